@@ -1,0 +1,71 @@
+// The one small interface between the console and what stands in for the PC: a terminal
+// (terminal_backend), a byte script on standard input (scripted mode, inside terminal_backend.h),
+// or nothing at all (headless_backend, for tests). The console decides everything that the games
+// can observe; a back end only moves keys in, cells and tones out, and tells the time.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace felt {
+
+class Screen;
+
+// A key as the PC keyboard BIOS reports it: character code, and the scan code that matters only
+// when the character code is 0 (extended keys: F1 = 59 ... F10 = 68, cursor keys, Home, End ...).
+struct KeyEvent {
+  std::uint8_t code = 0;
+  std::uint8_t scan = 0;
+  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
+};
+
+using Clock = std::chrono::steady_clock;
+using TimePoint = Clock::time_point;
+
+struct LocalTime {
+  int hours = 0, minutes = 0, seconds = 0, hundredths = 0;
+};
+
+// Thrown by a back end whose key script has run out at a keyboard wait: the run ends there as if
+// the machine were switched off (nothing is saved).
+struct ScriptEnded {};
+
+// Thrown by the headless back end instead of replacing the process.
+struct ProgramStarted {
+  std::filesystem::path program;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // The next key, if one is available. `at_wait` is true when the caller is a keyboard wait (not
+  // flush_keyboard): scripted input is only typed at waits. When nothing is available the back end
+  // may block for up to `timeout` so that waits do not spin.
+  virtual std::optional<KeyEvent> poll_key(bool at_wait, std::chrono::milliseconds timeout) = 0;
+
+  // Show the cells. Called before anything that makes the person wait.
+  virtual void present(const Screen& screen) = 0;
+
+  // Speaker: a square wave of `hertz` from `start` to `end` (times from now()). Tones arrive in
+  // order and never overlap; stop_tone cuts off whatever sounds or is scheduled.
+  virtual void play_tone(double hertz, TimePoint start, TimePoint end) = 0;
+  virtual void stop_tone() = 0;
+
+  virtual TimePoint now() = 0;
+  virtual void sleep_until(TimePoint t) = 0;
+  virtual LocalTime local_time() = 0;
+
+  // Where a program of this name lives, or nothing when there is none.
+  virtual std::optional<std::filesystem::path> find_program(const std::string& name) = 0;
+  // Leave the terminal as found and replace this process by `program`. Does not return.
+  [[noreturn]] virtual void exec_program(const std::filesystem::path& program) = 0;
+
+  // Put the terminal back (echo, canonical mode, cursor, colours). Safe to call twice.
+  virtual void restore() = 0;
+};
+
+}  // namespace felt

@@ -1,0 +1,106 @@
+// The console the games are written against: one object for the run, holding the cell model,
+// the keyboard state, the speaker queue, the generator, the data-file slots and the pace. Every
+// operation the games call is a member here; each delegates to the service that owns it.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+#include "console/backend.h"
+#include "console/data_file.h"
+#include "console/error.h"
+#include "console/keys.h"
+#include "console/number.h"
+#include "console/pause.h"
+#include "console/random.h"
+#include "console/screen.h"
+#include "console/sound.h"
+
+namespace felt {
+
+class Console {
+ public:
+  explicit Console(Backend& backend, Pacing pacing = {});
+  Console(const Console&) = delete;
+  Console& operator=(const Console&) = delete;
+
+  // --- screen ---
+  void move_cursor(int row, int column) { screen_.move_cursor(row, column); }
+  void set_colors(int foreground) { screen_.set_colors(foreground); }
+  void set_colors(int foreground, int background) { screen_.set_colors(foreground, background); }
+  void clear_screen() { screen_.clear_screen(); }
+  void write_text(std::string_view text);
+  void write_char(std::uint8_t code) { write_text(std::string(1, static_cast<char>(code))); }
+  void write_number(Int16 v);
+  void write_number(Single v);
+  void write_number(Double v);
+  void write_formatted(std::string_view pattern, Int16 v);
+  void write_formatted(std::string_view pattern, Single v);
+  void write_formatted(std::string_view pattern, Double v);
+  void write_spaces(int n);
+  void tab_to_column(int n);
+  void end_line();
+  void show_key_line(bool on) { screen_.show_key_line(on); }
+  void set_key_text(int n, std::string_view text) { screen_.set_key_text(n, text); }
+
+  // --- keyboard ---
+  std::string read_key();
+  // Calls read_key `count` times and drops what it returns (keys typed ahead).
+  void flush_keyboard(int count);
+  // A keyboard wait: polls read_key until it returns a key. Does not spin: the back end blocks
+  // on input between polls. Presents the screen first.
+  std::string wait_key();
+  void request_break() { keyboard_.request_break(); }
+
+  // --- sound, random numbers, clock, pauses, program start ---
+  void beep();
+  void play_tone(int frequency, Single clock_ticks);
+  Single random_unit() { return random_.random_unit(); }
+  void seed_random(Int16 seed) { random_.seed_random(seed); }
+  std::string time_of_day();
+  void busy_pause(int count, CounterKind kind);
+  // Closes the files, one new line, stops sound, restores the terminal and replaces the process.
+  // "File not found" when there is no such program.
+  [[noreturn]] void start_program(std::string_view name);
+
+  // --- data files ---
+  DataFiles& files() { return files_; }
+  void open_data_file(std::string_view mode, int file_number, std::string_view name) {
+    files_.open_data_file(mode, file_number, name);
+  }
+  template <class... T>
+  void read_fields(int file_number, T&... targets) { files_.read_fields(file_number, targets...); }
+  template <class... T>
+  void write_fields(int file_number, bool line_end, const T&... items) {
+    files_.write_fields(file_number, line_end, items...);
+  }
+  void close_files() { files_.close_files(); }
+
+  // --- the end of a run ---
+  // Writes the report of a run-time error (or the "*Break*" stop when `error` is null), drops
+  // unfinished output files, stops sound, switches the key line off and presents the screen.
+  void report_error(const RunTimeError* error);
+  void present() { backend_.present(screen_); }
+
+  // --- for back ends and tests ---
+  Screen& screen() { return screen_; }
+  const Screen& screen() const { return screen_; }
+  Backend& backend() { return backend_; }
+  Random& random() { return random_; }
+  const Pacing& pacing() const { return pacing_; }
+
+ private:
+  void check_break_before_sound();
+  void drain_beeps();
+
+  Backend& backend_;
+  Pacing pacing_;
+  Screen screen_;
+  Keyboard keyboard_;
+  Sound sound_;
+  Random random_;
+  DataFiles files_;
+};
+
+}  // namespace felt

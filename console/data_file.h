@@ -1,0 +1,58 @@
+// Sequential text data files (the statistics files): numbered slots, 128-byte records, the
+// end-of-file mark 26, and the reader's field syntax. An output file is written under a temporary
+// name beside the target and replaces it (fsync, rename) only when it is closed complete, so a
+// failed save never destroys the previous file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/number.h"
+
+namespace felt {
+
+class DataFiles {
+ public:
+  DataFiles();
+  ~DataFiles();  // abandons whatever is still open
+  DataFiles(const DataFiles&) = delete;
+  DataFiles& operator=(const DataFiles&) = delete;
+
+  // mode: "I" input or "O" output (first letter, either case); file number 1..127.
+  void open_data_file(std::string_view mode, int file_number, std::string_view name);
+
+  void read_field(int file_number, Int16& target);
+  void read_field(int file_number, Single& target);
+  void read_field(int file_number, Double& target);
+  void read_field(int file_number, std::string& target);
+  template <class... T>
+  void read_fields(int file_number, T&... targets) {
+    (read_field(file_number, targets), ...);
+  }
+
+  // Numbers in free form plus one blank; texts byte for byte.
+  void write_item(int file_number, Int16 v);
+  void write_item(int file_number, Single v);
+  void write_item(int file_number, Double v);
+  void write_item(int file_number, std::string_view text);
+  void write_line_end(int file_number);
+  template <class... T>
+  void write_fields(int file_number, bool line_end, const T&... items) {
+    (write_item(file_number, items), ...);
+    if (line_end) write_line_end(file_number);
+  }
+
+  // Closes every open file: output files get their end-of-file mark and replace their target.
+  void close_files();
+  // After a run-time error: input files are closed, unfinished output files are dropped and the
+  // files they would have replaced stay as they were.
+  void abandon_files();
+
+ private:
+  struct Slot;
+  std::unique_ptr<Slot> slots_[128];
+};
+
+}  // namespace felt

@@ -1,0 +1,50 @@
+// Run-time errors: a console service that cannot do its job raises one, the program's single
+// catch (program_main) writes the report and ends the run. Game routines never check codes.
+#pragma once
+
+#include <cstdint>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace felt {
+
+// Error numbers the console services raise, and no others.
+enum ErrorNumber : int {
+  kIllegalFunctionCall = 5,
+  kOverflow = 6,
+  kOutOfMemory = 7,
+  kDivisionByZero = 11,
+  kBadFileNumber = 52,
+  kFileNotFound = 53,
+  kBadFileMode = 54,
+  kFileAlreadyOpen = 55,
+  kDiskFull = 61,
+  kInputPastEnd = 62,
+  kTooManyFiles = 67,
+  kDiskWriteProtect = 70,
+  kDiskNotReady = 71,
+  kDiskMediaError = 72,
+};
+
+// The message of error n ("Illegal function call", ...); "Unprintable error" for unknown numbers.
+std::string_view error_message(int number);
+
+struct RunTimeError {
+  int number;
+  // The place written after " at address ": two 16-bit numbers that identify the raising call
+  // site (a hash of its file name and its line), stable from build to build.
+  std::uint16_t segment;
+  std::uint16_t offset;
+
+  // "Illegal function call at address 1A2B:0040"
+  std::string report_line() const;
+};
+
+// Ctrl+Break answered by a tone instead of read_key: the "*Break*" stop.
+struct BreakStop {};
+
+[[noreturn]] void raise_error(int number,
+                              std::source_location where = std::source_location::current());
+
+}  // namespace felt

@@ -1,0 +1,87 @@
+// A back end with no terminal, for tests: keys come from a script, tones and started programs are
+// recorded, and the clock is fake (sleeping advances it at once), so timing is exact and instant.
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/backend.h"
+
+namespace felt {
+
+// PC keys by name, for scripts.
+namespace key {
+inline constexpr KeyEvent ch(char c) { return {static_cast<std::uint8_t>(c), 0}; }
+inline constexpr KeyEvent ctrl(char letter) {
+  return {static_cast<std::uint8_t>((letter | 0x20) - 'a' + 1), 0};
+}
+inline constexpr KeyEvent f(int n) { return {0, static_cast<std::uint8_t>(58 + n)}; }
+inline constexpr KeyEvent kReturn{13, 28};
+inline constexpr KeyEvent kEsc{27, 1};
+inline constexpr KeyEvent kBackspace{8, 14};
+inline constexpr KeyEvent kTab{9, 15};
+inline constexpr KeyEvent kSpace{32, 57};
+inline constexpr KeyEvent kShiftTab{0, 15};
+inline constexpr KeyEvent kUp{0, 72};
+inline constexpr KeyEvent kDown{0, 80};
+inline constexpr KeyEvent kLeft{0, 75};
+inline constexpr KeyEvent kRight{0, 77};
+inline constexpr KeyEvent kHome{0, 71};
+inline constexpr KeyEvent kEnd{0, 79};
+}  // namespace key
+
+struct RecordedTone {
+  double hertz;
+  TimePoint start;
+  TimePoint end;
+};
+
+class HeadlessBackend : public Backend {
+ public:
+  // Keys typed only when the program waits for a key (never eaten by flush_keyboard).
+  void script(KeyEvent k) { script_.push_back(k); }
+  void script(std::initializer_list<KeyEvent> ks) { script_.insert(script_.end(), ks); }
+  // Each character as a key of that code ("a1\r" is a, 1, Return).
+  void script_text(std::string_view text);
+  // Keys waiting before the program asks: flush_keyboard may throw them away.
+  void type_ahead(KeyEvent k) { type_ahead_.push_back(k); }
+  std::size_t keys_left() const { return script_.size() + type_ahead_.size(); }
+
+  // Make find_program fail for these names (case-insensitive).
+  void missing_program(std::string name) { missing_.push_back(std::move(name)); }
+  void set_local_time(LocalTime t) { local_time_ = t; }
+
+  const std::vector<RecordedTone>& tones() const { return tones_; }
+  int stops() const { return stops_; }
+  int presents() const { return presents_; }
+  TimePoint start_time() const { return start_; }
+
+  // Backend
+  std::optional<KeyEvent> poll_key(bool at_wait, std::chrono::milliseconds timeout) override;
+  void present(const Screen& screen) override;
+  void play_tone(double hertz, TimePoint start, TimePoint end) override;
+  void stop_tone() override;
+  TimePoint now() override { return now_; }
+  void sleep_until(TimePoint t) override;
+  LocalTime local_time() override { return local_time_; }
+  std::optional<std::filesystem::path> find_program(const std::string& name) override;
+  // Throws ProgramStarted.
+  [[noreturn]] void exec_program(const std::filesystem::path& program) override;
+  void restore() override {}
+
+ private:
+  std::deque<KeyEvent> script_;
+  std::deque<KeyEvent> type_ahead_;
+  std::vector<std::string> missing_;
+  std::vector<RecordedTone> tones_;
+  int stops_ = 0;
+  int presents_ = 0;
+  TimePoint start_ = TimePoint{} + std::chrono::hours(1);
+  TimePoint now_ = start_;
+  LocalTime local_time_{12, 34, 56, 0};
+};
+
+}  // namespace felt

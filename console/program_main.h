@@ -1,0 +1,26 @@
+// What each program's main() calls: picks the back end (the terminal when standard input is a
+// terminal, scripted mode otherwise), answers --help and --version, installs the signal handlers,
+// runs the program body, and turns every way the body ends into the right report, screen dump,
+// terminal restore and exit status.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace felt {
+
+class Console;
+
+struct ProgramInfo {
+  std::string name;   // "craps"
+  std::string help;   // usage text for --help
+};
+
+int run_program(int argc, char** argv, const ProgramInfo& info,
+                const std::function<void(Console&)>& body);
+
+// The same handling around a body on an existing console (tests drive it headless): returns the
+// exit status and leaves the report on the console's screen.
+int run_on_console(Console& console, const std::function<void(Console&)>& body);
+
+}  // namespace felt

@@ -1,0 +1,81 @@
+// The 80 x 25 cell model: character code and attribute per cell, cursor, current colours and the
+// function-key line. It does no I/O; the writer operations below are the only way cells change,
+// and a back end renders the cells. Rows and columns are 1-based as the games address them.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace felt {
+
+inline constexpr int kRows = 25;
+inline constexpr int kColumns = 80;
+
+struct Cell {
+  std::uint8_t code = 32;
+  std::uint8_t attr = 0x07;
+  friend bool operator==(const Cell&, const Cell&) = default;
+};
+
+class Screen {
+ public:
+  Screen();
+
+  // --- writer operations (argument refusals raise "Illegal function call") ---
+  void move_cursor(int row, int column);
+  void set_colors(int foreground);
+  void set_colors(int foreground, int background);
+  void clear_screen();
+  // Fit rule, then every byte by the character output rule.
+  void write_text(std::string_view text);
+  // Character output rule only (no fit rule): used by write_formatted, write_spaces ...
+  void put_bytes(std::string_view bytes);
+  void put_byte(std::uint8_t c);
+  void write_spaces(int n);
+  void tab_to_column(int n);
+  void end_line();
+  void show_key_line(bool on);
+  void set_key_text(int n, std::string_view text);
+  void set_border(int colour) { border_ = colour; }
+
+  // --- reading the model (back ends, tests) ---
+  const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
+  // The row's character codes as bytes (code page 437, not UTF-8).
+  std::string row_text(int row) const;
+  // The row's attributes as one byte each.
+  std::string row_attrs(int row) const;
+  int cursor_row() const { return row_; }
+  int cursor_column() const { return column_; }
+  std::uint8_t attribute() const { return attr_; }
+  int foreground() const { return foreground_; }
+  int background() const { return background_; }
+  bool key_line_shown() const { return key_line_shown_; }
+  const std::string& key_text(int n) const { return key_texts_[n - 1]; }
+  // Bumped on every change of a cell, so a renderer can skip an unchanged frame.
+  std::uint64_t generation() const { return generation_; }
+
+  // Beep requests made by writing code 7; the console drains them into the sound queue.
+  int take_pending_beeps() { int n = pending_beeps_; pending_beeps_ = 0; return n; }
+
+ private:
+  void new_line();
+  void scroll_up();
+  void draw_key_line();
+  void set_cell(int row, int column, std::uint8_t code, std::uint8_t attr);
+
+  std::array<std::array<Cell, kColumns>, kRows> cells_{};
+  int row_ = 1;
+  int column_ = 1;
+  int foreground_ = 7;   // 0..31, 16..31 blinking
+  int background_ = 0;   // 0..15, bit 3 never reaches a cell
+  int border_ = 0;
+  std::uint8_t attr_ = 0x07;
+  bool key_line_shown_ = false;
+  std::array<std::string, 10> key_texts_{};
+  std::uint64_t generation_ = 0;
+  int pending_beeps_ = 0;
+};
+
+}  // namespace felt
