@@ -1,0 +1,45 @@
+// The craps routines. Each command is entered from the betting wait and returns to it (the caller
+// loops); leaving the program goes through Console::start_program, which does not return.
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+#include "craps/state.h"
+
+namespace felt::craps {
+
+// Start-up and main loop (betting_wait.cpp, startup.cpp)
+void run_craps(CrapsGame& game, Console& con);        // start-up, then betting waits forever
+void start_up(CrapsGame& game, Console& con);         // everything before the first betting wait
+void betting_wait(CrapsGame& game, Console& con);     // draws the prompts, reads one key, runs one command
+void flush_keyboard(Console& con);                    // 30 read_key calls
+
+// Statistics file (state.cpp)
+void load_state(CrapsGame& game, Console& con);
+void save_state(CrapsGame& game, Console& con);
+
+// Drawing (layout.cpp, player_lines.cpp)
+void draw_table(CrapsGame& game, Console& con);
+void show_player_lines(CrapsGame& game, Console& con);
+
+// The roll (dice.cpp)
+void roll_sequence(CrapsGame& game, Console& con);
+void roll_dice(CrapsGame& game, Console& con);
+void draw_die(CrapsGame& game, Console& con, int die);
+
+// Bets (bet_entry.cpp, settlement.cpp)
+void bet_entry(CrapsGame& game, Console& con, int player);
+void settle_bets(CrapsGame& game, Console& con);
+void collect_bet(CrapsGame& game, int player);
+void pay_bet(CrapsGame& game, int player);
+void take_down_bet(CrapsGame& game, int player);
+
+// Roster, house panel, end (roster.cpp, house_panel.cpp, end_of_game.cpp)
+void name_player(CrapsGame& game, Console& con, int player);
+void cancel_player(CrapsGame& game, Console& con, int player);
+void show_house_panel(CrapsGame& game, Console& con);
+void end_game(CrapsGame& game, Console& con);          // returns only on Esc
+[[noreturn]] void reset_statistics(CrapsGame& game, Console& con);
+
+}  // namespace felt::craps

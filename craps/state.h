@@ -1,0 +1,60 @@
+// The whole state of a craps table: house totals, today's figures and the shooter, eight player
+// records, the current shooter's roll history and the names. One struct, passed explicitly to
+// every routine; it is what "CRAPS.DAT" holds (load_state / save_state).
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "console/number.h"
+
+namespace felt::craps {
+
+inline constexpr int kPlayers = 8;
+inline constexpr int kHistory = 100;  // entries the statistics file keeps
+
+struct PlayerRecord {
+  Single bank = 0;               // running result; stakes stay in it until a bet loses
+  Single bet_amount = 0;         // whole dollars 0..500
+  Single bet_code = 0;           // spot 1..29; 0 none; 96 taken down
+  Single placed_since_roll = 0;  // flag: come/don't come, box or hardway bet placed this turn
+  Single box_number = 0;         // +-4..10 for a box bet, 0 none
+  Single come_roll = 0;          // roll_history index of a come bet's own come-out roll, 0 none
+  Single hardway_flag = 0;       // flag: bet on a hardway spot
+};
+
+struct CrapsGame {
+  // House totals, always loaded.
+  Int16 scores_saved = 0;
+  Double total_bet_to_date;
+  Double house_profit_to_date;
+  Double rolls_to_date;
+
+  // Today's figures and the shooter, loaded only when scores_saved is not 0.
+  Single house_pl_today = 0;
+  Single rolls_today = 0;
+  Single line_lost = 0;
+  Int16 line_won = 0;
+  Int16 shooter_passes = 0;
+  Int16 shooter_rolls = 0;
+  Int16 new_shooter_due = 0;  // 1 (not -1) when the dice have passed
+  Int16 point = 0;
+  Int16 roll_tally = 0;
+  Int16 die1 = 0;
+  Int16 die2 = 0;
+  Int16 dice_total = 0;
+
+  std::array<PlayerRecord, kPlayers + 1> players{};   // 1..8
+  std::array<Single, kHistory + 1> roll_history{};     // 1..100; entry 0 reads 0
+  std::array<std::string, kPlayers + 1> player_name{}; // 1..8, six characters each
+
+  // Working values (not stored).
+  std::array<Int16, 3> dice_work{};  // faces being drawn, 1 = left die
+  Single pay_multiple = 0;
+  Single count_on_pay = 0;
+  Single commission = 0;
+
+  CrapsGame() { player_name.fill("Player"); }
+};
+
+}  // namespace felt::craps
