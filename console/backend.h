@@ -47,6 +47,10 @@ class Backend {
   // may block for up to `timeout` so that waits do not spin.
   virtual std::optional<KeyEvent> poll_key(bool at_wait, std::chrono::milliseconds timeout) = 0;
 
+  // True once after a Ctrl+Break that arrived outside the key stream (SIGINT from outside): the
+  // console then makes it the break request. Safe to poll often.
+  virtual bool take_break() { return false; }
+
   // Show the cells. Called before anything that makes the person wait.
   virtual void present(const Screen& screen) = 0;
 

@@ -1,0 +1,25 @@
+// Where the speaker's tones go on a real machine: ALSA, a WAV file (FELT_SOUND=wav:FILE), or
+// nowhere (FELT_SOUND=off, or no sound device). Every path takes the same schedule of tones
+// (start and end times from the console's sound queue), so timing never depends on the device.
+#pragma once
+
+#include <memory>
+
+#include "console/backend.h"
+
+namespace felt {
+
+class AudioOutput {
+ public:
+  virtual ~AudioOutput() = default;
+  // A square wave of `hertz` from `start` to `end`; tones arrive in order and do not overlap.
+  virtual void play_tone(double hertz, TimePoint start, TimePoint end) = 0;
+  // Cut off whatever sounds or is scheduled.
+  virtual void stop() = 0;
+};
+
+// From FELT_SOUND: "off", "wav:FILE", or unset/anything else for the sound device (silent when
+// none can be opened; nothing the sound layer says ever reaches the terminal).
+std::unique_ptr<AudioOutput> make_audio_output();
+
+}  // namespace felt
