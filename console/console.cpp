@@ -1,0 +1,131 @@
+// The console facade: each operation the games call, delegated to the service that owns it, plus
+// the few rules that span services - beeps written as code 7 go to the speaker queue, a pending
+// Ctrl+Break turns the next tone into the break stop, and the end-of-run report.
+#include "console/console.h"
+
+#include <exception>
+
+#include "console/number_format.h"
+
+namespace felt {
+
+namespace {
+
+// A keyboard wait blocks in the back end for at most this long per poll, so that a break from
+// outside (SIGINT) is noticed promptly while an idle wait costs next to nothing.
+constexpr std::chrono::milliseconds kWaitPoll{200};
+
+// A Ctrl+Break from outside the key stream (SIGINT) becomes the break request; like one typed, it
+// silences the speaker and drops the rest of a key text at once.
+void take_outside_break(Backend& backend, Keyboard& keyboard, Sound& sound) {
+  if (!backend.take_break()) return;
+  keyboard.request_break();
+  keyboard.drop_pending();
+  sound.stop();
+}
+
+}  // namespace
+
+Console::Console(Backend& backend, Pacing pacing)
+    : backend_(backend), pacing_(pacing), sound_(backend_, pacing_) {}
+
+void Console::write_text(std::string_view text) {
+  screen_.write_text(text);
+  drain_beeps();
+}
+
+void Console::write_number(Int16 v) { write_text(number_to_text(v) + ' '); }
+void Console::write_number(Single v) { write_text(number_to_text(v) + ' '); }
+void Console::write_number(Double v) { write_text(number_to_text(v) + ' '); }
+
+void Console::write_formatted(std::string_view pattern, Int16 v) {
+  screen_.put_bytes(format_number(pattern, v));
+  drain_beeps();
+}
+void Console::write_formatted(std::string_view pattern, Single v) {
+  screen_.put_bytes(format_number(pattern, v));
+  drain_beeps();
+}
+void Console::write_formatted(std::string_view pattern, Double v) {
+  screen_.put_bytes(format_number(pattern, v));
+  drain_beeps();
+}
+
+void Console::write_spaces(int n) { screen_.write_spaces(n); }
+void Console::tab_to_column(int n) { screen_.tab_to_column(n); }
+void Console::end_line() { screen_.end_line(); }
+
+std::string Console::read_key() {
+  take_outside_break(backend_, keyboard_, sound_);
+  return keyboard_.read_key(backend_, screen_, false, std::chrono::milliseconds{0});
+}
+
+void Console::flush_keyboard(int count) {
+  for (int i = 0; i < count; ++i) read_key();
+}
+
+std::string Console::wait_key() {
+  present();
+  for (;;) {
+    take_outside_break(backend_, keyboard_, sound_);
+    std::string key = keyboard_.read_key(backend_, screen_, true, kWaitPoll);
+    if (!key.empty()) return key;
+  }
+}
+
+void Console::beep() {
+  check_break_before_sound();
+  sound_.beep();
+}
+
+void Console::play_tone(int frequency, Single clock_ticks) {
+  check_break_before_sound();
+  sound_.play_tone(frequency, clock_ticks);
+}
+
+std::string Console::time_of_day() { return time_of_day_text(backend_.local_time()); }
+
+void Console::busy_pause(int count, CounterKind kind) {
+  if (count <= 0) return;
+  // The games draw, then pause to let it be seen: show the frame before sleeping.
+  if (pacing_.factor > 0) present();
+  backend_.sleep_until(backend_.now() + pacing_.scale(count * count_duration(kind)));
+}
+
+void Console::start_program(std::string_view name) {
+  const std::optional<std::filesystem::path> program = backend_.find_program(std::string(name));
+  if (!program) raise_error(kFileNotFound);
+  files_.close_files();
+  screen_.end_line();
+  sound_.stop();
+  present();
+  backend_.exec_program(*program);
+  // The attribute on a virtual call does not carry over; a back end that returns is broken.
+  std::terminate();
+}
+
+void Console::report_error(const RunTimeError* error) {
+  screen_.end_line();
+  if (error != nullptr) {
+    screen_.write_text(error->report_line());
+  } else {
+    screen_.write_text("*Break*");
+  }
+  screen_.end_line();
+  // A save cut short by the error must not replace the previous statistics file.
+  files_.abandon_files();
+  sound_.stop();
+  screen_.show_key_line(false);
+  present();
+}
+
+void Console::check_break_before_sound() {
+  take_outside_break(backend_, keyboard_, sound_);
+  if (keyboard_.break_pending()) throw BreakStop{};
+}
+
+void Console::drain_beeps() {
+  for (int n = screen_.take_pending_beeps(); n > 0; --n) beep();
+}
+
+}  // namespace felt

@@ -1,0 +1,205 @@
+// The cell model's writer: the character output rule, new line and scrolling, the fit rule, and
+// the function-key line on row 25. Everything here is pure state; rendering the cells, sounding
+// the beeps that code 7 asks for and reading keys belong to the console and its back end.
+//
+// Two rules shape the layouts the games draw and must hold exactly:
+//  - only rows 1 to 24 scroll. Row 25 is the key line's row; a new line from row 24 or 25 moves
+//    rows 1 to 24 up and leaves row 25 alone, so the key line (or whatever a game put there)
+//    survives scrolling.
+//  - writing a character in column 80 moves the cursor to the next line at once (there is no
+//    "pending wrap" state). That is why a character in column 80 of row 24 or 25 scrolls, and why
+//    the games clear row 25 with 79 blanks rather than 80.
+#include "console/screen.h"
+
+#include <algorithm>
+
+#include "console/error.h"
+
+namespace felt {
+
+namespace {
+
+constexpr std::uint8_t kBlank = 32;
+constexpr std::uint8_t kBell = 7;
+constexpr std::uint8_t kTab = 9;
+constexpr std::uint8_t kLineFeed = 10;
+constexpr std::uint8_t kFormFeed = 12;
+constexpr std::uint8_t kCarriageReturn = 13;
+constexpr std::uint8_t kCursorRight = 28;
+constexpr std::uint8_t kCursorLeft = 29;
+// A carriage return inside a key text would move the cursor; the key line shows code 27 instead.
+constexpr std::uint8_t kReturnGlyph = 27;
+
+constexpr int kScrollRows = 24;       // rows 1..24 scroll; row 25 never does
+constexpr int kKeyLineRow = 25;
+constexpr int kKeyFieldWidth = 8;     // ten fields of eight columns fill the row
+constexpr int kKeyLabelShown = 6;     // characters of each key text shown in its field
+constexpr std::size_t kKeyTextMax = 15;
+constexpr std::uint8_t kKeyLabelAttr = 0x70;         // black on white
+constexpr std::uint8_t kKeyLabelAttrInverse = 0x07;  // white on black, on a coloured background
+
+}  // namespace
+
+Screen::Screen() { clear_screen(); }
+
+void Screen::set_cell(int row, int column, std::uint8_t code, std::uint8_t attr) {
+  Cell& c = cells_[row - 1][column - 1];
+  if (c.code != code || c.attr != attr) {
+    c = Cell{code, attr};
+    ++generation_;
+  }
+}
+
+void Screen::move_cursor(int row, int column) {
+  if (row < 1 || row > kRows || column < 1 || column > kColumns) raise_error(kIllegalFunctionCall);
+  if (row == kKeyLineRow && key_line_shown_) raise_error(kIllegalFunctionCall);
+  row_ = row;
+  column_ = column;
+}
+
+void Screen::set_colors(int foreground) { set_colors(foreground, background_); }
+
+void Screen::set_colors(int foreground, int background) {
+  if (foreground < 0 || foreground > 31 || background < 0 || background > 15) {
+    raise_error(kIllegalFunctionCall);
+  }
+  foreground_ = foreground;
+  background_ = background;
+  attr_ = static_cast<std::uint8_t>((foreground & 0x0F) | ((background & 0x07) << 4) |
+                                    ((foreground & 0x10) << 3));
+}
+
+void Screen::clear_screen() {
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kColumns; ++c) set_cell(r, c, kBlank, attr_);
+  }
+  draw_key_line();
+  row_ = 1;
+  column_ = 1;
+}
+
+void Screen::write_text(std::string_view text) {
+  // An item that does not fit on the rest of the line starts on a fresh one, unless it already
+  // starts a line: a text longer than a line simply runs on.
+  const int room = kColumns + 1 - column_;
+  if (static_cast<long>(text.size()) > room && column_ != 1) new_line();
+  put_bytes(text);
+}
+
+void Screen::put_bytes(std::string_view bytes) {
+  for (char b : bytes) put_byte(static_cast<std::uint8_t>(b));
+}
+
+void Screen::put_byte(std::uint8_t c) {
+  switch (c) {
+    case kBell:
+      ++pending_beeps_;
+      return;
+    case kCarriageReturn:
+    case kLineFeed:
+      new_line();
+      return;
+    case kFormFeed:
+      clear_screen();
+      return;
+    case kCursorLeft:
+      if (column_ > 1) {
+        --column_;
+      } else if (row_ > 1) {
+        --row_;
+        column_ = kColumns;
+      }
+      return;
+    case kCursorRight:
+      if (++column_ > kColumns) new_line();
+      return;
+    case kTab:
+      do {
+        put_byte(kBlank);
+      } while ((column_ - 1) % 8 != 0);
+      return;
+    default:
+      set_cell(row_, column_, c, attr_);
+      if (++column_ > kColumns) new_line();
+      return;
+  }
+}
+
+void Screen::new_line() {
+  if (row_ < kScrollRows) {
+    ++row_;
+  } else {
+    scroll_up();
+    row_ = kScrollRows;
+  }
+  column_ = 1;
+}
+
+void Screen::scroll_up() {
+  for (int r = 1; r < kScrollRows; ++r) {
+    for (int c = 1; c <= kColumns; ++c) {
+      const Cell& below = cells_[r][c - 1];
+      set_cell(r, c, below.code, below.attr);
+    }
+  }
+  for (int c = 1; c <= kColumns; ++c) set_cell(kScrollRows, c, kBlank, attr_);
+}
+
+void Screen::write_spaces(int n) {
+  const int count = std::max(n, 0) % kColumns;
+  for (int i = 0; i < count; ++i) put_byte(kBlank);
+}
+
+void Screen::tab_to_column(int n) {
+  const int target = (std::max(n, 1) - 1) % kColumns + 1;
+  if (column_ > target) end_line();
+  while (column_ < target) put_byte(kBlank);
+}
+
+void Screen::end_line() { new_line(); }
+
+void Screen::show_key_line(bool on) {
+  if (on == key_line_shown_) return;
+  key_line_shown_ = on;
+  draw_key_line();
+}
+
+void Screen::set_key_text(int n, std::string_view text) {
+  if (n < 1 || n > 10) raise_error(kIllegalFunctionCall);
+  key_texts_[n - 1] = std::string(text.substr(0, kKeyTextMax));
+  draw_key_line();
+}
+
+void Screen::draw_key_line() {
+  if (!key_line_shown_) {
+    for (int c = 1; c <= kColumns; ++c) set_cell(kKeyLineRow, c, 0, attr_);
+    return;
+  }
+  const std::uint8_t label_attr = background_ == 0 ? kKeyLabelAttr : kKeyLabelAttrInverse;
+  for (int key = 0; key < 10; ++key) {
+    const int first = key * kKeyFieldWidth + 1;
+    const std::string& text = key_texts_[key];
+    set_cell(kKeyLineRow, first, static_cast<std::uint8_t>('0' + (key + 1) % 10), attr_);
+    int column = first + 1;
+    for (std::size_t i = 0; i < text.size() && i < static_cast<std::size_t>(kKeyLabelShown); ++i) {
+      std::uint8_t code = static_cast<std::uint8_t>(text[i]);
+      if (code == kCarriageReturn) code = kReturnGlyph;
+      set_cell(kKeyLineRow, column++, code, label_attr);
+    }
+    for (; column < first + kKeyFieldWidth; ++column) set_cell(kKeyLineRow, column, kBlank, attr_);
+  }
+}
+
+std::string Screen::row_text(int row) const {
+  std::string s(kColumns, ' ');
+  for (int c = 0; c < kColumns; ++c) s[c] = static_cast<char>(cells_[row - 1][c].code);
+  return s;
+}
+
+std::string Screen::row_attrs(int row) const {
+  std::string s(kColumns, ' ');
+  for (int c = 0; c < kColumns; ++c) s[c] = static_cast<char>(cells_[row - 1][c].attr);
+  return s;
+}
+
+}  // namespace felt
