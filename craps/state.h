@@ -57,4 +57,21 @@ struct CrapsGame {
   CrapsGame() { player_name.fill("Player"); }
 };
 
+// The history is read only through history_at: an index outside 1..kHistory reads 0 instead of
+// running off the array. A come bet placed at the shooter's 100th roll has come_roll 101 until
+// the next roll is recorded (make_room_for_roll then renumbers it to 100).
+Single history_at(const CrapsGame& game, int index);
+
+// Called just before a roll is recorded at shooter_rolls + 1. A shooter who has filled the
+// history (shooter_rolls = kHistory) keeps rolling: the oldest entry that no come_roll refers
+// to is dropped, the later entries move down one place, and every come_roll above it is lowered
+// by one, so each come bet still reads its own come-out roll and shooter_rolls never exceeds
+// kHistory (the statistics file keeps its 100 entries). The roll counter shown at the betting
+// wait then stays at 100 for the rest of that shooter's hand.
+void make_room_for_roll(CrapsGame& game);
+
+// Adds one to a 16-bit counter that only counts up, stopping at the largest value instead of
+// overflowing: a counter must never end the game, and the file must stay readable.
+constexpr Int16 count_up(Int16 counter) { return counter < 32767 ? Int16(counter + 1) : counter; }
+
 }  // namespace felt::craps

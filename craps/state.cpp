@@ -1,0 +1,90 @@
+// "CRAPS.DAT": one line of free-form numbers and quoted names, no line end. The three to-date
+// totals are always read; everything else only when the file says the day's play was saved.
+// Also the roll-history helpers that keep a long hand inside the file's 100 entries.
+#include <algorithm>
+
+#include "craps/craps.h"
+#include "craps/state.h"
+
+namespace felt::craps {
+namespace {
+
+constexpr int kFile = 1;
+constexpr std::string_view kFileName = "CRAPS.DAT";
+constexpr std::size_t kNameLength = 6;
+
+// A name always fills six columns of its player line; a hand-edited file must not shift them.
+std::string fit_name(std::string name) {
+  name.resize(kNameLength, ' ');
+  return name;
+}
+
+}  // namespace
+
+Single history_at(const CrapsGame& game, int index) {
+  if (index < 1 || index > kHistory) return 0;
+  return game.roll_history[static_cast<std::size_t>(index)];
+}
+
+void make_room_for_roll(CrapsGame& game) {
+  while (game.shooter_rolls >= kHistory) {
+    std::array<bool, kHistory + 1> referenced{};
+    for (int p = 1; p <= kPlayers; ++p) {
+      const int k = static_cast<int>(game.players[p].come_roll);
+      if (k >= 1 && k <= kHistory) referenced[static_cast<std::size_t>(k)] = true;
+    }
+    // At most eight entries are referenced, so one of the hundred is always free.
+    int drop = 1;
+    while (referenced[static_cast<std::size_t>(drop)]) ++drop;
+    std::copy(game.roll_history.begin() + drop + 1, game.roll_history.end(),
+              game.roll_history.begin() + drop);
+    game.roll_history[kHistory] = 0;
+    for (int p = 1; p <= kPlayers; ++p) {
+      Single& k = game.players[p].come_roll;
+      if (k > static_cast<Single>(drop)) k -= 1;
+    }
+    game.shooter_rolls = static_cast<Int16>(game.shooter_rolls - 1);
+  }
+}
+
+void load_state(CrapsGame& game, Console& con) {
+  con.open_data_file("I", kFile, kFileName);
+  con.read_fields(kFile, game.scores_saved, game.total_bet_to_date, game.house_profit_to_date,
+                  game.rolls_to_date);
+  if (game.scores_saved != 0) {
+    con.read_fields(kFile, game.house_pl_today, game.rolls_today, game.line_lost, game.line_won,
+                    game.shooter_passes, game.shooter_rolls, game.new_shooter_due, game.point,
+                    game.roll_tally, game.die1, game.die2, game.dice_total);
+    for (int p = 1; p <= kPlayers; ++p) {
+      PlayerRecord& r = game.players[p];
+      con.read_fields(kFile, r.bank, r.bet_amount, r.bet_code, r.placed_since_roll, r.box_number,
+                      r.come_roll, r.hardway_flag);
+    }
+    for (int k = 1; k <= kHistory; ++k) con.read_fields(kFile, game.roll_history[k]);
+    for (int p = 1; p <= kPlayers; ++p) {
+      con.read_fields(kFile, game.player_name[p]);
+      game.player_name[p] = fit_name(game.player_name[p]);
+    }
+  }
+  con.close_files();
+}
+
+void save_state(CrapsGame& game, Console& con) {
+  con.open_data_file("O", kFile, kFileName);
+  con.write_fields(kFile, false, game.scores_saved, game.total_bet_to_date,
+                   game.house_profit_to_date, game.rolls_to_date);
+  con.write_fields(kFile, false, game.house_pl_today, game.rolls_today, game.line_lost,
+                   game.line_won, game.shooter_passes, game.shooter_rolls, game.new_shooter_due,
+                   game.point, game.roll_tally, game.die1, game.die2, game.dice_total);
+  for (int p = 1; p <= kPlayers; ++p) {
+    const PlayerRecord& r = game.players[p];
+    con.write_fields(kFile, false, r.bank, r.bet_amount, r.bet_code, r.placed_since_roll,
+                     r.box_number, r.come_roll, r.hardway_flag);
+  }
+  for (int k = 1; k <= kHistory; ++k) con.write_fields(kFile, false, game.roll_history[k]);
+  for (int p = 1; p <= kPlayers; ++p)
+    con.write_fields(kFile, false, "\"" + game.player_name[p] + "\"");
+  con.close_files();
+}
+
+}  // namespace felt::craps
