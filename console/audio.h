@@ -3,6 +3,8 @@
 // (start and end times from the console's sound queue), so timing never depends on the device.
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "console/backend.h"
@@ -21,5 +23,12 @@ class AudioOutput {
 // From FELT_SOUND: "off", "wav:FILE", or unset/anything else for the sound device (silent when
 // none can be opened; nothing the sound layer says ever reaches the terminal).
 std::unique_ptr<AudioOutput> make_audio_output();
+
+// Everything that would sound, written to `file` as a mono 16-bit PCM WAV instead: square waves
+// between each tone's start and end, silence between tones, the file starting with the first
+// tone. `now` is the clock stop() cuts the sounding tone at (the schedule's clock). The file is
+// complete after every stop() and on destruction; an unwritable file is silence.
+std::unique_ptr<AudioOutput> make_wav_output(const std::filesystem::path& file,
+                                             std::function<TimePoint()> now = Clock::now);
 
 }  // namespace felt

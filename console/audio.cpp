@@ -1,0 +1,289 @@
+// The tones of the speaker queue made audible. Whatever plays them, the times come from the
+// queue's schedule on the monotonic clock: the WAV writer lays samples out by those times, and
+// the ALSA player generates each period from them, so a device that swallows audio instantly (the
+// null device) or that cannot be opened at all never changes how long anything takes.
+#include "console/audio.h"
+
+#include <signal.h>
+
+#include <cmath>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#ifdef FELT_HAVE_ALSA
+#include <alsa/asoundlib.h>
+#endif
+
+namespace felt {
+
+namespace {
+
+constexpr int kSampleRate = 48000;
+// Well below full scale: a square wave at full scale is harsh on headphones.
+constexpr std::int16_t kAmplitude = 8000;
+
+struct Tone {
+  double hertz;
+  TimePoint start;
+  TimePoint end;
+};
+
+// The square wave `elapsed` after its tone began: high for the first half of each period.
+std::int16_t square_sample(double hertz, std::chrono::nanoseconds elapsed) {
+  const double periods = static_cast<double>(elapsed.count()) * 1e-9 * hertz;
+  return periods - std::floor(periods) < 0.5 ? kAmplitude : static_cast<std::int16_t>(-kAmplitude);
+}
+
+class SilentOutput : public AudioOutput {
+ public:
+  void play_tone(double, TimePoint, TimePoint) override {}
+  void stop() override {}
+};
+
+// --- WAV file ---
+
+void put_le(std::FILE* f, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
+}
+
+class WavOutput : public AudioOutput {
+ public:
+  WavOutput(const std::filesystem::path& path, std::function<TimePoint()> now)
+      : file_(std::fopen(path.c_str(), "wb")), now_(std::move(now)) {
+    if (file_ != nullptr) write_header();
+  }
+  ~WavOutput() override {
+    if (file_ == nullptr) return;
+    // The program is over: what was scheduled is what would have sounded.
+    if (pending_) write_tone(*pending_, pending_->end);
+    pending_.reset();
+    write_header();
+    std::fclose(file_);
+  }
+  WavOutput(const WavOutput&) = delete;
+  WavOutput& operator=(const WavOutput&) = delete;
+
+  void play_tone(double hertz, TimePoint start, TimePoint end) override {
+    if (file_ == nullptr) return;
+    if (pending_) write_tone(*pending_, pending_->end);
+    if (!origin_) origin_ = start;
+    pending_ = Tone{hertz, start, end};
+  }
+
+  void stop() override {
+    if (file_ == nullptr) return;
+    // The tone now sounding is cut off now; one that has not begun never sounds.
+    if (pending_) write_tone(*pending_, std::min(pending_->end, now_()));
+    pending_.reset();
+    // start_program replaces the process after stopping the sound: leave a complete file.
+    write_header();
+    std::fflush(file_);
+  }
+
+ private:
+  std::int64_t sample_index(TimePoint t) const {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t - *origin_).count();
+    return (ns * kSampleRate + 500'000'000) / 1'000'000'000;
+  }
+
+  void write_tone(const Tone& tone, TimePoint until) {
+    const std::int64_t first = sample_index(tone.start);
+    const std::int64_t last = sample_index(until);
+    // Silence up to the tone's start; rounding may make consecutive tones share a sample edge,
+    // never overlap.
+    for (; samples_ < first; ++samples_) put_le(file_, 0, 2);
+    for (; samples_ < last; ++samples_) {
+      const auto elapsed = std::chrono::nanoseconds((samples_ - first) * 1'000'000'000 / kSampleRate);
+      put_le(file_, static_cast<std::uint16_t>(square_sample(tone.hertz, elapsed)), 2);
+    }
+  }
+
+  void write_header() {
+    const auto data_bytes = static_cast<std::uint32_t>(samples_ * 2);
+    std::fseek(file_, 0, SEEK_SET);
+    std::fputs("RIFF", file_);
+    put_le(file_, 36 + data_bytes, 4);
+    std::fputs("WAVEfmt ", file_);
+    put_le(file_, 16, 4);               // fmt chunk size
+    put_le(file_, 1, 2);                // PCM
+    put_le(file_, 1, 2);                // mono
+    put_le(file_, kSampleRate, 4);
+    put_le(file_, kSampleRate * 2, 4);  // bytes per second
+    put_le(file_, 2, 2);                // bytes per frame
+    put_le(file_, 16, 2);               // bits per sample
+    std::fputs("data", file_);
+    put_le(file_, data_bytes, 4);
+    std::fseek(file_, 0, SEEK_END);
+  }
+
+  std::FILE* file_;
+  std::function<TimePoint()> now_;
+  std::optional<TimePoint> origin_;  // the file's time zero: the first tone's start
+  std::optional<Tone> pending_;      // written when the next tone, a stop or the end comes
+  std::int64_t samples_ = 0;
+};
+
+// --- ALSA ---
+
+#ifdef FELT_HAVE_ALSA
+
+// alsa-lib reports its troubles on standard error, which is the game's screen.
+void silent_alsa_errors(const char*, int, const char*, int, const char*, ...) {}
+
+class AlsaOutput : public AudioOutput {
+ public:
+  static std::unique_ptr<AudioOutput> open() {
+    snd_lib_error_set_handler(silent_alsa_errors);
+    snd_pcm_t* pcm = nullptr;
+    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+      return nullptr;
+    }
+    constexpr unsigned kLatencyMicroseconds = 100'000;
+    if (snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kSampleRate,
+                           1, kLatencyMicroseconds) < 0) {
+      snd_pcm_close(pcm);
+      return nullptr;
+    }
+    return std::make_unique<AlsaOutput>(pcm);
+  }
+
+  explicit AlsaOutput(snd_pcm_t* pcm) : pcm_(pcm) {
+    // Signals (Ctrl+Break, terminal resizes) belong to the game's thread, not the player's.
+    sigset_t all, previous;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    thread_ = std::thread([this] { run(); });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  }
+
+  ~AlsaOutput() override {
+    {
+      std::lock_guard lock(mutex_);
+      shutting_down_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+    snd_pcm_drop(pcm_);
+    snd_pcm_close(pcm_);
+  }
+  AlsaOutput(const AlsaOutput&) = delete;
+  AlsaOutput& operator=(const AlsaOutput&) = delete;
+
+  void play_tone(double hertz, TimePoint start, TimePoint end) override {
+    {
+      std::lock_guard lock(mutex_);
+      tones_.push_back(Tone{hertz, start, end});
+    }
+    wake_.notify_all();
+  }
+
+  void stop() override {
+    {
+      std::lock_guard lock(mutex_);
+      tones_.clear();
+      stop_requested_ = true;
+    }
+    wake_.notify_all();
+  }
+
+ private:
+  // How far ahead of the clock samples are generated, and how often the player wakes to top up.
+  static constexpr std::chrono::milliseconds kLead{40};
+  static constexpr std::chrono::milliseconds kTopUp{10};
+
+  void run() {
+    std::vector<std::int16_t> samples;
+    TimePoint cursor{};  // the time of the next sample to hand to the device
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return shutting_down_ || stop_requested_ || !tones_.empty(); });
+      if (shutting_down_) return;
+      if (stop_requested_) {
+        stop_requested_ = false;
+        lock.unlock();
+        snd_pcm_drop(pcm_);
+        snd_pcm_prepare(pcm_);
+        lock.lock();
+        cursor = TimePoint{};
+        continue;
+      }
+      const TimePoint now = Clock::now();
+      // After an idle spell (or falling behind) the device picks up from the present.
+      if (cursor < now) cursor = now;
+      fill(samples, cursor, now + kLead);
+      lock.unlock();
+      write(samples);
+      lock.lock();
+      wake_.wait_until(lock, now + kTopUp, [&] { return shutting_down_ || stop_requested_; });
+    }
+  }
+
+  // Samples from `cursor` up to `horizon` by the schedule; drops the tones that are over.
+  void fill(std::vector<std::int16_t>& samples, TimePoint& cursor, TimePoint horizon) {
+    samples.clear();
+    const auto span = std::chrono::duration_cast<std::chrono::nanoseconds>(horizon - cursor);
+    const std::int64_t frames = span.count() * kSampleRate / 1'000'000'000;
+    for (std::int64_t i = 0; i < frames; ++i) {
+      const TimePoint t = cursor + std::chrono::nanoseconds(i * 1'000'000'000 / kSampleRate);
+      while (!tones_.empty() && tones_.front().end <= t) tones_.pop_front();
+      const bool sounding = !tones_.empty() && tones_.front().start <= t;
+      samples.push_back(sounding ? square_sample(tones_.front().hertz, t - tones_.front().start)
+                                 : std::int16_t{0});
+    }
+    cursor += std::chrono::nanoseconds(frames * 1'000'000'000 / kSampleRate);
+  }
+
+  void write(const std::vector<std::int16_t>& samples) {
+    std::size_t done = 0;
+    for (int attempts = 0; done < samples.size() && attempts < 4; ++attempts) {
+      const snd_pcm_sframes_t n = snd_pcm_writei(pcm_, samples.data() + done, samples.size() - done);
+      if (n >= 0) {
+        done += static_cast<std::size_t>(n);
+      } else if (n == -EAGAIN) {
+        snd_pcm_wait(pcm_, static_cast<int>(kTopUp.count()));
+      } else if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) < 0) {
+        return;  // a device that cannot go on: the schedule goes on without it
+      }
+    }
+  }
+
+  snd_pcm_t* pcm_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Tone> tones_;
+  bool stop_requested_ = false;
+  bool shutting_down_ = false;
+  std::thread thread_;  // last: starts once everything it uses exists
+};
+
+#endif  // FELT_HAVE_ALSA
+
+}  // namespace
+
+std::unique_ptr<AudioOutput> make_wav_output(const std::filesystem::path& file,
+                                             std::function<TimePoint()> now) {
+  return std::make_unique<WavOutput>(file, std::move(now));
+}
+
+std::unique_ptr<AudioOutput> make_audio_output() {
+  const char* setting = std::getenv("FELT_SOUND");
+  const std::string_view value = setting == nullptr ? std::string_view() : setting;
+  if (value == "off") return std::make_unique<SilentOutput>();
+  if (value.starts_with("wav:") && value.size() > 4) {
+    return make_wav_output(std::filesystem::path(value.substr(4)));
+  }
+#ifdef FELT_HAVE_ALSA
+  if (std::unique_ptr<AudioOutput> alsa = AlsaOutput::open()) return alsa;
+#endif
+  return std::make_unique<SilentOutput>();
+}
+
+}  // namespace felt
