@@ -1,0 +1,50 @@
+// The two ways out: F10 with the question whether to keep the day's play, and Shift+Tab, which
+// clears the totals to date. Both write "KENO.DAT" and hand the machine to the menu program.
+#include "keno/keno.h"
+
+namespace felt::keno {
+
+void end_game(KenoGame& game, Console& con) {
+  con.move_cursor(25, 1);
+  con.write_spaces(10);
+  con.write_text("END GAME: Do you want to save game scores? Press <Y> or <N> ");
+  con.write_spaces(9);
+  con.move_cursor(18, 1);
+  con.write_spaces(79);
+  con.move_cursor(17, 1);
+  con.write_spaces(79);
+  con.move_cursor(17, 30);
+  con.write_text("Press <Esc> to Abort");
+
+  for (;;) {
+    flush_keyboard(con);
+    con.play_tone(37, 10);
+    const std::string key = con.wait_key();
+    if (key == "\x1b") {
+      con.beep();
+      return;
+    }
+    if (key == "y" || key == "Y") {
+      game.scores_saved = 13;
+      break;
+    }
+    if (key == "n" || key == "N") {
+      game.scores_saved = 0;
+      break;
+    }
+    // Any other key: the low tone again.
+  }
+  save_keno_file(game, con);
+  con.start_program("LOBBY");
+}
+
+void reset_statistics(KenoGame& game, Console& con) {
+  game.scores_saved = 0;
+  game.total_bet_to_date = 0;
+  game.house_profit_to_date = 0;
+  game.games_to_date = 0;
+  save_keno_file(game, con);
+  con.start_program("LOBBY");
+}
+
+}  // namespace felt::keno

@@ -1,0 +1,43 @@
+// The keno routines. Each command is entered from the betting wait and returns to it (the caller
+// loops); leaving the program goes through Console::start_program, which does not return.
+#pragma once
+
+#include "console/console.h"
+#include "keno/state.h"
+
+namespace felt::keno {
+
+// Start-up and main loop (betting_wait.cpp)
+[[noreturn]] void run_keno(KenoGame& game, Console& con);  // start-up, then betting waits forever
+void start_up(KenoGame& game, Console& con);     // everything before the first betting wait
+void betting_wait(KenoGame& game, Console& con); // draws the prompts, reads keys, runs one command
+void flush_keyboard(Console& con);               // 80 read_key calls
+
+// Card lines and entry (cards.cpp, bet_entry.cpp)
+void draw_cards(KenoGame& game, Console& con);
+void enter_bet(KenoGame& game, Console& con, int card);
+void enter_spots(KenoGame& game, Console& con, int card);
+
+// Board and game (draw.cpp)
+void draw_board(KenoGame& game, Console& con);
+void draw_table(KenoGame& game, Console& con);
+void mark_last_draw(KenoGame& game, Console& con);
+void play_game(KenoGame& game, Console& con);
+// One drawn number: the whole part of random_unit x 80 + 1, in single precision.
+int draw_number(Console& con);
+
+// Payouts (payouts.cpp): what a card is paid for one game, capped.
+int card_payout(int spot_count, int hits, int bet_amount);
+// Collects every card's bet and counts the game in the house totals.
+void collect_bets(KenoGame& game);
+// Pays every card from the table by its spots and hits and moves the house totals.
+void pay_cards(KenoGame& game);
+
+// House panel, roster, end (house_panel.cpp, roster.cpp, end_of_game.cpp)
+void show_house_panel(KenoGame& game, Console& con);
+void name_player(KenoGame& game, Console& con, int card);
+void cancel_player(KenoGame& game, Console& con, int card);
+void end_game(KenoGame& game, Console& con);  // returns only on Esc
+[[noreturn]] void reset_statistics(KenoGame& game, Console& con);
+
+}  // namespace felt::keno
