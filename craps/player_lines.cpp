@@ -1,0 +1,60 @@
+// The eight player lines, rows 17 to 24: name, letter, bet name, stake and bank, with "=" and
+// the come point of a travelled come bet and a green "*" on bets that can no longer be changed.
+#include "craps/craps.h"
+#include "craps/tables.h"
+
+namespace felt::craps {
+namespace {
+
+bool bet_present(Single bet_code) { return bet_code >= 1 && bet_code <= kSpots; }
+
+// A come bet placed during this betting turn has come_roll pointing at the roll still to come;
+// that history entry is an older roll, not its come point, so no "=" until it has rolled.
+bool come_point_known(const CrapsGame& game, const PlayerRecord& r) {
+  if (r.come_roll <= 0) return false;
+  return r.placed_since_roll == 0 || r.come_roll <= static_cast<Single>(game.shooter_rolls);
+}
+
+}  // namespace
+
+void show_player_lines(CrapsGame& game, Console& con) {
+  con.set_colors(15, 0);
+  for (int p = 1; p <= kPlayers; ++p) {
+    PlayerRecord& r = game.players[p];
+    const int row = 16 + p;
+    con.move_cursor(row, 1);
+    if (!bet_present(r.bet_code)) r.bet_amount = 0;
+    if (r.bet_amount == 0 || !bet_present(r.bet_code)) con.set_colors(2, 0);
+
+    con.write_text(game.player_name[p]);
+    con.write_text(" ");
+    con.write_char(static_cast<std::uint8_t>(64 + p));
+    con.write_text(" ");
+    if (bet_present(r.bet_code)) con.write_text(label_table[static_cast<std::size_t>(r.bet_code)]);
+    con.tab_to_column(30);
+    con.write_text("Bet $");
+    con.write_formatted("###", r.bet_amount);
+    con.write_text("   Bank = $");
+    con.write_formatted("###,###.##-", r.bank);
+
+    if (come_point_known(game, r)) {
+      con.move_cursor(row, 25);
+      con.write_text("=");
+      con.write_number(history_at(game, static_cast<int>(r.come_roll)));
+    }
+    if (r.come_roll > 0 || r.hardway_flag == -1) {
+      con.set_colors(2, 0);
+      con.move_cursor(row, 29);
+      con.write_text("*");
+    }
+    if ((r.bet_code == 17 || r.bet_code == 20) && game.point > 0) {
+      con.set_colors(2, 0);
+      con.move_cursor(row, 29);
+      con.write_text("*");
+    }
+    con.set_colors(15, 0);
+  }
+  con.set_colors(15, 0);
+}
+
+}  // namespace felt::craps
