@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "console/backend.h"
@@ -53,6 +54,8 @@ class HeadlessBackend : public Backend {
   // Make find_program fail for these names (case-insensitive).
   void missing_program(std::string name) { missing_.push_back(std::move(name)); }
   void set_local_time(LocalTime t) { local_time_ = t; }
+  // A Ctrl+Break from outside the key stream, as SIGINT delivers it to a terminal back end.
+  void press_break() { outside_break_ = true; }
 
   const std::vector<RecordedTone>& tones() const { return tones_; }
   int stops() const { return stops_; }
@@ -61,6 +64,7 @@ class HeadlessBackend : public Backend {
 
   // Backend
   std::optional<KeyEvent> poll_key(bool at_wait, std::chrono::milliseconds timeout) override;
+  bool take_break() override { return std::exchange(outside_break_, false); }
   void present(const Screen& screen) override;
   void play_tone(double hertz, TimePoint start, TimePoint end) override;
   void stop_tone() override;
@@ -82,6 +86,7 @@ class HeadlessBackend : public Backend {
   TimePoint start_ = TimePoint{} + std::chrono::hours(1);
   TimePoint now_ = start_;
   LocalTime local_time_{12, 34, 56, 0};
+  bool outside_break_ = false;
 };
 
 }  // namespace felt
