@@ -1,0 +1,207 @@
+// The lobby's screen and its keys. The screen follows the tables' console style: PC colours on
+// black, a double-line frame, the letter that chooses each entry in yellow. A table's statistics
+// file is created through the console's data-file services, so it has exactly the form the
+// table's own save would give it.
+#include "lobby/menu.h"
+
+#include <array>
+#include <string>
+
+#include "console/console.h"
+
+namespace felt {
+
+namespace {
+
+// Order: the tables, then Quit, which stays last (a rules screen goes in before it).
+constexpr std::array<LobbyEntry, 3> kEntries{{
+    {'C', "Craps    eight players, A to H", "CRAPS", "CRAPS.DAT"},  // craps table
+    {'K', "Keno     fifteen cards, A to O", "KENO", "KENO.DAT"},    // keno game
+    {'Q', "Quit", "", ""},                                          // leave the lobby
+}};
+
+// The frame: rows 3 to 21, columns 16 to 65; everything inside is centred on its 48 columns.
+constexpr int kTop = 3, kBottom = 21, kLeft = 16, kRight = 65;
+constexpr int kInnerWidth = kRight - kLeft - 1;
+constexpr int kFirstEntryRow = 10;  // entries every other row: room for four before row 18
+constexpr int kEntryColumn = 20;
+constexpr int kEntryWidth = 42;
+constexpr int kMessageRow = 23;
+
+constexpr int kFrame = 2, kTitle = 15, kLetter = 14, kText = 7, kMessage = 10;
+
+constexpr std::uint8_t kUp = 72, kDown = 80, kHome = 71, kEnd = 79;  // scan codes
+constexpr char kReturn = 13, kEsc = 27, kCtrlBreak = 3;
+
+std::string repeat(std::uint8_t code, int n) { return std::string(n, static_cast<char>(code)); }
+
+void write_centred(Console& con, int row, std::string_view text) {
+  con.move_cursor(row, kLeft + 1 + (kInnerWidth - static_cast<int>(text.size())) / 2);
+  con.write_text(text);
+}
+
+void draw_frame(Console& con) {
+  con.set_colors(kFrame, 0);
+  con.move_cursor(kTop, kLeft);
+  con.write_text("\xC9" + repeat(205, kInnerWidth) + "\xBB");
+  for (int row = kTop + 1; row < kBottom; ++row) {
+    con.move_cursor(row, kLeft);
+    con.write_text("\xBA");
+    con.move_cursor(row, kRight);
+    con.write_text("\xBA");
+  }
+  // Single-line dividers set off the entries from the title and the help.
+  for (int row : {8, 18}) {
+    con.move_cursor(row, kLeft);
+    con.write_text("\xC7" + repeat(196, kInnerWidth) + "\xB6");
+  }
+  con.move_cursor(kBottom, kLeft);
+  con.write_text("\xC8" + repeat(205, kInnerWidth) + "\xBC");
+}
+
+void draw_entry(Console& con, int index, bool selected) {
+  const LobbyEntry& entry = kEntries[index];
+  const int row = kFirstEntryRow + 2 * index;
+  std::string text = "  " + std::string(entry.text);
+  text.resize(kEntryWidth - 3, ' ');
+  con.move_cursor(row, kEntryColumn - 2);
+  con.set_colors(kLetter, 0);
+  con.write_text(selected ? "\x10" : " ");  // a pointer at the chosen entry
+  con.move_cursor(row, kEntryColumn);
+  con.set_colors(selected ? 0 : kLetter, selected ? 7 : 0);
+  con.write_text(std::string(" ") + entry.letter + " ");
+  con.set_colors(selected ? 0 : kText, selected ? 7 : 0);
+  con.write_text(text);
+}
+
+void show_message(Console& con, std::string_view text) {
+  con.set_colors(kMessage, 0);
+  con.move_cursor(kMessageRow, 1);
+  con.write_spaces(79);
+  con.move_cursor(kMessageRow, 1 + (80 - static_cast<int>(text.size())) / 2);
+  con.write_text(text);
+}
+
+int entry_for_letter(char c) {
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (int i = 0; i < static_cast<int>(kEntries.size()); ++i) {
+    if (kEntries[i].letter == c) return i;
+  }
+  return -1;
+}
+
+void write_fresh_statistics(Console& con, const LobbyEntry& entry) {
+  con.open_data_file("O", 1, entry.statistics_file);
+  if (entry.program == "CRAPS") {
+    // Scores not saved, then the three totals to date.
+    con.write_fields(1, false, Int16{0}, Double(0), Double(0), Double(0));
+  } else {
+    // Scores not saved, today's P & L, profit to date, games today, games to date, bet to date.
+    con.write_fields(1, false, Int16{0}, Int16{0}, Double(0), Int16{0}, Double(0), Double(0));
+  }
+  con.close_files();
+}
+
+// Starts the entry's table; comes back only when its program cannot be found.
+void start_table(Console& con, const LobbyEntry& entry) {
+  if (create_missing_statistics(con, entry)) {
+    show_message(con, "Created " + std::string(entry.statistics_file) + " for a new table");
+    // Long enough to read the line before the table's own screen replaces it.
+    con.busy_pause(4000, CounterKind::single);
+  }
+  con.set_colors(7, 0);
+  con.move_cursor(1, 1);
+  try {
+    con.start_program(entry.program);
+  } catch (const RunTimeError& error) {
+    // A missing table is the installation's fault, not the operator's: say so and stay.
+    if (error.number != kFileNotFound) throw;
+    con.beep();
+    show_message(con, "The " + std::string(entry.program) + " program is not installed");
+  }
+}
+
+void quit(Console& con) {
+  con.set_colors(7, 0);
+  con.clear_screen();
+  con.move_cursor(1, 1);
+}
+
+}  // namespace
+
+std::span<const LobbyEntry> lobby_entries() { return kEntries; }
+
+void draw_lobby(Console& con, int selected) {
+  con.set_colors(kText, 0);
+  con.clear_screen();
+  draw_frame(con);
+  con.set_colors(kTitle, 0);
+  write_centred(con, 5, "felt");
+  con.set_colors(kFrame, 0);
+  write_centred(con, 6, "casino tables");
+  for (int i = 0; i < static_cast<int>(kEntries.size()); ++i) draw_entry(con, i, i == selected);
+  con.set_colors(kText, 0);
+  write_centred(con, 19, "Press a letter, or \x18 \x19 and <Return>");
+  write_centred(con, 20, "<Esc> leaves the lobby");
+}
+
+bool create_missing_statistics(Console& con, const LobbyEntry& entry) {
+  if (entry.statistics_file.empty()) return false;
+  // Missing means what the table's own start-up would find missing: ask the same service.
+  try {
+    con.open_data_file("I", 1, entry.statistics_file);
+    con.close_files();
+    return false;
+  } catch (const RunTimeError& error) {
+    if (error.number != kFileNotFound) throw;
+  }
+  write_fresh_statistics(con, entry);
+  return true;
+}
+
+void run_lobby(Console& con) {
+  const int count = static_cast<int>(kEntries.size());
+  int selected = 0;
+  draw_lobby(con, selected);
+  for (;;) {
+    con.set_colors(kText, 0);
+    const std::string key = con.wait_key();
+    int chosen = -1;
+    if (key.size() == 2) {
+      const int previous = selected;
+      switch (static_cast<std::uint8_t>(key[1])) {
+        case kUp: selected = (selected + count - 1) % count; break;
+        case kDown: selected = (selected + 1) % count; break;
+        case kHome: selected = 0; break;
+        case kEnd: selected = count - 1; break;
+        default: con.beep(); break;
+      }
+      if (selected != previous) {
+        draw_entry(con, previous, false);
+        draw_entry(con, selected, true);
+      }
+      continue;
+    }
+    if (key[0] == kEsc || key[0] == kCtrlBreak) {
+      quit(con);
+      return;
+    }
+    chosen = key[0] == kReturn ? selected : entry_for_letter(key[0]);
+    if (chosen < 0) {
+      con.beep();
+      continue;
+    }
+    if (chosen != selected) {
+      draw_entry(con, selected, false);
+      draw_entry(con, chosen, true);
+      selected = chosen;
+    }
+    if (kEntries[chosen].program.empty()) {
+      quit(con);
+      return;
+    }
+    start_table(con, kEntries[chosen]);
+  }
+}
+
+}  // namespace felt

@@ -1,0 +1,34 @@
+// The lobby: the menu both tables return to when they end. It offers the tables and a way out,
+// sees to it that a table finds the statistics file it needs in the current directory, and then
+// starts the table in its own place.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+namespace felt {
+
+class Console;
+
+struct LobbyEntry {
+  char letter;                       // chooses the entry, in either case
+  std::string_view text;             // shown after the letter
+  std::string_view program;          // started by this entry; empty for Quit
+  std::string_view statistics_file;  // the table's file in the current directory
+};
+
+// The menu, top to bottom. Quit is the last entry.
+std::span<const LobbyEntry> lobby_entries();
+
+// Draws the whole menu with entry `selected` (0-based) highlighted.
+void draw_lobby(Console& con, int selected);
+
+// When the current directory has no statistics file for the entry's table, writes the one a new
+// table starts from, and returns true.
+bool create_missing_statistics(Console& con, const LobbyEntry& entry);
+
+// Runs the menu until a table is started (the process is replaced; does not return then) or the
+// operator quits (returns with the screen cleared).
+void run_lobby(Console& con);
+
+}  // namespace felt
