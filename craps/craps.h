@@ -34,6 +34,14 @@ void settle_bets(CrapsGame& game, Console& con);
 void collect_bet(CrapsGame& game, int player);
 void pay_bet(CrapsGame& game, int player);
 void take_down_bet(CrapsGame& game, int player);
+// The bet lies on a place or lay spot (2..7, 9..14): only such a bet is settled by box_number.
+bool holds_box_bet(const PlayerRecord& record);
+// Toward zero after the third decimal, as a cut of the free-form text would, in any form.
+Double cut_to_three_decimals(Double value);
+// Come points across the statistics file: call restore_come_points right after loading, and
+// anchor_come_points just before saving (it may move come_roll to a stale history entry).
+void restore_come_points(CrapsGame& game);
+void anchor_come_points(CrapsGame& game);
 
 // Roster, house panel, end (roster.cpp, house_panel.cpp, end_of_game.cpp)
 void name_player(CrapsGame& game, Console& con, int player);

@@ -67,6 +67,7 @@ void load_state(CrapsGame& game, Console& con) {
     }
   }
   con.close_files();
+  restore_come_points(game);  // travelled come bets' points, kept in memory only
 }
 
 void save_state(CrapsGame& game, Console& con) {

@@ -21,6 +21,13 @@ struct PlayerRecord {
   Single box_number = 0;         // +-4..10 for a box bet, 0 none
   Single come_roll = 0;          // roll_history index of a come bet's own come-out roll, 0 none
   Single hardway_flag = 0;       // flag: bet on a hardway spot
+
+  // Not in the statistics file. The come point of a travelled come or don't come bet, 0 while
+  // the bet waits for its own come-out roll. It is what settlement judges the bet by, so a new
+  // shooter's history (which restarts after a come-out craps) cannot re-judge it. Rebuilt from
+  // roll_history[come_roll] by restore_come_points after loading; anchor_come_points, run before
+  // saving, keeps that entry holding it.
+  Single come_point = 0;
 };
 
 struct CrapsGame {

@@ -1,0 +1,100 @@
+// The seats as a whole: naming a player (Ctrl+letter at the betting wait) and cancelling one
+// (F9 in his amount entry), which frees the seat for someone else. Nothing else about a seat
+// changes here; the player lines are someone else's to redraw.
+#include <string>
+
+#include "craps/craps.h"
+
+namespace felt::craps {
+namespace {
+
+constexpr std::size_t kNameLength = 6;
+constexpr char kCursorLeft = 29;
+constexpr const char* kDefaultName = "Player";
+
+}  // namespace
+
+void name_player(CrapsGame& game, Console& con, int player) {
+  const int row = player + 16;
+  const std::string letter(1, static_cast<char>(64 + player));
+  con.move_cursor(25, 1);
+  con.write_spaces(79);
+  con.move_cursor(15, 1);
+  con.write_spaces(59);
+  con.move_cursor(16, 1);
+  con.write_spaces(59);
+  con.set_colors(15, 0);
+  con.move_cursor(16, 19);
+  con.write_text("Enter NAME for player " + letter);
+  con.set_colors(2, 0);
+  con.move_cursor(15, 16);
+  con.write_text("Terminate entry with <Return>");
+  con.set_colors(13, 0);
+  con.move_cursor(row, 1);
+  con.write_text("______ ");
+  con.set_colors(16, 2);
+  con.write_text(letter);
+  // Foreground only: the cursor-left characters leave the green background current.
+  con.set_colors(13);
+  con.write_text(std::string(8, kCursorLeft));
+
+  int position = 1;  // one more than the characters typed
+  con.set_colors(13, 0);
+  flush_keyboard(con);
+  std::string entry_text;
+  bool store = false;
+  for (;;) {
+    const std::string key = con.wait_key();
+    const int c = static_cast<unsigned char>(key[0]);
+    if (c == 27) break;
+    if (c == 13) {
+      store = true;
+      break;
+    }
+    if (c == 8) {
+      if (--position < 1) {
+        position = 1;
+        continue;
+      }
+      entry_text.pop_back();
+      con.write_text(std::string(1, kCursorLeft) + " " + std::string(1, kCursorLeft));
+      continue;
+    }
+    if (c < 65 || c > 127) {
+      con.beep();
+      continue;
+    }
+    con.set_colors(13, 0);
+    con.write_text(key.substr(0, 1));
+    ++position;
+    entry_text += key[0];
+    if (entry_text.size() > kNameLength) {
+      con.write_text(std::string(1, kCursorLeft) + " ");
+      entry_text.resize(kNameLength);
+      store = true;
+      break;
+    }
+  }
+  if (store) {
+    std::string name = entry_text.substr(0, kNameLength);
+    name.resize(kNameLength, ' ');
+    game.player_name[player] = name;
+    if (name[0] == ' ') {
+      con.beep();
+      game.player_name[player] = kDefaultName;
+    }
+  }
+  con.move_cursor(row, 1);
+  con.write_text(game.player_name[player]);
+  con.move_cursor(row, 8);
+  con.write_text(letter);
+}
+
+void cancel_player(CrapsGame& game, Console& con, int player) {
+  game.player_name[player] = kDefaultName;
+  // A bet in play, locked or not, goes without settlement: no money moves.
+  game.players[player] = PlayerRecord{};
+  show_player_lines(game, con);
+}
+
+}  // namespace felt::craps
