@@ -8,6 +8,7 @@
 // Conversions to and from text live in number_format.h.
 #pragma once
 
+#include <compare>
 #include <cstdint>
 
 namespace felt {
