@@ -1,0 +1,113 @@
+// Around every program body: the command line, the back end, and the one place where each way a
+// run can end is turned into its report, screen dump, terminal restore and exit status.
+//
+// Exit statuses: 0 for a normal end or a finished script, the error number after a run-time
+// error, 3 after the "*Break*" stop (the code of Ctrl+C), 2 for a bad command line, 1 when the
+// terminal cannot be used, 70 for a fault of the program itself (an unexpected exception).
+#include "console/program_main.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/screen_dump.h"
+#include "console/terminal_backend.h"
+
+namespace felt {
+namespace {
+
+constexpr int kStatusBreak = 3;
+constexpr int kStatusUsage = 2;
+constexpr int kStatusNoTerminal = 1;
+constexpr int kStatusInternal = 70;
+
+struct Ending {
+  int status = 0;
+  std::string message;  // for standard error, once the terminal is restored
+};
+
+Ending run_guarded(Console& console, const std::function<void(Console&)>& body) {
+  try {
+    body(console);
+    return {};
+  } catch (const RunTimeError& e) {
+    console.report_error(&e);
+    return {e.number, e.report_line()};
+  } catch (const BreakStop&) {
+    console.report_error(nullptr);
+    return {kStatusBreak, "*Break*"};
+  } catch (const ScriptEnded&) {
+    // As if the machine were switched off: nothing is saved, the screen stays as it was.
+    return {};
+  }
+}
+
+// Scope guard: whatever way the run leaves, the terminal is put back.
+struct RestoreOnExit {
+  Backend& backend;
+  ~RestoreOnExit() { backend.restore(); }
+};
+
+}  // namespace
+
+int run_on_console(Console& console, const std::function<void(Console&)>& body) {
+  return run_guarded(console, body).status;
+}
+
+int run_program(int argc, char** argv, const ProgramInfo& info,
+                const std::function<void(Console&)>& body) {
+  if (argc > 1) {
+    const std::string_view arg = argv[1];
+    if (argc == 2 && arg == "--help") {
+      std::cout << info.help;
+      if (!info.help.empty() && info.help.back() != '\n') std::cout << '\n';
+      return 0;
+    }
+    if (argc == 2 && arg == "--version") {
+      std::cout << info.name << " (felt) " << FELT_VERSION << '\n';
+      return 0;
+    }
+    std::cerr << info.name << ": unexpected argument '" << (argc == 2 ? arg : argv[argc - 1])
+              << "' (try --help)\n";
+    return kStatusUsage;
+  }
+
+  const Pacing pacing = Pacing::from_environment();
+  const bool scripted = !stdin_is_terminal();
+  std::unique_ptr<Backend> backend;
+  try {
+    backend = make_backend_for_stdin();
+  } catch (const std::exception& e) {
+    std::cerr << info.name << ": " << e.what() << '\n';
+    return kStatusNoTerminal;
+  }
+
+  Ending ending;
+  {
+    RestoreOnExit guard{*backend};
+    Console console(*backend, pacing);
+    try {
+      ending = run_guarded(console, body);
+    } catch (const std::exception& e) {
+      // Not a run-time error of the machine: a fault here. Leave the terminal usable and say so.
+      backend->restore();
+      std::cerr << info.name << ": internal error: " << e.what() << '\n';
+      return kStatusInternal;
+    }
+    backend->restore();
+    if (scripted) {
+      const char* dump = std::getenv("FELT_DUMP");
+      const bool cells = dump != nullptr && std::string_view(dump) == "cells";
+      std::cout << (cells ? dump_cells(console.screen()) : dump_glyphs(console.screen()));
+      std::cout.flush();
+    }
+  }
+  if (!ending.message.empty()) std::cerr << ending.message << '\n';
+  return ending.status;
+}
+
+}  // namespace felt

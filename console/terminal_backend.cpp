@@ -1,0 +1,421 @@
+#include "console/terminal_backend.h"
+
+#include <curses.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/key_decoder.h"
+#include "console/program_start.h"
+
+namespace felt {
+namespace {
+
+using std::chrono::milliseconds;
+
+// How long a partial sequence (a lone ESC above all) may wait for its next byte. Terminals send a
+// whole key sequence in one write, so anything slower is a person pressing Esc.
+constexpr milliseconds kSequenceWait{40};
+
+// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to curses' (black, red,
+// green, yellow, blue, magenta, cyan, white).
+constexpr short kPcToCurses[8] = {
+    COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+    COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE,
+};
+
+// Pair numbers: grey on black is pair 0 (set by assume_default_colors), hence the XOR with 7.
+short pair_of(int foreground, int background, int stride) {
+  return static_cast<short>(background * stride + (foreground ^ 7));
+}
+
+// Line drawing for terminals without UTF-8: curses' alternate character set has single lines
+// only, so double lines are drawn single; anything else falls back to plain ASCII.
+chtype acs_glyph(std::uint8_t code) {
+  switch (code) {
+    case 179: case 186: return ACS_VLINE;
+    case 196: case 205: return ACS_HLINE;
+    case 218: case 201: case 213: case 214: return ACS_ULCORNER;
+    case 191: case 187: case 183: case 184: return ACS_URCORNER;
+    case 192: case 200: case 211: case 212: return ACS_LLCORNER;
+    case 217: case 188: case 189: case 190: return ACS_LRCORNER;
+    case 195: case 204: case 198: case 199: return ACS_LTEE;
+    case 180: case 185: case 181: case 182: return ACS_RTEE;
+    case 194: case 203: case 209: case 210: return ACS_TTEE;
+    case 193: case 202: case 207: case 208: return ACS_BTEE;
+    case 197: case 206: case 215: case 216: return ACS_PLUS;
+    case 176: case 177: case 178: return ACS_CKBOARD;
+    case 219: return ACS_BLOCK;
+    case 4: return ACS_DIAMOND;
+    case 7: case 249: case 250: return ACS_BULLET;
+    case 24: case 30: return ACS_UARROW;
+    case 25: case 31: return ACS_DARROW;
+    case 16: case 26: return ACS_RARROW;
+    case 17: case 27: return ACS_LARROW;
+    case 156: return ACS_STERLING;
+    case 227: return ACS_PI;
+    case 241: return ACS_PLMINUS;
+    case 242: return ACS_GEQUAL;
+    case 243: return ACS_LEQUAL;
+    case 248: return ACS_DEGREE;
+    default: return 0;
+  }
+}
+
+LocalTime clock_local_time() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm parts{};
+  localtime_r(&ts.tv_sec, &parts);
+  return {parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(ts.tv_nsec / 10'000'000)};
+}
+
+std::optional<std::filesystem::path> find_on_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  return felt::find_program(name, own_directory(), path ? path : "");
+}
+
+// Replaces the process; never through a shell, so the name cannot be reinterpreted.
+[[noreturn]] void replace_process(const std::filesystem::path& program) {
+  const std::string file = program.string();
+  std::string name = program.filename().string();
+  std::vector<char*> argv = {name.data(), nullptr};
+  std::fflush(nullptr);
+  execv(file.c_str(), argv.data());
+  std::fputs("\nError in EXE file\n", stderr);
+  std::exit(126);  // found but not runnable, as shells report it
+}
+
+}  // namespace
+
+// --- the real terminal ---
+
+TerminalBackend::TerminalBackend() {
+  std::setlocale(LC_ALL, "");
+  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+
+  use_tioctl(TRUE);  // the window's real size, not stale LINES/COLUMNS variables
+  term_ = newterm(nullptr, stdout, stdin);
+  if (term_ == nullptr) {
+    const char* name = std::getenv("TERM");
+    signals_.uninstall();
+    throw std::runtime_error(std::string("cannot use the terminal type '") +
+                             (name ? name : "") + "'");
+  }
+  active_ = true;
+  raw();                 // Ctrl+C, Ctrl+Z, Ctrl+S ... arrive as keys
+  noecho();
+  nonl();
+  keypad(stdscr, FALSE);  // sequences are decoded here, in every variant, not from terminfo
+  typeahead(-1);          // never cut a refresh short because a key is waiting
+  leaveok(stdscr, TRUE);
+  curs_set(0);
+
+  if (has_colors()) {
+    start_color();
+    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    const bool sixteen = COLORS >= 16 && COLOR_PAIRS >= 128;
+    if (sixteen || COLOR_PAIRS >= 64) {
+      palette_ = sixteen ? Palette::sixteen : Palette::eight_bold;
+      const int shades = sixteen ? 16 : 8;
+      for (int bg = 0; bg < 8; ++bg) {
+        for (int fg = 0; fg < shades; ++fg) {
+          const short pair = pair_of(fg, bg, shades);
+          if (pair == 0) continue;
+          const short fg_colour = static_cast<short>(kPcToCurses[fg & 7] + (fg >= 8 ? 8 : 0));
+          init_pair(pair, fg_colour, kPcToCurses[bg]);
+        }
+      }
+    }
+  }
+  erase();
+  refresh();
+
+  // After the terminal set-up, so its threads (if any) inherit the blocked signal mask.
+  audio_ = make_audio_output();
+  input_settled_ = Clock::now();
+}
+
+TerminalBackend::~TerminalBackend() { restore(); }
+
+void TerminalBackend::restore() {
+  if (audio_) audio_->stop();
+  if (active_) {
+    active_ = false;
+    curs_set(1);
+    endwin();
+    delscreen(term_);
+    term_ = nullptr;
+    std::fflush(stdout);
+  }
+  signals_.uninstall();
+}
+
+void TerminalBackend::handle_signals() {
+  if (const int sig = SignalHandling::termination(); sig != 0) {
+    restore();
+    std::exit(128 + sig);
+  }
+  if (SignalHandling::take_resize() && active_) {
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+      resizeterm(size.ws_row, size.ws_col);
+    }
+    shown_valid_ = false;
+    draw();
+  }
+}
+
+void TerminalBackend::present(const Screen& screen) {
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kColumns; ++c) wanted_[(r - 1) * kColumns + (c - 1)] = screen.cell(r, c);
+  }
+  handle_signals();
+  draw();
+}
+
+void TerminalBackend::draw() {
+  if (!active_) return;
+  if (LINES < kRows || COLS < kColumns) {
+    draw_notice();
+    return;
+  }
+  if (too_small_ || !shown_valid_) {
+    too_small_ = false;
+    erase();  // also blanks whatever lies outside the 80 x 25 area
+  }
+  bool changed = false;
+  for (int i = 0; i < kRows * kColumns; ++i) {
+    if (shown_valid_ && shown_[i] == wanted_[i]) continue;
+    draw_cell(i / kColumns, i % kColumns, wanted_[i]);
+    changed = true;
+  }
+  const bool full = !shown_valid_;
+  shown_ = wanted_;
+  shown_valid_ = true;
+  if (changed || full) refresh();
+}
+
+void TerminalBackend::draw_cell(int row, int column, Cell cell) {
+  const int fg = cell.attr & 0x0F;
+  const int bg = (cell.attr >> 4) & 0x07;
+  attr_t attrs = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
+  short pair = 0;
+  switch (palette_) {
+    case Palette::sixteen:
+      pair = pair_of(fg, bg, 16);
+      break;
+    case Palette::eight_bold:
+      pair = pair_of(fg & 7, bg, 8);
+      if (fg >= 8) attrs |= A_BOLD;
+      break;
+    case Palette::mono:
+      if (bg != 0) attrs |= A_REVERSE;
+      if (fg >= 8) attrs |= A_BOLD;
+      break;
+  }
+  if (utf8_) {
+    const wchar_t glyph[2] = {static_cast<wchar_t>(kCp437[cell.code]), L'\0'};
+    cchar_t cc;
+    setcchar(&cc, glyph, attrs, pair, nullptr);
+    mvadd_wch(row, column, &cc);  // the bottom-right cell reports ERR but is drawn
+  } else {
+    chtype glyph = acs_glyph(cell.code);
+    if (glyph == 0) glyph = static_cast<unsigned char>(cp437_to_ascii(cell.code));
+    mvaddch(row, column, glyph | attrs | COLOR_PAIR(pair));
+  }
+}
+
+void TerminalBackend::draw_notice() {
+  too_small_ = true;
+  shown_valid_ = false;
+  erase();
+  const std::string lines[] = {
+      "felt needs a terminal of at least 80 x 25 characters;",
+      "this one is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".",
+      "Please make the window larger: the game goes on when it fits.",
+  };
+  int row = 0;
+  for (const std::string& line : lines) {
+    if (row >= LINES) break;
+    mvaddnstr(row++, 0, line.c_str(), COLS);
+  }
+  refresh();
+}
+
+void TerminalBackend::read_available() {
+  pollfd pfd{STDIN_FILENO, POLLIN, 0};
+  if (poll(&pfd, 1, 0) <= 0) return;
+  char bytes[256];
+  const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+  if (n > 0) {
+    input_.append(bytes, static_cast<std::size_t>(n));
+    input_settled_ = Clock::now() + kSequenceWait;
+  } else if (n == 0 || (pfd.revents & (POLLHUP | POLLERR))) {
+    // The terminal has gone away: end as a hang-up would.
+    restore();
+    std::exit(128 + SIGHUP);
+  }
+}
+
+std::optional<KeyEvent> TerminalBackend::next_key() {
+  while (!input_.empty()) {
+    const bool settled = Clock::now() >= input_settled_;
+    const DecodeResult r = decode_key(input_, settled);
+    if (r.status == DecodeStatus::need_more) return std::nullopt;
+    input_.erase(0, std::max<std::size_t>(r.length, 1));
+    if (r.status == DecodeStatus::complete) return r.key;
+  }
+  return std::nullopt;
+}
+
+std::optional<KeyEvent> TerminalBackend::poll_key(bool, milliseconds timeout) {
+  const TimePoint give_up = Clock::now() + timeout;
+  for (;;) {
+    handle_signals();
+    if (!too_small_) {
+      read_available();
+      if (auto key = next_key()) return key;
+    }
+    // While the window is too small keys stay unread, so only signals end the wait.
+    TimePoint until = give_up;
+    if (!too_small_ && !input_.empty()) until = std::min(until, input_settled_);
+    const TimePoint now = Clock::now();
+    if (now >= give_up) return std::nullopt;
+    if (until > now && !signals_.wait_for_input(too_small_ ? -1 : STDIN_FILENO, until - now) &&
+        Clock::now() < until) {
+      // A signal: a resize is redrawn now, a break request is the console's to look at.
+      handle_signals();
+      return std::nullopt;
+    }
+  }
+}
+
+void TerminalBackend::play_tone(double hertz, TimePoint start, TimePoint end) {
+  if (audio_) audio_->play_tone(hertz, start, end);
+}
+
+void TerminalBackend::stop_tone() {
+  if (audio_) audio_->stop();
+}
+
+void TerminalBackend::sleep_until(TimePoint t) {
+  for (;;) {
+    handle_signals();
+    const TimePoint now = Clock::now();
+    if (now >= t) return;
+    signals_.wait_for_input(-1, t - now);
+  }
+}
+
+LocalTime TerminalBackend::local_time() { return clock_local_time(); }
+
+std::optional<std::filesystem::path> TerminalBackend::find_program(const std::string& name) {
+  return find_on_path(name);
+}
+
+void TerminalBackend::exec_program(const std::filesystem::path& program) {
+  restore();
+  audio_.reset();  // let the sound device go before the next program wants it
+  replace_process(program);
+}
+
+// --- scripted mode ---
+
+ScriptedBackend::ScriptedBackend(int fd) : fd_(fd) {}
+
+void ScriptedBackend::handle_signals() {
+  if (const int sig = SignalHandling::termination(); sig != 0) {
+    restore();
+    std::exit(128 + sig);
+  }
+}
+
+std::optional<KeyEvent> ScriptedBackend::poll_key(bool at_wait, milliseconds timeout) {
+  if (!at_wait) return std::nullopt;  // nothing is ever typed ahead
+  const TimePoint give_up = Clock::now() + timeout;
+  for (;;) {
+    handle_signals();
+    if (ended_ && input_.empty()) throw ScriptEnded{};
+    if (!input_.empty()) {
+      const DecodeResult r = decode_key(input_, ended_);
+      if (r.status != DecodeStatus::need_more) {
+        input_.erase(0, std::max<std::size_t>(r.length, 1));
+        if (r.status == DecodeStatus::complete) return r.key;
+        continue;
+      }
+    }
+    // One byte at a time: whatever this program does not use stays for the next one.
+    // A timeout or a signal: the console looks at the break request and asks again.
+    if (!signals_.wait_for_input(fd_, give_up - Clock::now())) {
+      handle_signals();
+      return std::nullopt;
+    }
+    char byte;
+    const ssize_t n = read(fd_, &byte, 1);
+    if (n == 1) {
+      input_ += byte;
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      ended_ = true;
+    }
+  }
+}
+
+void ScriptedBackend::play_tone(double hertz, TimePoint start, TimePoint end) {
+  if (audio_) audio_->play_tone(hertz, start, end);
+}
+
+void ScriptedBackend::stop_tone() {
+  if (audio_) audio_->stop();
+}
+
+void ScriptedBackend::sleep_until(TimePoint t) {
+  for (;;) {
+    handle_signals();
+    const TimePoint now = Clock::now();
+    if (now >= t) return;
+    signals_.wait_for_input(-1, t - now);
+  }
+}
+
+LocalTime ScriptedBackend::local_time() { return clock_local_time(); }
+
+std::optional<std::filesystem::path> ScriptedBackend::find_program(const std::string& name) {
+  return find_on_path(name);
+}
+
+void ScriptedBackend::exec_program(const std::filesystem::path& program) {
+  restore();
+  audio_.reset();
+  replace_process(program);
+}
+
+void ScriptedBackend::restore() {
+  if (audio_) audio_->stop();
+  signals_.uninstall();
+}
+
+// --- choosing ---
+
+bool stdin_is_terminal() { return isatty(STDIN_FILENO) == 1; }
+
+std::unique_ptr<Backend> make_backend_for_stdin() {
+  if (stdin_is_terminal()) return std::make_unique<TerminalBackend>();
+  auto scripted = std::make_unique<ScriptedBackend>(STDIN_FILENO);
+  scripted->set_audio(make_audio_output());  // after the signal mask is in place
+  return scripted;
+}
+
+}  // namespace felt
