@@ -24,14 +24,24 @@ void take_outside_break(Backend& backend, Keyboard& keyboard, Sound& sound) {
   sound.stop();
 }
 
+// Byte by byte, so that a bell sounds (or a pending break stops the run) exactly where it stands
+// in the text, before the bytes after it are shown.
+template <class AfterByte>
+void put_sounding(Screen& screen, std::string_view bytes, AfterByte after_byte) {
+  for (char b : bytes) {
+    screen.put_byte(static_cast<std::uint8_t>(b));
+    after_byte();
+  }
+}
+
 }  // namespace
 
 Console::Console(Backend& backend, Pacing pacing)
     : backend_(backend), pacing_(pacing), sound_(backend_, pacing_) {}
 
 void Console::write_text(std::string_view text) {
-  screen_.write_text(text);
-  drain_beeps();
+  screen_.fit_item(text.size());
+  put_sounding(screen_, text, [this] { drain_beeps(); });
 }
 
 void Console::write_number(Int16 v) { write_text(number_to_text(v) + ' '); }
@@ -39,16 +49,13 @@ void Console::write_number(Single v) { write_text(number_to_text(v) + ' '); }
 void Console::write_number(Double v) { write_text(number_to_text(v) + ' '); }
 
 void Console::write_formatted(std::string_view pattern, Int16 v) {
-  screen_.put_bytes(format_number(pattern, v));
-  drain_beeps();
+  put_sounding(screen_, format_number(pattern, v), [this] { drain_beeps(); });
 }
 void Console::write_formatted(std::string_view pattern, Single v) {
-  screen_.put_bytes(format_number(pattern, v));
-  drain_beeps();
+  put_sounding(screen_, format_number(pattern, v), [this] { drain_beeps(); });
 }
 void Console::write_formatted(std::string_view pattern, Double v) {
-  screen_.put_bytes(format_number(pattern, v));
-  drain_beeps();
+  put_sounding(screen_, format_number(pattern, v), [this] { drain_beeps(); });
 }
 
 void Console::write_spaces(int n) { screen_.write_spaces(n); }
@@ -90,6 +97,8 @@ void Console::busy_pause(int count, CounterKind kind) {
   // The games draw, then pause to let it be seen: show the frame before sleeping.
   if (pacing_.factor > 0) present();
   backend_.sleep_until(backend_.now() + pacing_.scale(count * count_duration(kind)));
+  // A Ctrl+Break during the pause silences the speaker now, not at the next key poll.
+  take_outside_break(backend_, keyboard_, sound_);
 }
 
 void Console::start_program(std::string_view name) {

@@ -79,11 +79,15 @@ void Screen::clear_screen() {
 }
 
 void Screen::write_text(std::string_view text) {
+  fit_item(text.size());
+  put_bytes(text);
+}
+
+void Screen::fit_item(std::size_t length) {
   // An item that does not fit on the rest of the line starts on a fresh one, unless it already
   // starts a line: a text longer than a line simply runs on.
-  const int room = kColumns + 1 - column_;
-  if (static_cast<long>(text.size()) > room && column_ != 1) new_line();
-  put_bytes(text);
+  const std::size_t room = static_cast<std::size_t>(kColumns + 1 - column_);
+  if (length > room && column_ != 1) new_line();
 }
 
 void Screen::put_bytes(std::string_view bytes) {

@@ -30,6 +30,8 @@ class Screen {
   void clear_screen();
   // Fit rule, then every byte by the character output rule.
   void write_text(std::string_view text);
+  // The fit rule alone, for an item of `length` columns about to be put byte by byte.
+  void fit_item(std::size_t length);
   // Character output rule only (no fit rule): used by write_formatted, write_spaces ...
   void put_bytes(std::string_view bytes);
   void put_byte(std::uint8_t c);

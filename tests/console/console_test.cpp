@@ -90,7 +90,8 @@ TEST_F(ConsoleTest, PendingBreakTurnsTheNextToneIntoTheBreakStop) {
   console.request_break();
   EXPECT_THROW(console.beep(), BreakStop);
   EXPECT_THROW(console.play_tone(440, 1), BreakStop);
-  EXPECT_THROW(console.write_text("\a"), BreakStop);
+  EXPECT_THROW(console.write_text("a\ab"), BreakStop);
+  EXPECT_EQ(console.screen().row_text(1).substr(0, 2), "a ") << "the run stops at the bell";
   EXPECT_TRUE(backend.tones().empty());
   EXPECT_EQ(console.read_key(), "\x03");
   console.beep();  // answered: sound works again
@@ -113,6 +114,15 @@ TEST_F(ConsoleTest, BreakFromOutsideBeforeAToneEndsTheRun) {
   backend.press_break();
   EXPECT_THROW(console.play_tone(440, 1), BreakStop);
   EXPECT_GE(backend.stops(), 1);
+}
+
+TEST_F(ConsoleTest, BreakFromOutsideDuringAPauseSilencesTheSpeaker) {
+  console.play_tone(440, 40);
+  backend.press_break();
+  const int stops_before = backend.stops();
+  console.busy_pause(10, CounterKind::integer);
+  EXPECT_GT(backend.stops(), stops_before);
+  EXPECT_EQ(console.read_key(), "\x03");
 }
 
 TEST_F(ConsoleTest, FlushEatsTypeAheadButNeverScriptedKeys) {
