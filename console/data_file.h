@@ -52,7 +52,19 @@ class DataFiles {
 
  private:
   struct Slot;
-  std::unique_ptr<Slot> slots_[128];
+  Slot& slot(int file_number);  // "Bad file number" unless open
+  static void discard_output(Slot& s);
+  // Output: a failed write drops the slot and its temporary file, then raises.
+  [[noreturn]] void fail_output(int file_number, int err);
+  void put_byte(int file_number, std::uint8_t byte);
+  void write_record(int file_number);
+  void finish_output(int file_number);
+  // Input: the next record; the byte ahead (zeros skipped, -1 at the end); one field's bytes.
+  static void fill_record(Slot& s);
+  static int peek_byte(Slot& s);
+  std::string read_raw_field(int file_number, bool numeric);
+
+  std::unique_ptr<Slot> slots_[128];  // index 0 unused: files are numbered from 1
 };
 
 }  // namespace felt
