@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "console/headless_backend.h"
@@ -246,6 +249,43 @@ TEST_F(ConsoleTest, ReportSwitchesKeyLineOffStopsSoundAndPresents) {
   EXPECT_EQ(console.screen().row_text(25), std::string(80, '\0'));
   EXPECT_GE(backend.stops(), 1);
   EXPECT_EQ(backend.presents(), presents + 1);
+}
+
+class ConsoleFiles : public ConsoleTest {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::path(::testing::TempDir()) /
+          ("console_files_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  static std::string contents(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+  std::filesystem::path dir;
+};
+
+TEST_F(ConsoleFiles, MissingDataFileReportLandsOnRow2) {
+  static std::string missing;
+  missing = (dir / "CRAPS.DAT").string();
+  report_of([](Console& c) { c.open_data_file("I", 1, missing); });
+  EXPECT_EQ(console.screen().row_text(2).substr(0, 26), "File not found at address ");
+  EXPECT_EQ(console.screen().cursor_row(), 3);
+}
+
+TEST_F(ConsoleFiles, ReportLeavesThePreviousFileWhenASaveIsCutShort) {
+  const std::filesystem::path target = dir / "STATS.DAT";
+  { std::ofstream(target, std::ios::binary) << "OLD"; }
+  console.open_data_file("O", 1, target.string());
+  console.write_fields(1, true, Int16{5}, std::string_view("NAME"));
+  report_of([](Console& c) { c.move_cursor(0, 1); });
+  EXPECT_EQ(contents(target), "OLD");
+  int entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
+  EXPECT_EQ(entries, 1) << "no half-written file left beside it";
 }
 
 }  // namespace
