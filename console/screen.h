@@ -68,12 +68,15 @@ class Screen {
   void set_cell(int row, int column, std::uint8_t code, std::uint8_t attr);
 
   std::array<std::array<Cell, kColumns>, kRows> cells_{};
+  // The cursor is always on a cell (1..25, 1..80): a character written in column 80 moves it to
+  // the next line at once, so a layout that touches column 80 of row 24 or 25 scrolls.
   int row_ = 1;
   int column_ = 1;
   int foreground_ = 7;   // 0..31, 16..31 blinking
   int background_ = 0;   // 0..15, bit 3 never reaches a cell
   int border_ = 0;
   std::uint8_t attr_ = 0x07;
+  // Row 25 belongs to the key line and never scrolls, so it survives every new line below it.
   bool key_line_shown_ = false;
   std::array<std::string, 10> key_texts_{};
   std::uint64_t generation_ = 0;
