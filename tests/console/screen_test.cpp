@@ -93,8 +93,9 @@ TEST(Screen, ControlCodesWriteNothing) {
     s.put_byte(static_cast<std::uint8_t>(code));
     const Cell& here = s.cell(10, 40);
     if (code == 9) {
-      EXPECT_EQ(s.row_text(10).substr(39, 2), "  ") << code;
-      EXPECT_EQ(here.attr, 0x1E) << "tab blanks take the current attribute";
+      // From column 40 the tab writes one blank (column 41 is a tab stop), in the current
+      // attribute.
+      EXPECT_EQ(s.row_attrs(10).substr(39, 2), "\x1E\x07");
     } else {
       EXPECT_EQ(here, (Cell{32, 0x07})) << "code " << code;
     }
