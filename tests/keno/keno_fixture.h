@@ -1,0 +1,180 @@
+// Shared pieces of the keno tests: a headless console and a game in a private temporary directory
+// (KENO.DAT is read and written in the current directory), "KENO.DAT" texts, the generator's rule
+// worked out independently, and whole-screen golden comparison.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/headless_backend.h"
+#include "console/screen_dump.h"
+#include "keno/keno.h"
+
+namespace felt {
+// Readable failure messages for the wide money fields.
+inline void PrintTo(const Double& d, std::ostream* os) { *os << static_cast<double>(d.value()); }
+}  // namespace felt
+
+namespace felt::keno::test {
+
+namespace fs = std::filesystem;
+
+inline std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// A KENO.DAT of six header fields only (as a new installation has it).
+inline std::string header_file(int scores_saved, int pl_today, int profit, int games_today,
+                               int games_to_date, int total_bet) {
+  std::ostringstream s;
+  for (int v : {scores_saved, pl_today, profit, games_today, games_to_date, total_bet}) {
+    s << (v < 0 ? "-" : " ") << (v < 0 ? -v : v) << ' ';
+  }
+  return s.str();
+}
+
+// The generator's rule, worked out here on its own: x = x * 214013 + 1744579 mod 2^24, the unit
+// value x / 2^24, and a drawn number the whole part of unit * 80 + 1 in single precision, numbers
+// already drawn in the game drawn again.
+inline std::uint32_t next_state(std::uint32_t x) { return (x * 214013u + 1744579u) & 0xFFFFFFu; }
+
+inline int number_from_state(std::uint32_t x) {
+  volatile float unit = static_cast<float>(x) / 16777216.0f;
+  volatile float scaled = unit * 80.0f;
+  volatile float shifted = scaled + 1.0f;
+  return static_cast<int>(shifted);
+}
+
+inline std::vector<int> expected_draw(std::uint32_t x) {
+  std::vector<int> drawn;
+  bool seen[81] = {};
+  while (drawn.size() < 20) {
+    x = next_state(x);
+    const int n = number_from_state(x);
+    if (!seen[n]) {
+      seen[n] = true;
+      drawn.push_back(n);
+    }
+  }
+  return drawn;
+}
+
+// The cells' attributes, two hex digits per cell, one row per line.
+inline std::string dump_attributes(const Screen& screen) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (int r = 1; r <= kRows; ++r) {
+    for (int c = 1; c <= kColumns; ++c) {
+      const std::uint8_t a = screen.cell(r, c).attr;
+      out += hex[a >> 4];
+      out += hex[a & 15];
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+// Compares the screen with tests/data/<name>: 25 glyph rows, then (optionally) 25 rows of
+// attribute hex. On a mismatch writes <name>.observed beside it and reports the differing rows.
+inline ::testing::AssertionResult matches_golden(const Screen& screen, const std::string& name) {
+  const fs::path golden = fs::path(FELT_TEST_DATA) / name;
+  const std::string expected = read_file(golden);
+  if (expected.empty()) return ::testing::AssertionFailure() << "missing golden " << golden;
+  std::vector<std::string> want;
+  std::istringstream in(expected);
+  for (std::string line; std::getline(in, line);) want.push_back(line);
+  const bool with_attributes = want.size() > 25;
+
+  const std::string observed_text =
+      dump_glyphs(screen) + (with_attributes ? dump_attributes(screen) : std::string());
+  std::vector<std::string> got;
+  std::istringstream obs(observed_text);
+  for (std::string line; std::getline(obs, line);) got.push_back(line);
+
+  std::ostringstream diff;
+  const std::size_t rows = std::max(want.size(), got.size());
+  for (std::size_t i = 0; i < rows; ++i) {
+    const std::string w = i < want.size() ? want[i] : "<none>";
+    const std::string g = i < got.size() ? got[i] : "<none>";
+    if (w != g) {
+      const char* part = i < 25 ? "glyph row " : "attribute row ";
+      diff << part << (i % 25) + 1 << "\n  want |" << w << "|\n  got  |" << g << "|\n";
+    }
+  }
+  if (diff.str().empty()) return ::testing::AssertionSuccess();
+  write_file(fs::path(golden.string() + ".observed"), observed_text);
+  return ::testing::AssertionFailure() << name << " differs (observed written beside it):\n"
+                                       << diff.str();
+}
+
+// A headless console and a game, run in a temporary directory of their own.
+class KenoTest : public ::testing::Test {
+ protected:
+  KenoTest() : con(backend, Pacing{0.0}) {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string leaf = "keno-" + std::string(info->test_suite_name()) + "-" + info->name() +
+                       "-" + std::to_string(::getpid());
+    for (char& ch : leaf) {
+      if (ch == '/') ch = '_';
+    }
+    dir = fs::temp_directory_path() / leaf;
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    old_dir = fs::current_path();
+    fs::current_path(dir);
+  }
+  ~KenoTest() override {
+    fs::current_path(old_dir);
+    fs::remove_all(dir);
+  }
+
+  void write_dat(const std::string& bytes) { write_file(dir / "KENO.DAT", bytes); }
+  std::string dat() { return read_file(dir / "KENO.DAT"); }
+
+  // Start-up on the given file, then betting waits until the scripted keys run out.
+  void start(const std::string& file = header_file(0, 0, 0, 0, 0, 0)) {
+    write_dat(file);
+    start_up(game, con);
+  }
+  void run_until_script_ends() {
+    try {
+      for (;;) betting_wait(game, con);
+    } catch (const ScriptEnded&) {
+    }
+  }
+  // The text of a screen row in code page 437 bytes; `from`, `count` pick columns (1-based).
+  std::string row(int r, int from = 1, int count = 80) {
+    return con.screen().row_text(r).substr(from - 1, count);
+  }
+  std::uint8_t attr(int r, int c) { return con.screen().cell(r, c).attr; }
+  // Tones of about this frequency (the speaker sounds the nearest pitch its divisor allows).
+  int tones_of(int hertz) {
+    int n = 0;
+    for (const RecordedTone& t : backend.tones()) n += std::lround(t.hertz) == hertz;
+    return n;
+  }
+
+  HeadlessBackend backend;
+  Console con;
+  KenoGame game;
+  fs::path dir;
+  fs::path old_dir;
+};
+
+}  // namespace felt::keno::test

@@ -1,0 +1,211 @@
+// "KENO.DAT": the bytes written, what a start reads back after Y and after N, names with blanks,
+// missing and short files, and values wider than 16 bits.
+#include "tests/keno/keno_fixture.h"
+
+namespace felt::keno::test {
+namespace {
+
+// The table whose file is tests/data/keno_saved.dat.
+KenoGame saved_table() {
+  KenoGame g;
+  g.scores_saved = 13;
+  g.house_pl_today = -1234;
+  g.house_profit_to_date = 123456789;
+  g.games_today = 42;
+  g.games_to_date = 1042;
+  g.total_bet_to_date = 55555;
+  const auto set = [&](int c, int bet, int win, int bank, std::vector<int> spots, int hits,
+                       std::string name) {
+    Card& card = g.cards[c];
+    card.bet_amount = static_cast<Int16>(bet);
+    card.last_win = static_cast<Int16>(win);
+    card.bank = bank;
+    card.spot_count = static_cast<Int16>(spots.size());
+    for (std::size_t s = 0; s < spots.size(); ++s) card.spots[s + 1] = static_cast<Int16>(spots[s]);
+    card.hits = static_cast<Int16>(hits);
+    card.player_name = std::move(name);
+  };
+  set(1, 5, 15, 10, {7}, 1, "Ann ");
+  set(2, 20, 0, -40, {1, 2, 80}, 0, "Bo  ");
+  set(8, 2, 25000, 40000, {3, 9, 17, 25, 33, 41, 49, 57}, 8, "Hal ");
+  set(15, 1, 0, -1, {10, 20, 30, 40, 50, 60, 70, 11, 21, 31, 41, 51, 61, 71, 80}, 4, "zed~");
+  const int last[20] = {3, 9, 17, 25, 33, 41, 49, 57, 7, 44, 45, 46, 47, 48, 60, 61, 62, 63, 64, 65};
+  for (int i = 0; i < 20; ++i) g.last_draw[i + 1] = static_cast<Int16>(last[i]);
+  return g;
+}
+
+// The meaningful bytes of a statistics file: up to and including its end-of-file mark.
+std::string up_to_eof_mark(const std::string& bytes) {
+  const std::size_t mark = bytes.find('\x1a');
+  return mark == std::string::npos ? bytes : bytes.substr(0, mark + 1);
+}
+
+void expect_same_table(const KenoGame& a, const KenoGame& b) {
+  EXPECT_EQ(a.scores_saved, b.scores_saved);
+  EXPECT_EQ(a.house_pl_today, b.house_pl_today);
+  EXPECT_EQ(a.house_profit_to_date, b.house_profit_to_date);
+  EXPECT_EQ(a.games_today, b.games_today);
+  EXPECT_EQ(a.games_to_date, b.games_to_date);
+  EXPECT_EQ(a.total_bet_to_date, b.total_bet_to_date);
+  for (int c = 1; c <= kCards; ++c) {
+    SCOPED_TRACE("card " + std::to_string(c));
+    const Card& x = a.cards[c];
+    const Card& y = b.cards[c];
+    EXPECT_EQ(x.bet_amount, y.bet_amount);
+    EXPECT_EQ(x.last_win, y.last_win);
+    EXPECT_EQ(x.bank, y.bank);
+    EXPECT_EQ(x.spot_count, y.spot_count);
+    EXPECT_EQ(x.hits, y.hits);
+    EXPECT_EQ(x.spots, y.spots);
+    EXPECT_EQ(x.player_name, y.player_name);
+  }
+  EXPECT_EQ(a.last_draw, b.last_draw);
+}
+
+using KenoFile = KenoTest;
+
+TEST_F(KenoFile, SaveWritesTheGoldenBytes) {
+  save_keno_file(saved_table(), con);
+  const std::string golden = read_file(fs::path(FELT_TEST_DATA) / "keno_saved.dat");
+  // Whole 128-byte records, the end-of-file mark, zeros after it.
+  EXPECT_EQ(dat(), golden);
+}
+
+TEST_F(KenoFile, ReadThenWriteGivesTheSameBytes) {
+  write_dat(read_file(fs::path(FELT_TEST_DATA) / "keno_saved.dat"));
+  load_keno_file(game, con);
+  expect_same_table(game, saved_table());
+  const std::string before = up_to_eof_mark(dat());
+  save_keno_file(game, con);
+  EXPECT_EQ(up_to_eof_mark(dat()), before);
+}
+
+TEST_F(KenoFile, HeaderOnlyFileWithoutSavedScores) {
+  // Six fields are a whole file when nothing was saved; the day starts empty.
+  write_dat(header_file(0, 777, 5000, 12, 300, 9000));
+  load_keno_file(game, con);
+  EXPECT_EQ(game.scores_saved, 0);
+  EXPECT_EQ(game.house_pl_today, Double(0));
+  EXPECT_EQ(game.games_today, Double(0));
+  EXPECT_EQ(game.house_profit_to_date, Double(5000));
+  EXPECT_EQ(game.games_to_date, Double(300));
+  EXPECT_EQ(game.total_bet_to_date, Double(9000));
+  EXPECT_EQ(game.cards[1].player_name, "Card");
+  EXPECT_EQ(game.last_draw[1], 0);
+}
+
+TEST_F(KenoFile, MissingAndShortFilesStopTheStart) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> file;
+    int error;
+  };
+  const Case cases[] = {
+      {"no file", std::nullopt, kFileNotFound},
+      {"five header fields", std::string(" 0  0  0  0  0 "), kInputPastEnd},
+      {"saved scores, header only", header_file(13, 0, 0, 0, 0, 0), kInputPastEnd},
+      {"saved scores, names missing",
+       up_to_eof_mark(read_file(fs::path(FELT_TEST_DATA) / "keno_saved.dat"))
+           .substr(0, 1100), kInputPastEnd},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir / "KENO.DAT");
+    if (c.file) write_dat(*c.file);
+    KenoGame fresh;
+    try {
+      load_keno_file(fresh, con);
+      ADD_FAILURE() << "no error";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number, c.error);
+    }
+    con.close_files();
+  }
+}
+
+TEST_F(KenoFile, StartLeavesTheScreenUnclearedWhenTheFileIsMissing) {
+  con.move_cursor(3, 1);
+  con.write_text("left before the start");
+  try {
+    start_up(game, con);
+    ADD_FAILURE() << "no error";
+  } catch (const RunTimeError& e) {
+    EXPECT_EQ(e.number, kFileNotFound);
+  }
+  EXPECT_EQ(row(3, 1, 21), "left before the start");
+}
+
+TEST_F(KenoFile, ValuesWiderThanSixteenBitsRoundTrip) {
+  // A long day: the house and one card well past 32767, written in the same free form.
+  KenoGame wide;
+  wide.scores_saved = 13;
+  wide.house_pl_today = 123456;
+  wide.games_today = 40000;
+  wide.cards[3].bank = -70000;
+  wide.cards[4].bank = 1000000;
+  save_keno_file(wide, con);
+  const std::string text = dat();
+  EXPECT_EQ(text.substr(0, 16), " 13  123456  0  ");
+  EXPECT_NE(text.find(" 0 -70000 "), std::string::npos);
+  load_keno_file(game, con);
+  expect_same_table(game, wide);
+}
+
+TEST_F(KenoFile, ACountWithoutSpotsLoadsAsNoSpots) {
+  // Files saved before spot counts were kept honest may hold a count over empty slots.
+  KenoGame odd = saved_table();
+  odd.cards[3].spot_count = 5;
+  odd.cards[3].bet_amount = 4;
+  save_keno_file(odd, con);
+  load_keno_file(game, con);
+  EXPECT_EQ(game.cards[3].spot_count, 0);
+  EXPECT_EQ(game.cards[3].bet_amount, 4);
+  EXPECT_EQ(game.cards[1].spot_count, 1);
+  EXPECT_EQ(game.cards[15].spot_count, 15);
+}
+
+TEST_F(KenoFile, EndQuestionYesKeepsTheWholeTable) {
+  KenoGame before = saved_table();
+  game = before;
+  backend.script(key::ch('y'));
+  EXPECT_THROW(end_game(game, con), ProgramStarted);
+
+  HeadlessBackend next_backend;
+  Console next(next_backend, Pacing{0.0});
+  KenoGame after;
+  load_keno_file(after, next);
+  before.scores_saved = 13;
+  expect_same_table(after, before);
+}
+
+TEST_F(KenoFile, EndQuestionNoKeepsOnlyTheTotalsToDate) {
+  game = saved_table();
+  backend.script(key::ch('N'));
+  EXPECT_THROW(end_game(game, con), ProgramStarted);
+  EXPECT_EQ(dat().substr(0, 3), " 0 ");
+
+  KenoGame after;
+  load_keno_file(after, con);
+  KenoGame expected;
+  expected.house_profit_to_date = 123456789;
+  expected.games_to_date = 1042;
+  expected.total_bet_to_date = 55555;
+  expect_same_table(after, expected);
+}
+
+TEST_F(KenoFile, NamesKeepTheirBlanks) {
+  game.scores_saved = 13;
+  game.cards[1].player_name = "A   ";
+  game.cards[2].player_name = "Al  ";
+  game.cards[3].player_name = "    ";
+  save_keno_file(game, con);
+  EXPECT_NE(dat().find("\"A   \"\"Al  \"\"    \"\"Card\""), std::string::npos);
+  KenoGame after;
+  load_keno_file(after, con);
+  EXPECT_EQ(after.cards[1].player_name, "A   ");
+  EXPECT_EQ(after.cards[2].player_name, "Al  ");
+  EXPECT_EQ(after.cards[3].player_name, "    ");
+}
+
+}  // namespace
+}  // namespace felt::keno::test
