@@ -1,0 +1,411 @@
+// Settlement: every row of the outcome tables as (spot, state, dice) -> (bank change, house change,
+// dollars counted, bet left or taken down), stakes of 10; the money operations' rounding; the cut
+// of the to-date totals; and the mended faults (box fields left behind, come points across a
+// come-out craps, come points through the statistics file).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <random>
+
+#include "console/number_format.h"
+#include "tests/craps/bets_fixture.h"
+
+namespace felt::craps::test {
+namespace {
+
+struct Case {
+  const char* what;
+  int spot;
+  int point;        // the shooter's point when the bet is made (0: come-out)
+  int come_point;   // come and don't come: rolled to this before the case's roll (0: fresh)
+  int die1, die2;
+  Single net;       // bank change on the case's roll
+  int counted;      // dollars added to total_bet_to_date
+  bool stays;       // still on the table afterwards
+};
+
+const Case kCases[] = {
+    // Field: collected every roll, paid 2 (and once more on 2 and 12); stays.
+    {"field 2 pays double", 15, 0, 0, 1, 1, 20, 10, true},
+    {"field 3", 15, 0, 0, 1, 2, 10, 10, true},
+    {"field 4", 15, 0, 0, 2, 2, 10, 10, true},
+    {"field 5", 15, 0, 0, 2, 3, -10, 10, true},
+    {"field 6", 15, 0, 0, 3, 3, -10, 10, true},
+    {"field 7", 15, 0, 0, 3, 4, -10, 10, true},
+    {"field 8", 15, 0, 0, 4, 4, -10, 10, true},
+    {"field 9", 15, 0, 0, 4, 5, 10, 10, true},
+    {"field 10", 15, 0, 0, 5, 5, 10, 10, true},
+    {"field 11", 15, 0, 0, 5, 6, 10, 10, true},
+    {"field 12 pays triple", 15, 0, 0, 6, 6, 30, 10, true},
+    // Pass line and don't pass bar: decided by the shooter's cycle, never taken down.
+    {"pass come-out 7", 20, 0, 0, 3, 4, 10, 10, true},
+    {"pass come-out 11", 20, 0, 0, 5, 6, 10, 10, true},
+    {"pass come-out 2", 20, 0, 0, 1, 1, -10, 10, true},
+    {"pass come-out 3", 20, 0, 0, 1, 2, -10, 10, true},
+    {"pass come-out 12", 20, 0, 0, 6, 6, -10, 10, true},
+    {"pass point set", 20, 0, 0, 2, 4, 0, 0, true},
+    {"pass point made", 20, 6, 0, 2, 4, 10, 10, true},
+    {"pass seven-out", 20, 6, 0, 3, 4, -10, 10, true},
+    {"pass no decision", 20, 6, 0, 4, 4, 0, 0, true},
+    {"don't pass come-out 7", 17, 0, 0, 3, 4, -10, 10, true},
+    {"don't pass come-out 11", 17, 0, 0, 5, 6, -10, 10, true},
+    {"don't pass come-out 2", 17, 0, 0, 1, 1, 10, 10, true},
+    {"don't pass come-out 3", 17, 0, 0, 1, 2, 10, 10, true},
+    {"don't pass come-out 12 is a push", 17, 0, 0, 6, 6, 0, 0, true},
+    {"don't pass point set", 17, 0, 0, 1, 3, 0, 0, true},
+    {"don't pass point made", 17, 6, 0, 1, 5, -10, 10, true},
+    {"don't pass seven-out", 17, 6, 0, 1, 6, 10, 10, true},
+    {"don't pass no decision", 17, 6, 0, 2, 3, 0, 0, true},
+    // One-roll bets: charged before the dice land, the payment returns the stake; they stay.
+    {"any seven wins", 18, 0, 0, 2, 5, 50, 10, true},
+    {"any seven loses", 18, 0, 0, 2, 4, -10, 10, true},
+    {"any eleven wins", 23, 0, 0, 6, 5, 150, 10, true},
+    {"any eleven loses", 23, 0, 0, 3, 4, -10, 10, true},
+    {"any craps on 2", 21, 0, 0, 1, 1, 80, 10, true},
+    {"any craps on 3", 21, 0, 0, 2, 1, 80, 10, true},
+    {"any craps on 12", 21, 0, 0, 6, 6, 80, 10, true},
+    {"any craps loses", 21, 6, 0, 3, 4, -10, 10, true},
+    {"any three wins", 22, 0, 0, 1, 2, 150, 10, true},
+    {"any three loses on 2", 22, 0, 0, 1, 1, -10, 10, true},
+    {"box cars wins", 29, 0, 0, 6, 6, 300, 10, true},
+    {"box cars loses on 11", 29, 0, 0, 5, 6, -10, 10, true},
+    {"snake eyes wins", 28, 0, 0, 1, 1, 300, 10, true},
+    {"snake eyes loses on 3", 28, 0, 0, 1, 2, -10, 10, true},
+    // Big 6 / Big 8: even money, decided bets come down.
+    {"big six wins", 16, 0, 0, 1, 5, 10, 10, false},
+    {"big six loses", 16, 0, 0, 1, 6, -10, 10, false},
+    {"big six waits", 16, 0, 0, 2, 6, 0, 0, true},
+    {"big eight wins", 19, 0, 0, 2, 6, 10, 10, false},
+    {"big eight loses", 19, 0, 0, 2, 5, -10, 10, false},
+    {"big eight waits", 19, 0, 0, 3, 3, 0, 0, true},
+    // Hardways: the hard way wins, the easy way and 7 lose, all come down.
+    {"hard four", 24, 0, 0, 2, 2, 80, 10, false},
+    {"easy four", 24, 0, 0, 1, 3, -10, 10, false},
+    {"four against 7", 24, 0, 0, 1, 6, -10, 10, false},
+    {"four waits", 24, 0, 0, 2, 3, 0, 0, true},
+    {"hard ten", 25, 0, 0, 5, 5, 80, 10, false},
+    {"easy ten", 25, 0, 0, 4, 6, -10, 10, false},
+    {"ten against 7", 25, 0, 0, 5, 2, -10, 10, false},
+    {"hard six", 26, 0, 0, 3, 3, 100, 10, false},
+    {"easy six", 26, 0, 0, 2, 4, -10, 10, false},
+    {"six against 7", 26, 0, 0, 4, 3, -10, 10, false},
+    {"hard eight", 27, 0, 0, 4, 4, 100, 10, false},
+    {"easy eight", 27, 0, 0, 2, 6, -10, 10, false},
+    {"eight against 7", 27, 0, 0, 6, 1, -10, 10, false},
+    {"eight waits", 27, 0, 0, 4, 5, 0, 0, true},
+    // Place bets: paid less 5% on their number and stay (unless it is the point made); a 7 takes
+    // the stake without commission and brings them down.
+    {"place 4 wins", 2, 5, 0, 1, 3, 19.5f, 10, true},
+    {"place 5 wins", 3, 4, 0, 1, 4, 14.5f, 10, true},
+    {"place 6 wins", 4, 0, 0, 2, 4, 11.5f, 10, true},
+    {"place 8 wins", 5, 0, 0, 2, 6, 11.5f, 10, true},
+    {"place 9 wins", 6, 0, 0, 4, 5, 14.5f, 10, true},
+    {"place 10 wins", 7, 0, 0, 4, 6, 19.5f, 10, true},
+    {"place 4 on come-out 7", 2, 0, 0, 3, 4, -10, 10, false},
+    {"place 10 on seven-out", 7, 6, 0, 3, 4, -10, 10, false},
+    {"place 6 on other number", 4, 0, 0, 4, 4, 0, 0, true},
+    {"place 6 on its point made", 4, 6, 0, 1, 5, 11.5f, 10, false},
+    {"place 8 while 6 is made", 5, 6, 0, 1, 5, 0, 0, true},
+    // Lay bets: a 7 pays half less 5% and they stay; their number takes stake and commission.
+    {"lay 4 on 7", 9, 0, 0, 3, 4, 4.5f, 10, true},
+    {"lay 4 loses", 9, 0, 0, 1, 3, -10.5f, 10, false},
+    {"lay 5 loses", 10, 0, 0, 1, 4, -10.5f, 10, false},
+    {"lay 6 loses", 11, 6, 0, 3, 3, -10.5f, 10, false},
+    {"lay 8 on seven-out", 12, 6, 0, 5, 2, 4.5f, 10, true},
+    {"lay 9 loses", 13, 0, 0, 3, 6, -10.5f, 10, false},
+    {"lay 10 loses", 14, 0, 0, 4, 6, -10.5f, 10, false},
+    {"lay 10 other number", 14, 0, 0, 4, 5, 0, 0, true},
+    // Come bets (made while a point is on): the first roll decides or gives the come point.
+    {"come first roll 11", 1, 6, 0, 5, 6, 10, 10, false},
+    {"come first roll seven-out", 1, 6, 0, 3, 4, 10, 10, false},
+    {"come first roll 2", 1, 6, 0, 1, 1, -10, 10, false},
+    {"come first roll 3", 1, 6, 0, 1, 2, -10, 10, false},
+    {"come first roll 12", 1, 6, 0, 6, 6, -10, 10, false},
+    {"come travels to 5", 1, 6, 0, 2, 3, 0, 0, true},
+    {"come travels on the point made", 1, 6, 0, 2, 4, 0, 0, true},
+    {"come point 5 made", 1, 6, 5, 1, 4, 10, 10, false},
+    {"come point 5 sevens out", 1, 6, 5, 1, 6, -10, 10, false},
+    {"come point 5 waits on 8", 1, 6, 5, 4, 4, 0, 0, true},
+    {"come point 5 waits on 11", 1, 6, 5, 5, 6, 0, 0, true},
+    {"come point 5 waits on the point made", 1, 6, 5, 3, 3, 0, 0, true},
+    {"don't come first roll 11", 8, 6, 0, 5, 6, -10, 10, false},
+    {"don't come first roll seven-out", 8, 6, 0, 3, 4, -10, 10, false},
+    {"don't come first roll 2", 8, 6, 0, 1, 1, 10, 10, false},
+    {"don't come first roll 3", 8, 6, 0, 1, 2, 10, 10, false},
+    {"don't come first roll 12 wins", 8, 6, 0, 6, 6, 10, 10, false},
+    {"don't come travels to 9", 8, 6, 0, 4, 5, 0, 0, true},
+    {"don't come point 9 made", 8, 6, 9, 3, 6, -10, 10, false},
+    {"don't come point 9 sevens out", 8, 6, 9, 2, 5, 10, 10, false},
+    {"don't come point 9 waits", 8, 6, 9, 2, 2, 0, 0, true},
+};
+
+class SettlementTable : public Table, public ::testing::WithParamInterface<Case> {};
+
+TEST_P(SettlementTable, MovesBankHouseAndTotals) {
+  const Case& c = GetParam();
+  if (c.point != 0) set_point(game, con, c.point);
+  put_bet(game, 3, c.spot, 10);
+  if (c.come_point != 0) {
+    set_point(game, con, c.come_point);  // the bet's own come-out roll
+    ASSERT_EQ(game.players[3].come_point, c.come_point);
+    ASSERT_EQ(game.players[3].bank, 0);
+  }
+  const Single bank = game.players[3].bank;
+  const Single today = game.house_pl_today;
+  const Double profit = game.house_profit_to_date;
+  const Double total = game.total_bet_to_date;
+
+  roll(game, con, c.die1, c.die2);
+
+  const PlayerRecord& r = game.players[3];
+  EXPECT_EQ(r.bank - bank, c.net);
+  EXPECT_EQ(today - game.house_pl_today, c.net);
+  EXPECT_EQ(profit - game.house_profit_to_date, Double(c.net));
+  EXPECT_EQ(game.total_bet_to_date - total, Double(c.counted));
+  if (c.stays) {
+    EXPECT_EQ(r.bet_code, c.spot);
+    EXPECT_EQ(r.bet_amount, 10);
+  } else {
+    EXPECT_EQ(r.bet_code, 96);
+    EXPECT_EQ(r.bet_amount, 0);
+    EXPECT_EQ(r.box_number, 0);
+    EXPECT_EQ(r.come_roll, 0);
+    EXPECT_EQ(r.come_point, 0);
+    EXPECT_EQ(r.hardway_flag, 0);
+  }
+  for (int p = 1; p <= kPlayers; ++p)
+    if (p != 3) {
+      EXPECT_EQ(game.players[p].bank, 0) << "player " << p;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryOutcome, SettlementTable, ::testing::ValuesIn(kCases),
+                         [](const auto& info) {
+                           std::string name = info.param.what;
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                           return name;
+                         });
+
+TEST_F(Table, SettlementHeadingAndCommissionLeftAtZero) {
+  put_bet(game, 1, 9, 10);  // lay 4: the commission is set while box bets settle
+  roll(game, con, 3, 4);
+  EXPECT_EQ(con.screen().row_text(15).substr(9, 41), "PAY ALL WINNERS / COLLECT FROM ALL LOSERS");
+  EXPECT_EQ(game.commission, 0);
+  EXPECT_EQ(game.count_on_pay, 0);
+}
+
+TEST_F(Table, OneRollBetIsChargedAgainEveryRoll) {
+  put_bet(game, 1, 18, 10);
+  roll(game, con, 3, 4);  // +50
+  roll(game, con, 2, 2);  // -10
+  roll(game, con, 1, 6);  // +50
+  EXPECT_EQ(game.players[1].bank, 90);
+  EXPECT_EQ(game.total_bet_to_date, Double(30));
+  EXPECT_EQ(game.players[1].bet_code, 18);
+}
+
+TEST_F(Table, PlaceBetsWithOddStakesRoundOncePerStep) {
+  // 7 on the 6: 7 x 1.2 = 8.4 less 0.35 commission, each step rounded to single precision.
+  put_bet(game, 1, 4, 7);
+  put_bet(game, 2, 10, 33);  // lay 5 against a 7: 16.5 less 1.65
+  roll(game, con, 2, 4);
+  roll(game, con, 3, 4);
+  const Single commission6 = Single(7) * 0.05f;
+  const Single win6 = Single(7) * 1.2f - commission6;
+  const Single commission5 = Single(33) * 0.05f;
+  const Single win5 = Single(33) * 0.5f - commission5;
+  EXPECT_EQ(game.players[1].bank, win6 - Single(7));
+  EXPECT_EQ(game.players[2].bank, win5);
+  EXPECT_FLOAT_EQ(game.players[1].bank, 1.05f);
+}
+
+TEST_F(Table, ManyPlayersOneRollEachOwnOutcome) {
+  put_bet(game, 1, 20, 10);  // pass: +10
+  put_bet(game, 2, 17, 10);  // don't pass: -10
+  put_bet(game, 3, 18, 10);  // any seven: +50
+  put_bet(game, 4, 15, 10);  // field: -10
+  put_bet(game, 5, 2, 10);   // place 4: -10, down
+  put_bet(game, 6, 9, 10);   // lay 4: +4.5
+  put_bet(game, 7, 26, 10);  // hard six: -10, down
+  roll(game, con, 3, 4);
+  const Single expected[] = {0, 10, -10, 50, -10, -10, 4.5f, -10, 0};
+  Single banks = 0;
+  for (int p = 1; p <= kPlayers; ++p) {
+    EXPECT_EQ(game.players[p].bank, expected[p]) << "player " << p;
+    banks += game.players[p].bank;
+  }
+  EXPECT_EQ(game.house_pl_today, -banks);
+  EXPECT_EQ(game.total_bet_to_date, Double(70));
+}
+
+// --- Faults mended: no money moves for a bet that is not on the table. ---
+
+TEST_F(Table, BoxNumberLeftBehindMovesNoMoney) {
+  // A place bet on 6 whose fields were left behind when the stake moved to the field.
+  put_bet(game, 1, 15, 10);
+  game.players[1].box_number = 6;
+  game.players[2].box_number = -4;  // no bet at all
+  roll(game, con, 2, 4);            // field loses only; no place payment
+  EXPECT_EQ(game.players[1].bank, -10);
+  EXPECT_EQ(game.players[2].bank, 0);
+  EXPECT_EQ(game.players[1].box_number, 0);
+  EXPECT_EQ(game.players[2].box_number, 0);
+  roll(game, con, 3, 3);            // point 6 made: nothing is taken down from the field
+  EXPECT_EQ(game.players[1].bet_code, 15);
+  EXPECT_EQ(game.total_bet_to_date, Double(20));
+}
+
+TEST_F(Table, TravelledComeBetKeepsItsPointAcrossComeOutCraps) {
+  set_point(game, con, 6);              // shooter roll 1
+  put_bet(game, 1, 1, 10);              // come, come_roll 2
+  put_bet(game, 2, 8, 10);              // don't come
+  roll(game, con, 2, 3);                // roll 2: both travel to 5
+  roll(game, con, 3, 3);                // roll 3: point 6 made
+  roll(game, con, 1, 1);                // come-out craps: shooter_rolls back to 0
+  ASSERT_EQ(game.shooter_rolls, 0);
+  roll(game, con, 2, 2);                // new shooter roll 1: point 4
+  roll(game, con, 4, 4);                // roll 2 overwrites the bets' entry with 8
+  EXPECT_EQ(game.players[1].bet_code, 1) << "an 8 is no decision for a come point of 5";
+  EXPECT_EQ(game.players[2].bet_code, 8);
+  EXPECT_EQ(game.players[1].bank, 0);
+  roll(game, con, 1, 4);                // the come point 5
+  EXPECT_EQ(game.players[1].bank, 10);
+  EXPECT_EQ(game.players[2].bank, -10);
+  EXPECT_EQ(game.players[1].bet_code, 96);
+  EXPECT_EQ(game.players[2].bet_code, 96);
+}
+
+TEST_F(Table, ComePointsSurviveTheStatisticsFile) {
+  const auto dir = std::filesystem::temp_directory_path() / "felt-come-points";
+  std::filesystem::create_directories(dir);
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+
+  set_point(game, con, 6);
+  put_bet(game, 1, 1, 10);
+  roll(game, con, 2, 3);  // travels to 5 at shooter roll 2
+  put_bet(game, 2, 1, 10);
+  roll(game, con, 4, 6);  // player 2 travels to 10 at roll 3
+  roll(game, con, 3, 3);  // point made
+  roll(game, con, 6, 6);  // come-out craps
+  roll(game, con, 4, 5);  // new shooter: point 9, entry 1
+  roll(game, con, 4, 4);  // entry 2 now 8: player 1's entry is gone
+  roll(game, con, 3, 3);  // entry 3 now 6: player 2's entry is gone
+  put_bet(game, 3, 8, 10);  // a don't come waiting for its first roll
+  anchor_come_points(game);
+  game.scores_saved = -1;
+  save_state(game, con);
+
+  CrapsGame loaded;
+  load_state(loaded, con);
+  std::filesystem::current_path(old);
+  EXPECT_EQ(loaded.players[1].come_point, 5);
+  EXPECT_EQ(loaded.players[2].come_point, 10);
+  EXPECT_EQ(loaded.players[3].come_point, 0);
+  EXPECT_EQ(loaded.players[3].come_roll, loaded.shooter_rolls + 1);
+  EXPECT_GT(loaded.players[1].come_roll, loaded.shooter_rolls);
+  EXPECT_GT(loaded.players[2].come_roll, loaded.shooter_rolls);
+
+  roll(loaded, con, 5, 5);  // 10: player 2 wins, player 3's don't come travels to 10
+  EXPECT_EQ(loaded.players[2].bank, 10);
+  EXPECT_EQ(loaded.players[1].bet_code, 1);
+  EXPECT_EQ(loaded.players[3].come_point, 10);
+  roll(loaded, con, 2, 3);  // 5: player 1 wins
+  EXPECT_EQ(loaded.players[1].bank, 10);
+  std::filesystem::remove_all(dir);
+}
+
+// --- The cut of the to-date totals at the third decimal. ---
+
+TEST(CutToThreeDecimals, TowardZeroWhateverTheTextForm) {
+  struct CutCase {
+    const char* what;
+    long double value;
+    const char* expected;  // read as a double
+  };
+  const CutCase cases[] = {
+      // Fixed form: exactly the text cut.
+      {"cut, not rounded", 19.49999L, "19.499"},
+      {"negative", -1234.56789L, "-1234.567"},
+      {"whole number", 1234, "1234"},
+      {"fewer decimals kept", 12.5L, "12.5"},
+      {"below a thousandth", -0.0004L, "0"},
+      {"sixteen digits", 123456789.1234567L, "123456789.123"},
+      // Exponent form: the same cut on the decimal the text spells.
+      {"small profit in exponent form", 0.05000001192092896L, ".05"},
+      {"negative in exponent form", -0.01234567890123456L, "-.012"},
+      {"tiny", 1e-17L, "0"},
+      {"1D+16 unchanged", 1e16L, "1E16"},
+      {"above 1D+16 unchanged", 12345678901234567.0L, "12345678901234567"},
+  };
+  for (const CutCase& c : cases) {
+    const Double v = Double::from_long_double(c.value);
+    EXPECT_EQ(cut_to_three_decimals(v), text_to_double(c.expected))
+        << c.what << ": " << number_to_text(v) << " gave "
+        << number_to_text(cut_to_three_decimals(v));
+  }
+}
+
+TEST_F(Table, TotalsCarryAtMostThreeDecimals) {
+  game.house_profit_to_date = Double::from_long_double(19.49999L);
+  game.total_bet_to_date = Double::from_long_double(0.05000001192092896L);
+  roll(game, con, 2, 2);  // nothing on the table
+  EXPECT_EQ(game.house_profit_to_date, text_to_double("19.499"));
+  EXPECT_EQ(game.total_bet_to_date, text_to_double(".05"));
+}
+
+// --- Money check over many seeded rolls. ---
+
+TEST_F(Table, EveryDollarLostIsWonByTheOtherSide) {
+  std::mt19937 rng(20261217);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  for (int n = 0; n < 20000; ++n) {
+    // Each player may change a bet that is not locked, onto a spot open now.
+    for (int p = 1; p <= kPlayers; ++p) {
+      const PlayerRecord& r = game.players[p];
+      const int code = static_cast<int>(r.bet_code);
+      const bool on_table = code >= 1 && code <= kSpots;
+      const bool locked = (on_table && is_hardway_spot(code)) || code == 1 || code == 8 ||
+                          (game.point > 0 && (code == 17 || code == 20));
+      if (locked || (on_table && pick(4) != 0)) continue;
+      int spot = 1 + pick(kSpots);
+      if ((spot == 1 || spot == 8) && game.point == 0) spot = 15;
+      if ((spot == 17 || spot == 20) && game.point != 0) spot = 16;
+      const Single amount = static_cast<Single>(1 + pick(house_limit(spot)));
+      put_bet(game, p, spot, amount);
+      // Stale fields of another kind must never be settled.
+      if (pick(3) == 0 && !is_box_spot(spot)) game.players[p].box_number = spot_box_value[2 + pick(6)];
+    }
+    std::array<Single, kPlayers + 1> bank{}, stake{};
+    for (int p = 1; p <= kPlayers; ++p) {
+      bank[p] = game.players[p].bank;
+      stake[p] = game.players[p].bet_amount;
+    }
+    const Double total = game.total_bet_to_date;
+    const Double profit = game.house_profit_to_date;
+    const Single today = game.house_pl_today;
+
+    roll(game, con, 1 + pick(6), 1 + pick(6));
+
+    double bank_change = 0;
+    Double decided = Double(0);
+    for (int p = 1; p <= kPlayers; ++p) {
+      const Single change = game.players[p].bank - bank[p];
+      bank_change += change;
+      if (change != 0) decided += Double(stake[p]);
+    }
+    // Single-precision banks round at their own magnitude; the to-date profit is also cut.
+    double magnitude = std::fabs(today);
+    for (int p = 1; p <= kPlayers; ++p) magnitude += std::fabs(bank[p]);
+    const double tolerance = 0.002 + 1e-6 * magnitude;
+    const double house_change = static_cast<double>((profit - game.house_profit_to_date).value());
+    ASSERT_NEAR(bank_change, house_change, tolerance) << "roll " << n;
+    ASSERT_NEAR(today - game.house_pl_today, bank_change, tolerance) << "roll " << n;
+    ASSERT_EQ(game.total_bet_to_date - total, decided) << "roll " << n;
+  }
+}
+
+}  // namespace
+}  // namespace felt::craps::test
