@@ -8,12 +8,10 @@ namespace {
 
 bool bet_present(Single bet_code) { return bet_code >= 1 && bet_code <= kSpots; }
 
-// A come bet placed during this betting turn has come_roll pointing at the roll still to come;
-// that history entry is an older roll, not its come point, so no "=" until it has rolled.
-bool come_point_known(const CrapsGame& game, const PlayerRecord& r) {
-  if (r.come_roll <= 0) return false;
-  return r.placed_since_roll == 0 || r.come_roll <= static_cast<Single>(game.shooter_rolls);
-}
+// The come point of a travelled come or don't come bet. A bet placed during this betting turn
+// has none yet: its come_roll names the roll still to come, whose history entry holds an older
+// total, so it shows no "=" until that roll has been made.
+bool come_point_known(const PlayerRecord& r) { return r.come_roll > 0 && r.come_point != 0; }
 
 }  // namespace
 
@@ -37,10 +35,10 @@ void show_player_lines(CrapsGame& game, Console& con) {
     con.write_text("   Bank = $");
     con.write_formatted("###,###.##-", r.bank);
 
-    if (come_point_known(game, r)) {
+    if (come_point_known(r)) {
       con.move_cursor(row, 25);
       con.write_text("=");
-      con.write_number(history_at(game, static_cast<int>(r.come_roll)));
+      con.write_number(r.come_point);
     }
     if (r.come_roll > 0 || r.hardway_flag == -1) {
       con.set_colors(2, 0);
