@@ -14,6 +14,7 @@
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -140,10 +141,10 @@ void silent_alsa_errors(const char*, int, const char*, int, const char*, ...) {}
 
 class AlsaOutput : public AudioOutput {
  public:
-  static std::unique_ptr<AudioOutput> open() {
+  static std::unique_ptr<AudioOutput> open(const std::string& device) {
     snd_lib_error_set_handler(silent_alsa_errors);
     snd_pcm_t* pcm = nullptr;
-    if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+    if (snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
       return nullptr;
     }
     constexpr unsigned kLatencyMicroseconds = 100'000;
@@ -281,7 +282,10 @@ std::unique_ptr<AudioOutput> make_audio_output() {
     return make_wav_output(std::filesystem::path(value.substr(4)));
   }
 #ifdef FELT_HAVE_ALSA
-  if (std::unique_ptr<AudioOutput> alsa = AlsaOutput::open()) return alsa;
+  // "alsa:DEVICE" picks another ALSA device than the default one (a second card, "null").
+  const std::string device =
+      value.starts_with("alsa:") ? std::string(value.substr(5)) : std::string("default");
+  if (std::unique_ptr<AudioOutput> alsa = AlsaOutput::open(device)) return alsa;
 #endif
   return std::make_unique<SilentOutput>();
 }

@@ -20,8 +20,8 @@ class AudioOutput {
   virtual void stop() = 0;
 };
 
-// From FELT_SOUND: "off", "wav:FILE", or unset/anything else for the sound device (silent when
-// none can be opened; nothing the sound layer says ever reaches the terminal).
+// From FELT_SOUND: "off", "wav:FILE", "alsa:DEVICE", or unset/anything else for the default sound
+// device (silent when none can be opened; nothing the sound layer says ever reaches the terminal).
 std::unique_ptr<AudioOutput> make_audio_output();
 
 // Everything that would sound, written to `file` as a mono 16-bit PCM WAV instead: square waves
