@@ -1,0 +1,195 @@
+// The lobby on the headless back end, in a temporary current directory: which table each key
+// sequence starts, the statistics files it creates for a new table (byte for byte), and quitting.
+#include "lobby/menu.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "console/console.h"
+#include "console/headless_backend.h"
+
+namespace felt {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh statistics file: the fields in free form, the end-of-file mark, zeros to fill the record.
+std::string fresh_file(const std::string& fields) {
+  std::string bytes = fields + '\x1A';
+  bytes.resize(128, '\0');
+  return bytes;
+}
+
+std::string read_bytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Blanks and code 0 (the empty key line) both show as nothing.
+std::string trimmed(std::string text) {
+  const std::string_view blank(" \0", 2);
+  text.erase(text.find_last_not_of(blank) + 1);
+  text.erase(0, text.find_first_not_of(blank));
+  return text;
+}
+
+class LobbyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("felt-lobby-" + std::to_string(::getpid()) + "-" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir);
+    old_cwd = fs::current_path();
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    fs::current_path(old_cwd);
+    fs::remove_all(dir);
+  }
+
+  // The program the lobby started, or nothing when it returned (quit).
+  std::optional<std::string> run() {
+    try {
+      run_lobby(con);
+    } catch (const ProgramStarted& started) {
+      return started.program.filename().string();
+    }
+    return std::nullopt;
+  }
+  std::string row(int r) const { return con.screen().row_text(r); }
+
+  fs::path dir, old_cwd;
+  HeadlessBackend backend;
+  Console con{backend, Pacing{0.0}};
+};
+
+TEST_F(LobbyTest, ShowsTheTablesAndQuit) {
+  draw_lobby(con, 0);
+  EXPECT_EQ(row(5).substr(38, 4), "felt");  // centred in the frame
+  EXPECT_NE(row(10).find("C   Craps"), std::string::npos);
+  EXPECT_NE(row(12).find("K   Keno"), std::string::npos);
+  EXPECT_NE(row(14).find("Q   Quit"), std::string::npos);
+  // The chosen entry stands out in black on white; the others do not.
+  const std::string craps = con.screen().row_attrs(10), keno = con.screen().row_attrs(12);
+  EXPECT_EQ(static_cast<std::uint8_t>(craps[row(10).find("Craps")]), 0x70);
+  EXPECT_EQ(static_cast<std::uint8_t>(keno[row(12).find("Keno")]), 0x07);
+  // A double-line frame.
+  EXPECT_EQ(static_cast<std::uint8_t>(row(3)[15]), 0xC9);
+  EXPECT_EQ(static_cast<std::uint8_t>(row(21)[64]), 0xBC);
+}
+
+TEST_F(LobbyTest, CreatesAMissingStatisticsFileThenStartsTheTable) {
+  struct Case {
+    char key;
+    const char* program;
+    const char* file;
+    const char* other;
+    std::string bytes;
+  };
+  const Case kCases[] = {
+      {'c', "CRAPS", "CRAPS.DAT", "KENO.DAT", fresh_file(" 0  0  0  0 ")},
+      {'K', "KENO", "KENO.DAT", "CRAPS.DAT", fresh_file(" 0  0  0  0  0  0 ")},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.program);
+    HeadlessBackend fresh_backend;
+    Console fresh{fresh_backend, Pacing{0.0}};
+    fresh_backend.script(key::ch(c.key));
+    std::optional<std::string> started;
+    try {
+      run_lobby(fresh);
+    } catch (const ProgramStarted& s) {
+      started = s.program.filename().string();
+    }
+    EXPECT_EQ(started, c.program);
+    EXPECT_EQ(read_bytes(c.file), c.bytes);
+    EXPECT_FALSE(fs::exists(c.other));
+    EXPECT_EQ(trimmed(fresh.screen().row_text(23)),
+              std::string("Created ") + c.file + " for a new table");
+    fs::remove(c.file);
+  }
+}
+
+TEST_F(LobbyTest, AnExistingStatisticsFileIsLeftAlone) {
+  const std::string saved = fresh_file("-1  1234.5  -20  17 ");
+  std::ofstream("CRAPS.DAT", std::ios::binary) << saved;
+  backend.script(key::ch('C'));
+  EXPECT_EQ(run(), "CRAPS");
+  EXPECT_EQ(read_bytes("CRAPS.DAT"), saved);
+  EXPECT_EQ(trimmed(row(23)), "");
+}
+
+TEST_F(LobbyTest, CursorKeysMoveTheChoiceAndReturnTakesIt) {
+  struct Case {
+    const char* name;
+    std::vector<KeyEvent> keys;
+    std::optional<std::string> started;
+  };
+  const Case kCases[] = {
+      {"Return alone", {key::kReturn}, "CRAPS"},
+      {"Down", {key::kDown, key::kReturn}, "KENO"},
+      {"Down twice", {key::kDown, key::kDown, key::kReturn}, std::nullopt},
+      {"Up wraps to Quit", {key::kUp, key::kReturn}, std::nullopt},
+      {"Down wraps to the top", {key::kDown, key::kDown, key::kDown, key::kReturn}, "CRAPS"},
+      {"End then Up", {key::kEnd, key::kUp, key::kReturn}, "KENO"},
+      {"Home", {key::kDown, key::kHome, key::kReturn}, "CRAPS"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    HeadlessBackend keys_backend;
+    Console keys_con{keys_backend, Pacing{0.0}};
+    for (KeyEvent k : c.keys) keys_backend.script(k);
+    std::optional<std::string> started;
+    try {
+      run_lobby(keys_con);
+    } catch (const ProgramStarted& s) {
+      started = s.program.filename().string();
+    }
+    EXPECT_EQ(started, c.started);
+    EXPECT_EQ(keys_backend.keys_left(), 0u);
+  }
+}
+
+TEST_F(LobbyTest, QuitLeavesACleanScreenAndNoFiles) {
+  for (KeyEvent k : {key::ch('q'), key::ch('Q'), key::kEsc, key::ctrl('c')}) {
+    SCOPED_TRACE(static_cast<int>(k.code));
+    HeadlessBackend quit_backend;
+    Console quit_con{quit_backend, Pacing{0.0}};
+    quit_backend.script(k);
+    try {
+      run_lobby(quit_con);
+    } catch (...) {
+      ADD_FAILURE() << "the lobby did not return";
+    }
+    for (int r = 1; r <= 25; ++r) EXPECT_EQ(trimmed(quit_con.screen().row_text(r)), "") << r;
+    EXPECT_EQ(quit_con.screen().cursor_row(), 1);
+    EXPECT_EQ(quit_con.screen().cursor_column(), 1);
+    EXPECT_EQ(quit_con.screen().attribute(), 0x07);
+  }
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
+TEST_F(LobbyTest, OtherKeysBeepAndTheMenuStays) {
+  backend.script({key::ch('x'), key::f(1), key::ch('5'), key::ch('q')});
+  EXPECT_EQ(run(), std::nullopt);
+  ASSERT_EQ(backend.tones().size(), 3u);
+  for (const RecordedTone& tone : backend.tones()) EXPECT_NEAR(tone.hertz, 800, 1);
+}
+
+TEST_F(LobbyTest, AMissingTableProgramIsReportedAndTheLobbyStays) {
+  backend.missing_program("KENO");
+  backend.script(key::ch('k'));
+  EXPECT_THROW(run(), ScriptEnded);  // the lobby went back to waiting for a key
+  EXPECT_EQ(trimmed(row(23)), "The KENO program is not installed");
+  EXPECT_TRUE(fs::exists("KENO.DAT"));
+}
+
+}  // namespace
+}  // namespace felt
