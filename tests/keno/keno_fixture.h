@@ -39,6 +39,12 @@ inline void write_file(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+// The meaningful bytes of a statistics file: up to and including its end-of-file mark.
+inline std::string up_to_eof_mark(const std::string& bytes) {
+  const std::size_t mark = bytes.find('\x1a');
+  return mark == std::string::npos ? bytes : bytes.substr(0, mark + 1);
+}
+
 // A KENO.DAT of six header fields only (as a new installation has it).
 inline std::string header_file(int scores_saved, int pl_today, int profit, int games_today,
                                int games_to_date, int total_bet) {

@@ -34,12 +34,6 @@ KenoGame saved_table() {
   return g;
 }
 
-// The meaningful bytes of a statistics file: up to and including its end-of-file mark.
-std::string up_to_eof_mark(const std::string& bytes) {
-  const std::size_t mark = bytes.find('\x1a');
-  return mark == std::string::npos ? bytes : bytes.substr(0, mark + 1);
-}
-
 void expect_same_table(const KenoGame& a, const KenoGame& b) {
   EXPECT_EQ(a.scores_saved, b.scores_saved);
   EXPECT_EQ(a.house_pl_today, b.house_pl_today);
