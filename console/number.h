@@ -4,7 +4,9 @@
 //   Single - IEEE binary32 (24-bit mantissa);
 //   Double - a real with a 56-bit mantissa. Binary64 has only 53 bits and would put noise into the
 //            to-date totals (0.07 would print as 7.000000000000001D-02), so Double is an x87 long
-//            double rounded to 56 significant bits after every operation and conversion.
+//            double rounded to 56 significant bits after every operation and conversion, nearest,
+//            halves to even. Each operation finds the sign of its own 64-bit rounding error, so
+//            the result is the exact result rounded once (never twice) to 56 bits.
 // Conversions to and from text live in number_format.h.
 #pragma once
 

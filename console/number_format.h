@@ -15,7 +15,9 @@ std::string number_to_text(Int16 v);
 std::string number_to_text(Single v);
 std::string number_to_text(Double v);
 
-// The number that the text begins with, rounded to the kind; "Overflow" (6) out of range.
+// The number that the text begins with, rounded to the kind; "Overflow" (6) out of range: for
+// the reals from 2^127 on (about 1.7E+38), for integers outside -32768..32767 after rounding
+// halves away from zero. Blanks, tabs and line feeds are skipped anywhere.
 Int16 text_to_integer(std::string_view text);
 Single text_to_single(std::string_view text);
 Double text_to_double(std::string_view text);
