@@ -216,6 +216,7 @@ TEST_F(DataFileTest, FieldSyntax) {
       {"nothing after the mark is read", " 1 \x1a 2 3", {n(" 1")}},
       {"a CR without LF", "1\r2", {n(" 1"), n(" 2")}},
       {"quoted texts keep commas and line ends", "\"a,b\r\nc\"\"d\"", {t("a,b\r\nc"), t("d")}},
+      {"a line end before a quoted text", "\"a\"\r\n\"b\"", {t("a"), t("b")}},
       {"unquoted texts are trimmed", "  hello world  ,x\r\n", {t("hello world"), t("x")}},
       {"unquoted texts drop line feeds", "ab\ncd,e", {t("abcd"), t("e")}},
       {"an unquoted text keeps its quotes after the start", "a\"b\"", {t("a\"b\"")}},
