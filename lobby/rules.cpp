@@ -1,0 +1,412 @@
+// The "Rules and odds" pages. Each page is built as rows of coloured text from the computed odds
+// and the wording of the rules, then drawn in the console style of the tables: a black-on-white
+// title bar, yellow headings, single-line rules, and the keys on a bar at the bottom (which, like
+// the tables' own, stops at column 79 so that row 25 never scrolls the screen).
+#include "lobby/rules.h"
+
+#include <charconv>
+#include <cmath>
+#include <string_view>
+
+#include "console/console.h"
+#include "keno/tables.h"
+
+namespace felt {
+namespace {
+
+constexpr int kHeading = 14, kText = 7, kName = 15, kFigure = 15, kGood = 10, kRule = 2, kLabel = 2;
+constexpr int kFirstRow = 2, kLastRow = 24;
+constexpr char kLine = '\xC4';  // single horizontal line
+
+// Builds one screen row from runs placed at given columns; the gaps are blanks.
+class RowBuilder {
+ public:
+  RowBuilder& at(int column, int colour, std::string_view text) {
+    if (column > next_) runs_.push_back({kText, std::string(static_cast<std::size_t>(column - next_), ' ')});
+    runs_.push_back({colour, std::string(text)});
+    next_ = std::max(next_, column) + static_cast<int>(text.size());
+    return *this;
+  }
+  // Right-aligned so that the text ends in column `last`.
+  RowBuilder& right(int last, int colour, std::string_view text) {
+    return at(last - static_cast<int>(text.size()) + 1, colour, text);
+  }
+  RowBuilder& centred(int first, int last, int colour, std::string_view text) {
+    return at(first + (last - first + 1 - static_cast<int>(text.size())) / 2, colour, text);
+  }
+  std::vector<RulesText> done() { return std::move(runs_); }
+
+ private:
+  std::vector<RulesText> runs_;
+  int next_ = 1;
+};
+
+std::vector<RulesText> rule_line() { return {{kRule, std::string(80, kLine)}}; }
+std::vector<RulesText> plain(std::string_view text) { return {{kText, std::string(text)}}; }
+
+// Fixed decimals, whatever the locale says about decimal points.
+std::string fixed(double v, int decimals) {
+  char buffer[64];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals).ptr;
+  std::string text(buffer, end);
+  if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-') text.erase(0, 1);  // no -0.00
+  return text;
+}
+
+// A return as a signed percentage: "+11.11%", "-1.41%", "0.00%".
+std::string signed_percent(double v) {
+  std::string text = fixed(v * 100, 2);
+  if (text[0] != '-' && text.find_first_not_of("0.") != std::string::npos) text.insert(0, "+");
+  return text + "%";
+}
+
+std::string percent(double v) { return fixed(v * 100, 2) + "%"; }
+
+std::string with_thousands(long long n) {
+  std::string digits = std::to_string(n);
+  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+  return digits;
+}
+
+// A chance as "1 in N": one decimal while N is small, whole and grouped by thousands beyond.
+std::string one_in(double chance) {
+  if (chance <= 0) return "never";
+  const double n = 1 / chance;
+  if (n < 1000) return "1 in " + fixed(n, 1);
+  return "1 in " + with_thousands(std::llround(n));
+}
+
+std::string trimmed(std::string_view text) {
+  const std::size_t end = text.find_last_not_of(' ');
+  return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
+std::string spot_name(int spot) { return trimmed(craps::label_table[spot]); }
+
+// ---- craps: the rules -------------------------------------------------------------------------
+
+struct SpotRule {
+  int spot;
+  std::string_view wins;   // totals that win it
+  std::string_view loses;  // totals that lose it
+  std::string_view pays;   // winnings per dollar, beside the stake
+  std::string_view stays;  // when it stays on the table
+};
+
+// One row per bet spot, in the order of the pages.
+constexpr SpotRule kSpotRules[] = {
+    {1, "7 11 first, then its number", "2 3 12 first, then 7", "1 to 1", "until decided"},       // come
+    {2, "4", "7", "2 to 1 less 5%", "after a win *"},                                             // place 4
+    {3, "5", "7", "3 to 2 less 5%", "after a win *"},                                             // place 5
+    {4, "6", "7", "6 to 5 less 5%", "after a win *"},                                             // place 6
+    {5, "8", "7", "6 to 5 less 5%", "after a win *"},                                             // place 8
+    {6, "9", "7", "3 to 2 less 5%", "after a win *"},                                             // place 9
+    {7, "10", "7", "2 to 1 less 5%", "after a win *"},                                            // place 10
+    {8, "2 3 12 first, then 7", "7 11 first, then its number", "1 to 1", "until decided"},       // don't come
+    {9, "7", "4, and 5% more", "1 to 2 less 5%", "after a win"},                                  // lay 4
+    {10, "7", "5, and 5% more", "1 to 2 less 5%", "after a win"},                                 // lay 5
+    {11, "7", "6, and 5% more", "1 to 2 less 5%", "after a win"},                                 // lay 6
+    {12, "7", "8, and 5% more", "1 to 2 less 5%", "after a win"},                                 // lay 8
+    {13, "7", "9, and 5% more", "1 to 2 less 5%", "after a win"},                                 // lay 9
+    {14, "7", "10, and 5% more", "1 to 2 less 5%", "after a win"},                                // lay 10
+    {20, "come-out 7 11, then the point", "come-out 2 3 12, then 7", "1 to 1", "always"},         // pass line
+    {17, "come-out 2 3, then 7", "come-out 7 11, then the point", "1 to 1", "always; 12 push"},   // don't pass
+    {15, "2 3 4 9 10 11 12", "5 6 7 8", "1 to 1 *", "always"},                          // field
+    {16, "6", "7", "1 to 1", "until decided"},                                                    // big six
+    {19, "8", "7", "1 to 1", "until decided"},                                                    // big eight
+    {24, "2+2", "any other 4, or 7", "8 to 1", "until decided"},                                  // hard four
+    {25, "5+5", "any other 10, or 7", "8 to 1", "until decided"},                                 // hard ten
+    {26, "3+3", "any other 6, or 7", "10 to 1", "until decided"},                                 // hard six
+    {27, "4+4", "any other 8, or 7", "10 to 1", "until decided"},                                 // hard eight
+    {18, "7", "any other total", "5 to 1", "charged per roll"},                                   // any seven
+    {21, "2 3 12", "any other total", "8 to 1", "charged per roll"},                              // any craps
+    {22, "3", "any other total", "15 to 1", "charged per roll"},                                  // any three
+    {23, "11", "any other total", "15 to 1", "charged per roll"},                                 // any eleven
+    {28, "2 (1+1)", "any other total", "30 to 1", "charged per roll"},                            // snake eyes
+    {29, "12 (6+6)", "any other total", "30 to 1", "charged per roll"},                           // box cars
+};
+
+struct RulesGroup {
+  std::string_view title;
+  int first, count;  // rows of kSpotRules
+  std::array<std::string_view, 3> notes;  // at the foot of the page; empty ones are left out
+};
+
+constexpr RulesGroup kRulesGroups[] = {
+    {"Craps: come and place bets", 0, 7,
+     {"Come bets are taken only while a point is on. Box bets work on every roll, the",
+      "come-out too. * A box bet won on the number that makes the point comes down."}},
+    {"Craps: don't come and lay bets", 7, 7,
+     {"Don't come bets are taken only while a point is on; a first-roll 12 wins them.",
+      "The 5% is of the stake: taken from a box bet's win, added to a lay bet's loss."}},
+    {"Craps: line, field, big 6 and 8, hardways", 14, 9,
+     {"* The field pays 2 to 1 on a 2 and 3 to 1 on a 12.",
+      "Pass Line and Don't Pass Bar are taken only on a come-out roll and stay up. A",
+      "hardway wins only as a pair; the same total made another way, or a 7, loses it."}},
+    {"Craps: one-roll bets", 23, 6,
+     {"A one-roll bet is charged before every roll and stays up; a win gives the stake",
+      "back with the winnings shown."}},
+};
+
+RulesPage craps_rules_page(const RulesGroup& group) {
+  RulesPage page{std::string(group.title), {}};
+  auto& rows = page.rows;
+  rows.push_back(RowBuilder()
+                     .at(2, kHeading, "Bet")
+                     .at(21, kHeading, "Wins on / loses on")
+                     .at(58, kHeading, "Pays / stays")
+                     .right(78, kHeading, "Limit")
+                     .done());
+  rows.push_back(rule_line());
+  for (int i = group.first; i < group.first + group.count; ++i) {
+    const SpotRule& rule = kSpotRules[i];
+    rows.push_back(RowBuilder()
+                       .at(2, kName, spot_name(rule.spot))
+                       .at(21, kLabel, "Wins:  ")
+                       .at(28, kText, rule.wins)
+                       .at(58, kFigure, rule.pays)
+                       .right(78, kText, "$" + std::to_string(craps::house_limit(rule.spot)))
+                       .done());
+    rows.push_back(RowBuilder()
+                       .at(21, kLabel, "Loses: ")
+                       .at(28, kText, rule.loses)
+                       .at(58, kText, rule.stays)
+                       .done());
+  }
+  int notes = 0;
+  for (std::string_view note : group.notes) notes += note.empty() ? 0 : 1;
+  rows.resize(static_cast<std::size_t>(kLastRow - kFirstRow + 1 - notes));
+  for (std::string_view note : group.notes)
+    if (!note.empty()) rows.push_back(plain(note));
+  return page;
+}
+
+// ---- craps: the figures -----------------------------------------------------------------------
+
+// Columns of the figures, ending at these columns: 8 wide by the shooter's roll, then 9, 9, 10.
+constexpr int kGroupEnd[craps::kShooterGroups] = {27, 35, 43, 51};
+constexpr int kOverallEnd = 60, kDecisionEnd = 69, kRollsEnd = 79;
+
+// A return in its column; in light green where it favours the player.
+void figure(RowBuilder& row, int last, std::optional<double> v) {
+  if (!v) {
+    row.right(last - 2, kText, "--");
+  } else {
+    row.right(last, *v > 0.00005 ? kGood : kFigure, signed_percent(*v));
+  }
+}
+
+RulesPage craps_figures_page(const craps::CrapsOdds& odds, int first, int last, std::string title) {
+  RulesPage page{std::move(title), {}};
+  auto& rows = page.rows;
+  rows.push_back(RowBuilder()
+                     .centred(20, kGroupEnd[3], kHeading, "Per roll: come-out or point")
+                     .right(kOverallEnd, kHeading, "Per roll")
+                     .right(kDecisionEnd, kHeading, "Per")
+                     .right(kRollsEnd, kHeading, "Rolls per")
+                     .done());
+  rows.push_back(RowBuilder()
+                     .at(2, kHeading, "Bet")
+                     .right(kGroupEnd[0], kHeading, "come-out")
+                     .right(kGroupEnd[1], kHeading, "4/10")
+                     .right(kGroupEnd[2], kHeading, "5/9")
+                     .right(kGroupEnd[3], kHeading, "6/8")
+                     .right(kOverallEnd, kHeading, "overall")
+                     .right(kDecisionEnd, kHeading, "decision")
+                     .right(kRollsEnd, kHeading, "decision")
+                     .done());
+  rows.push_back(rule_line());
+  for (int spot = first; spot <= last; ++spot) {
+    const craps::SpotOdds& s = odds.spots[spot];
+    RowBuilder row;
+    row.at(2, kName, spot_name(spot));
+    for (int g = 0; g < craps::kShooterGroups; ++g) figure(row, kGroupEnd[g], s.per_roll[g]);
+    figure(row, kOverallEnd, s.per_roll_overall);
+    figure(row, kDecisionEnd, s.per_decision);
+    row.right(kRollsEnd, kText, fixed(s.rolls_per_decision, 2));
+    rows.push_back(row.done());
+  }
+  rows.push_back({});
+  RowBuilder shares;
+  shares.at(2, kLabel, "Share of rolls");
+  for (int g = 0; g < craps::kShooterGroups; ++g)
+    shares.right(kGroupEnd[g], kLabel, fixed(odds.shooter_share[g] * 100, 1) + "%");
+  rows.push_back(shares.done());
+  rows.resize(kLastRow - kFirstRow - 1);
+  rows.push_back(plain("Average net result per dollar on the table; - is what the house keeps. A"));
+  rows.push_back(plain("decision is a roll that wins or loses the bet (a push is none)."));
+  return page;
+}
+
+// ---- keno ---------------------------------------------------------------------------------------
+
+std::string pay_cell(int spots, int hits) {
+  if (hits > spots) return "";
+  const int pay = keno::payout_multiple(spots, hits);
+  return pay == 0 ? "-" : std::to_string(pay);
+}
+
+void pay_grid(std::vector<std::vector<RulesText>>& rows, int first_spots, int last_spots,
+              int first_hits, int last_hits, int width) {
+  RowBuilder head;
+  head.at(2, kHeading, "Marked");
+  for (int hits = first_hits; hits <= last_hits; ++hits)
+    head.right(9 + width * (hits - first_hits + 1), kHeading, std::to_string(hits));
+  rows.push_back(head.done());
+  for (int spots = first_spots; spots <= last_spots; ++spots) {
+    RowBuilder row;
+    row.right(3, kName, std::to_string(spots)).at(5, kText, spots == 1 ? "spot" : "spots");
+    for (int hits = first_hits; hits <= last_hits; ++hits)
+      row.right(9 + width * (hits - first_hits + 1), kFigure, pay_cell(spots, hits));
+    rows.push_back(row.done());
+  }
+}
+
+RulesPage keno_pay_page() {
+  RulesPage page{"Keno: the pay table", {}};
+  auto& rows = page.rows;
+  rows.push_back(RowBuilder()
+                     .at(2, kHeading, "Dollars paid per dollar bet, stake included: spots marked down, caught across")
+                     .done());
+  rows.push_back(rule_line());
+  pay_grid(rows, 1, 8, 1, 8, 7);
+  rows.push_back({});
+  pay_grid(rows, 9, keno::kSlots, 5, keno::kSlots, 6);
+  rows.resize(kLastRow - kFirstRow - 1);
+  rows.push_back(plain("Fewer catches than shown pay nothing (-). A bet is 1 to 20 dollars a card, and"));
+  rows.push_back(plain("no card is paid more than 25000 dollars for one game."));
+  return page;
+}
+
+RulesPage keno_return_page(const std::array<keno::SpotCountOdds, keno::kSlots + 1>& keno) {
+  RulesPage page{"Keno: what each card returns", {}};
+  auto& rows = page.rows;
+  rows.push_back(RowBuilder()
+                     .at(2, kHeading, "Spots")
+                     .centred(10, 28, kHeading, "Average return")
+                     .right(46, kHeading, "Chance of")
+                     .right(56, kHeading, "Top")
+                     .right(78, kHeading, "Chance of")
+                     .done());
+  rows.push_back(RowBuilder()
+                     .at(2, kHeading, "marked")
+                     .right(18, kHeading, "at $1")
+                     .right(28, kHeading, "at $20")
+                     .right(46, kHeading, "any pay")
+                     .right(56, kHeading, "pay")
+                     .right(78, kHeading, "the top pay")
+                     .done());
+  rows.push_back(rule_line());
+  for (int spots = 1; spots <= keno::kSlots; ++spots) {
+    const keno::SpotCountOdds& k = keno[spots];
+    int top = 0;
+    for (int hits = 1; hits <= spots; ++hits) top = std::max(top, keno::payout_multiple(spots, hits));
+    rows.push_back(RowBuilder()
+                       .right(5, kName, std::to_string(spots))
+                       .right(18, kFigure, percent(k.return_at_1))
+                       .right(28, kFigure, percent(k.return_at_20))
+                       .right(46, kText, one_in(k.paid_chance))
+                       .right(56, kText, std::to_string(top))
+                       .right(78, kText, one_in(k.top_chance))
+                       .done());
+  }
+  rows.resize(kLastRow - kFirstRow - 1);
+  rows.push_back(plain("Return: the average paid back per dollar bet, from the exact chances of catching"));
+  rows.push_back(plain("k of n when 20 of 80 are drawn. At $20 the 25000 cap cuts the top prizes."));
+  return page;
+}
+
+// ---- drawing and keys -------------------------------------------------------------------------
+
+constexpr std::string_view kKeyBar =
+    " \x1B \x1A PgUp PgDn  turn the page     Home End  first, last page     Esc  lobby ";
+
+void write_row(Console& con, int row, const std::vector<RulesText>& runs) {
+  // Row 24 stops at column 79: a character in column 80 there would scroll the screen.
+  int room = row == kLastRow ? 79 : 80;
+  con.move_cursor(row, 1);
+  for (const RulesText& run : runs) {
+    if (room <= 0) break;
+    const std::string text = run.text.substr(0, static_cast<std::size_t>(room));
+    con.set_colors(run.colour, 0);
+    con.write_text(text);
+    room -= static_cast<int>(text.size());
+  }
+}
+
+}  // namespace
+
+std::vector<RulesPage> rules_pages(const craps::CrapsOdds& craps,
+                                   const std::array<keno::SpotCountOdds, keno::kSlots + 1>& keno) {
+  std::vector<RulesPage> pages;
+  for (const RulesGroup& group : kRulesGroups) pages.push_back(craps_rules_page(group));
+  pages.push_back(craps_figures_page(craps, 1, 14, "Craps: what the bets return (1)"));
+  pages.push_back(craps_figures_page(craps, 15, craps::kSpots, "Craps: what the bets return (2)"));
+  pages.push_back(keno_pay_page());
+  pages.push_back(keno_return_page(keno));
+  return pages;
+}
+
+void draw_rules_page(Console& con, const std::vector<RulesPage>& pages, int index) {
+  const RulesPage& page = pages[static_cast<std::size_t>(index)];
+  con.set_colors(kText, 0);
+  con.clear_screen();
+  std::string bar = " Rules and odds \xB3 " + page.title;
+  const std::string number =
+      "Page " + std::to_string(index + 1) + " of " + std::to_string(pages.size()) + " ";
+  bar.resize(80 - number.size(), ' ');
+  con.set_colors(0, 7);
+  con.move_cursor(1, 1);
+  con.write_text(bar + number);
+  for (std::size_t i = 0; i < page.rows.size() && kFirstRow + static_cast<int>(i) <= kLastRow; ++i)
+    write_row(con, kFirstRow + static_cast<int>(i), page.rows[i]);
+  con.set_colors(0, 7);
+  con.move_cursor(25, 1);
+  std::string keys(kKeyBar);
+  keys.resize(79, ' ');
+  con.write_text(keys);
+  con.set_colors(kText, 0);
+}
+
+void show_rules(Console& con) {
+  con.set_colors(kText, 0);
+  con.clear_screen();
+  con.move_cursor(12, 27);
+  con.write_text("Working out the odds ...");
+  con.present();
+  page_through(con, rules_pages(craps::craps_odds(), keno::all_spot_count_odds()));
+}
+
+void page_through(Console& con, const std::vector<RulesPage>& pages) {
+  const int last = static_cast<int>(pages.size()) - 1;
+  int index = 0;
+  draw_rules_page(con, pages, index);
+  for (;;) {
+    const std::string key = con.wait_key();
+    int next = index;
+    if (key.size() == 2) {
+      switch (static_cast<std::uint8_t>(key[1])) {
+        case 77: case 80: case 81: next = std::min(index + 1, last); break;  // right, down, PgDn
+        case 75: case 72: case 73: next = std::max(index - 1, 0); break;     // left, up, PgUp
+        case 71: next = 0; break;                                            // Home
+        case 79: next = last; break;                                         // End
+        default: con.beep(); continue;
+      }
+    } else if (key[0] == 27 || key[0] == 3) {  // Esc, Ctrl+Break
+      return;
+    } else if (key[0] == ' ' || key[0] == 13) {
+      next = std::min(index + 1, last);
+    } else {
+      con.beep();
+      continue;
+    }
+    if (next == index) {
+      con.beep();  // already at the first or the last page
+      continue;
+    }
+    index = next;
+    draw_rules_page(con, pages, index);
+  }
+}
+
+}  // namespace felt
