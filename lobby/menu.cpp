@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "lobby/rules.h"
 
 namespace felt {
 
@@ -140,6 +141,12 @@ void draw_lobby(Console& con, int selected) {
   con.set_colors(kFrame, 0);
   write_centred(con, 6, "casino tables");
   for (int i = 0; i < static_cast<int>(kEntries.size()); ++i) draw_entry(con, i, i == selected);
+  // Rules and odds: chosen by its letter only; the cursor keys keep to the tables and Quit.
+  con.move_cursor(kFirstEntryRow + 2 * static_cast<int>(kEntries.size()), kEntryColumn);
+  con.set_colors(kLetter, 0);
+  con.write_text(" R ");
+  con.set_colors(kText, 0);
+  con.write_text("  Rules and odds");
   con.set_colors(kText, 0);
   write_centred(con, 19, "Press a letter, or \x18 \x19 and <Return>");
   write_centred(con, 20, "<Esc> leaves the lobby");
@@ -180,6 +187,11 @@ void run_lobby(Console& con) {
         draw_entry(con, previous, false);
         draw_entry(con, selected, true);
       }
+      continue;
+    }
+    if (key[0] == 'R' || key[0] == 'r') {
+      show_rules(con);
+      draw_lobby(con, selected);
       continue;
     }
     if (key[0] == kEsc || key[0] == kCtrlBreak) {

@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "console/headless_backend.h"
 #include "console/screen_dump.h"
+#include "lobby/menu.h"
 #include "lobby/rules.h"
 
 namespace felt {
@@ -136,6 +137,20 @@ TEST(RulesKeys, ShowRulesOpensOnTheFirstPage) {
   EXPECT_EQ(backend.keys_left(), 0u);
   EXPECT_EQ(con.screen().row_text(1).substr(0, 44), " Rules and odds \xB3 Craps: come and place bets");
   EXPECT_GE(backend.presents(), 2);  // the notice, then the page at the wait
+}
+
+// The lobby offers the pages under the letter R; Esc brings the menu back, which Q then leaves.
+TEST(RulesKeys, LobbyLetterROpensThePages) {
+  HeadlessBackend backend;
+  Console con(backend, Pacing{0});
+  draw_lobby(con, 0);
+  EXPECT_NE(con.screen().row_text(16).find("R   Rules and odds"), std::string::npos);
+  for (KeyEvent k : {key::ch('r'), key::kEnd, key::kEsc, key::ch('R'), key::kEsc})
+    backend.script(k);
+  EXPECT_THROW(run_lobby(con), ScriptEnded);  // back at the menu's wait, all keys used
+  EXPECT_EQ(backend.keys_left(), 0u);
+  EXPECT_NE(con.screen().row_text(10).find("C   Craps"), std::string::npos);
+  EXPECT_TRUE(backend.tones().empty());
 }
 
 }  // namespace
