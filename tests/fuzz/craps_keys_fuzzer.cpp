@@ -57,8 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(game);
     }
   } catch (const felt::ScriptEnded&) {
+    // The keys ran out inside a command: the machine was switched off mid-entry, nothing is
+    // saved, so the half-done state is not checked.
   } catch (const felt::ProgramStarted&) {
+    check(game);  // the table was left through the end question: this state was saved
   }
-  check(game);
   return 0;
 }
