@@ -2,11 +2,8 @@
 // final screen read back from standard output). Every wait is bounded by a deadline; each tmux
 // test has its own server socket, killed on teardown.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -16,141 +13,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/console/tmux_session.h"
+
 namespace {
 
-namespace fs = std::filesystem;
+using namespace felt::test;
 using namespace std::chrono_literals;
+namespace fs = std::filesystem;
 
 const fs::path kDemo = fs::path(FELT_BIN_DIR) / "terminal_demo";
-
-// Single quotes for sh.
-std::string quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-struct ShellRun {
-  int status = -1;
-  std::string out;
-};
-
-ShellRun run_shell(const std::string& command) {
-  ShellRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-fs::path make_temp_dir() {
-  std::string pattern = (fs::temp_directory_path() / "felt-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
-
-// The SGR parameters of the escape sequences right before `text` in a captured row.
-std::set<std::string> styles_before(const std::string& row, const std::string& text) {
-  std::set<std::string> styles;
-  std::size_t end = row.find(text);
-  if (end == std::string::npos) return styles;
-  while (end > 0 && row[end - 1] == 'm') {
-    const std::size_t start = row.rfind("\x1b[", end - 1);
-    if (start == std::string::npos) break;
-    std::istringstream params(row.substr(start + 2, end - 1 - (start + 2)));
-    for (std::string p; std::getline(params, p, ';');) styles.insert(p);
-    end = start;
-  }
-  return styles;
-}
-
-// The number a file holds, or -1 when it does not exist (yet).
-int number_in(const fs::path& file) {
-  std::ifstream in(file);
-  int n = -1;
-  return in >> n ? n : -1;
-}
-
-class TmuxSession {
- public:
-  explicit TmuxSession(const fs::path& dir) : dir_(dir) {
-    static int counter = 0;
-    socket_ = "felt-test-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-    std::ofstream conf(dir_ / "tmux.conf");
-    conf << "set -g status off\n"
-            "set -g remain-on-exit on\n"
-            "set -g default-terminal tmux-256color\n"
-            "set -g escape-time 0\n";
-  }
-  ~TmuxSession() { tmux("kill-server"); }
-
-  // Runs `program` in an 80 x 25 window, in `dir` as its current directory. Its process id and
-  // exit status go to files ("pid", "status"): tmux's own pane status is not always collected.
-  bool start(const std::string& program) {
-    const std::string inner = "echo $$ > pid; exec " + program;
-    const std::string command = "sh -c " + quoted(inner) + "; echo $? > status.tmp; " +
-                                "mv status.tmp status";
-    return tmux("new-session -d -x 80 -y 25 -s felt -c " + quoted(dir_.string()) + " " +
-                quoted(command)).status == 0;
-  }
-  ShellRun tmux(const std::string& args) const {
-    return run_shell("tmux -L " + socket_ + " -f " + quoted((dir_ / "tmux.conf").string()) +
-                     " " + args + " 2>/dev/null");
-  }
-  void send(const std::string& keys) const { tmux("send-keys -t felt " + keys); }
-  std::string screen(bool colours = false) const {
-    return tmux(std::string("capture-pane -p -t felt") + (colours ? " -e" : "")).out;
-  }
-  // The screen with the lines scrolled off it, as the person can still read them.
-  std::string history() const { return tmux("capture-pane -p -S - -t felt").out; }
-  std::string row(int n) const {
-    const std::vector<std::string> rows = lines_of(screen());
-    return n - 1 < static_cast<int>(rows.size()) ? rows[n - 1] : std::string();
-  }
-  std::string format(const std::string& f) const {
-    std::string out = tmux("display-message -p -t felt " + quoted(f)).out;
-    while (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
-  }
-  bool dead() const { return exit_status() != -1; }
-  int exit_status() const { return number_in(dir_ / "status"); }
-  std::string pid() const { return std::to_string(number_in(dir_ / "pid")); }
-
-  // Polls until `ready` holds; false after the deadline.
-  template <class Ready>
-  bool wait_for(Ready ready, std::chrono::milliseconds limit = 10s) const {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (ready()) return true;
-      std::this_thread::sleep_for(30ms);
-    }
-    return ready();
-  }
-  bool wait_for_text(const std::string& text) const {
-    return wait_for([&] { return screen().find(text) != std::string::npos; });
-  }
-  bool wait_for_history(const std::string& text) const {
-    return wait_for([&] { return history().find(text) != std::string::npos; });
-  }
-  bool wait_for_row(int n, const std::string& text) const {
-    return wait_for([&] { return row(n).rfind(text, 0) == 0; });
-  }
-
- private:
-  fs::path dir_;
-  std::string socket_;
-};
 
 class TerminalEndToEnd : public ::testing::Test {
  protected:
