@@ -309,13 +309,18 @@ void anchor_come_points(CrapsGame& game) {
     const int slot = static_cast<int>(r.come_roll);
     if (slot >= 1 && slot <= kHistory && history[slot] == r.come_point) continue;
     // The bet's own entry has been overwritten by a later shooter: re-home it in an entry past the
-    // current shooter's rolls, which nothing else reads.
-    for (int s = kHistory; s > game.shooter_rolls && s >= 1; --s) {
-      if (in_use(s, p) && history[s] != r.come_point) continue;
+    // current shooter's rolls, which nothing else reads. A shooter who has filled the history
+    // leaves none; then an entry no come bet refers to gives way (nothing reads the old totals
+    // of the hand).
+    auto take = [&](int s) {
+      if (in_use(s, p) && history[s] != r.come_point) return false;
       history[s] = r.come_point;
       r.come_roll = static_cast<Single>(s);
-      break;
-    }
+      return true;
+    };
+    bool done = false;
+    for (int s = kHistory; !done && s > game.shooter_rolls && s >= 1; --s) done = take(s);
+    for (int s = 1; !done && s <= kHistory; ++s) done = take(s);
   }
 }
 

@@ -147,5 +147,21 @@ TEST_F(EndOfGame, TravelledComePointIsKeptThroughTheFile) {
   for (int k = 1; k <= 4; ++k) EXPECT_EQ(loaded.roll_history[static_cast<std::size_t>(k)], 6);
 }
 
+TEST_F(EndOfGame, ComePointKeptWhenTheHandFillsTheHistory) {
+  game.point = 4;
+  game.shooter_rolls = kHistory;
+  for (int k = 1; k <= kHistory; ++k) game.roll_history[static_cast<std::size_t>(k)] = 6;
+  game.players[1] = PlayerRecord{.bet_amount = 10, .bet_code = 8, .come_roll = 2};
+  game.players[1].come_point = 5;
+  game.players[2] = PlayerRecord{.bet_amount = 10, .bet_code = 1, .come_roll = 1};
+  game.players[2].come_point = 10;
+  backend.script(key::ch('y'));
+  EXPECT_EQ(started([&] { end_game(game, con); }), "LOBBY");
+  const CrapsGame loaded = reload();
+  EXPECT_EQ(loaded.players[1].come_point, 5);
+  EXPECT_EQ(loaded.players[2].come_point, 10);
+  EXPECT_NE(loaded.players[1].come_roll, loaded.players[2].come_roll);
+}
+
 }  // namespace
 }  // namespace felt::craps::test
