@@ -160,5 +160,64 @@ TEST_F(Draw, AGameWithoutBetsIsStillCounted) {
   EXPECT_EQ(row(17, 29, 24), " YOU MAY NOW PLACE BETS ");
 }
 
+
+// Keeps copies of the screen rows at chosen moments of a game: the first ball's tone and the
+// first hit's tone.
+class SnapshotBackend : public HeadlessBackend {
+ public:
+  Console* console = nullptr;
+  std::vector<std::string> at_first_ball, at_first_hit;
+  std::vector<std::string> attrs_at_first_ball, attrs_at_first_hit;
+  void play_tone(double hertz, TimePoint start, TimePoint end) override {
+    HeadlessBackend::play_tone(hertz, start, end);
+    if (console == nullptr) return;
+    if (std::lround(hertz) == 110 && at_first_ball.empty()) take(at_first_ball, attrs_at_first_ball);
+    if (std::lround(hertz) == 660 && at_first_hit.empty()) take(at_first_hit, attrs_at_first_hit);
+  }
+
+ private:
+  void take(std::vector<std::string>& rows, std::vector<std::string>& attrs) {
+    rows.push_back("");  // rows are 1-based
+    attrs.push_back("");
+    for (int r = 1; r <= kRows; ++r) {
+      rows.push_back(console->screen().row_text(r));
+      attrs.push_back(console->screen().row_attrs(r));
+    }
+  }
+};
+
+TEST(DrawScreen, HeadingsBallAndHitFlashWhileTheGameRuns) {
+  SnapshotBackend b;
+  Console con(b, Pacing{0.0});
+  KenoGame game;
+  game.games_to_date = 41;
+  // Card K holds the first number the generator will draw.
+  const int first = expected_draw(con.random().state())[0];
+  game.cards[11].spot_count = 1;
+  game.cards[11].spots[1] = static_cast<Int16>(first);
+  b.console = &con;
+  play_game(game, con);
+
+  const std::vector<std::string>& ball = b.at_first_ball;
+  ASSERT_FALSE(ball.empty());
+  EXPECT_EQ(ball[17].substr(34, 13), " GAME #  42  ");
+  EXPECT_EQ(ball[19].substr(19, 57), "\x19Hits" + std::string(21, ' ') + "\x19Hits" +
+                                         std::string(21, ' ') + "\x19Hits");
+  EXPECT_EQ(ball[25].substr(5, 63), "# of Spots\x18" + std::string(15, ' ') + "# of Spots\x18" +
+                                        std::string(15, ' ') + "# of Spots\x18");
+  EXPECT_EQ(static_cast<std::uint8_t>(b.attrs_at_first_ball[19][19]), 0x70);
+  // The ball: a filled face between blanks, blinking yellow.
+  const int r = board_row(first), c = board_column(first);
+  EXPECT_EQ(ball[r].substr(c - 1, 5), "  \x02  ");
+  EXPECT_EQ(static_cast<std::uint8_t>(b.attrs_at_first_ball[r][c + 1]), 0x8E);
+
+  // The hit: card K's count, blinking bright white, sounding 660 Hz.
+  const std::vector<std::string>& hit = b.at_first_hit;
+  ASSERT_FALSE(hit.empty());
+  EXPECT_EQ(hit[20].substr(54 + 17 - 1, 3), " 1 ");
+  EXPECT_EQ(static_cast<std::uint8_t>(b.attrs_at_first_hit[20][54 + 17]), 0x8F);
+  EXPECT_EQ(game.cards[11].hits, 1);
+}
+
 }  // namespace
 }  // namespace felt::keno::test
