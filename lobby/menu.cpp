@@ -14,7 +14,7 @@ namespace felt {
 
 namespace {
 
-// Order: the tables, then Quit, which stays last (a rules screen goes in before it).
+// Order: the tables, then Quit. The rules pages (R) are listed below these and taken by letter.
 constexpr std::array<LobbyEntry, 3> kEntries{{
     {'C', "Craps    eight players, A to H", "CRAPS", "CRAPS.DAT"},  // craps table
     {'K', "Keno     fifteen cards, A to O", "KENO", "KENO.DAT"},    // keno game
