@@ -141,7 +141,7 @@ void settle_box_bet(CrapsGame& game, int p) {
   }
 }
 
-// A come bet (win_first true) or a don't come bet. This roll is the bet's own come-out roll while
+// A come bet (come true) or a don't come bet. This roll is the bet's own come-out roll while
 // it has no come point yet: a bet is settled on every roll after the one it was placed for.
 void settle_come_bet(CrapsGame& game, int p, bool come) {
   PlayerRecord& r = game.players[p];
