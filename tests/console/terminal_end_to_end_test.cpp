@@ -137,6 +137,40 @@ TEST_F(TerminalEndToEnd, SmallWindowShowsANoticeAndRedrawsWhenLargeAgain) {
   EXPECT_EQ(t.row(4), "\u250C\u2500\u2500\u2510");
 }
 
+TEST_F(TerminalEndToEnd, StartedProgramTakesOverTheTerminal) {
+  const TmuxSession& t = *session_;
+  t.send("x");
+  ASSERT_TRUE(t.wait_for_row(11, "key 1: 120"));
+  t.send("r");
+  // The fresh copy counts its keys from 1 again.
+  ASSERT_TRUE(t.wait_for([&] { return t.row(11).empty() && t.row(1) == "felt terminal demo"; }))
+      << t.screen();
+  t.send("a");
+  EXPECT_TRUE(t.wait_for_row(11, "key 1: 97")) << t.screen();
+  EXPECT_EQ(t.row(1), "felt terminal demo");
+}
+
+TEST(TerminalWithoutUtf8, DrawsLinesAndAsciiStandIns) {
+  if (run_shell("command -v tmux >/dev/null && echo yes").out != "yes\n") {
+    GTEST_SKIP() << "tmux is not installed";
+  }
+  const fs::path dir = make_temp_dir();
+  ASSERT_FALSE(dir.empty());
+  {
+    TmuxSession t(dir);
+    ASSERT_TRUE(t.start(kDemo.string(), "C"));
+    ASSERT_TRUE(t.wait_for_row(1, "felt terminal demo")) << t.screen();
+    // Faces as o and O, the sun as *; the diamond, arrows and box lines through the terminal's
+    // line-drawing set (shifted in by SO, out by SI: tmux keeps the shift in the capture).
+    const std::vector<std::string> rows = lines_of(t.screen(true));
+    ASSERT_GE(rows.size(), 6u);
+    EXPECT_EQ(rows[2], "oO\x0e`\x0f*\x0e+,-.\x0f");
+    EXPECT_EQ(rows[3], "\x0elqqk\x0f");
+    EXPECT_EQ(rows[4], "\x0ex\x0f  \x0ex\x0f");
+  }
+  fs::remove_all(dir);
+}
+
 // --- scripted mode ---
 
 class ScriptedEndToEnd : public ::testing::Test {
@@ -183,6 +217,15 @@ TEST_F(ScriptedEndToEnd, KeysAreTypedOnlyAtWaitsAndDumpAsCells) {
   // 'f' in yellow on blue, then 80 fields in all.
   EXPECT_EQ(rows[0].substr(0, 9), "661E 651E");
   EXPECT_EQ(rows[0].size(), 80u * 5 - 1);
+}
+
+TEST_F(ScriptedEndToEnd, StartedProgramReadsTheRestOfTheInput) {
+  // "r" starts a fresh copy: the first dumps nothing, the second reads "y" and then ends.
+  const ShellRun r = run("xry");
+  EXPECT_EQ(r.status, 0);
+  const std::vector<std::string> rows = lines_of(r.out);
+  ASSERT_EQ(rows.size(), 25u) << r.out;
+  EXPECT_EQ(rows[10].substr(0, 11), "key 1: 121 ");
 }
 
 TEST_F(ScriptedEndToEnd, RunTimeErrorDumpsTheReportAndReturnsTheNumber) {

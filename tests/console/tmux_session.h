@@ -153,8 +153,9 @@ class TmuxSession {
 
   // Runs `program` in an 80 x 25 window, in `dir` as its current directory. Its process id and
   // exit status go to files ("pid", "status"): tmux's own pane status is not always collected.
-  bool start(const std::string& program) {
-    const std::string inner = "echo $$ > pid; exec " + program;
+  // The locale is set, since a test machine may have none (and then no UTF-8).
+  bool start(const std::string& program, const std::string& locale = "C.UTF-8") {
+    const std::string inner = "echo $$ > pid; LC_ALL=" + locale + " exec " + program;
     const std::string command = "sh -c " + quoted(inner) + "; echo $? > status.tmp; " +
                                 "mv status.tmp status";
     return tmux("new-session -d -x 80 -y 25 -s felt -c " + quoted(dir_.string()) + " " +

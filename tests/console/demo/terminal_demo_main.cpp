@@ -1,6 +1,6 @@
 // A small program on the real console for the end-to-end tests: colours, code page 437 glyphs and
 // box lines, then every key it reads is shown by its codes. F10 ends it; "e" raises a run-time
-// error; "b" pauses two seconds, then beeps (so a Ctrl+Break from outside becomes the break stop).
+// error; "r" starts the program afresh in its own place; "b" pauses two seconds, then beeps (so a Ctrl+Break from outside becomes the break stop).
 #include <chrono>
 #include <string>
 
@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
           const std::string key = console.wait_key();
           if (key == std::string("\0D", 2)) return;
           if (key == "e") console.move_cursor(0, 1);  // refused: error 5
+          if (key == "r") console.start_program("TERMINAL_DEMO");  // a fresh copy takes over
           if (key == "b") {
             // A pause long enough for a Ctrl+Break from outside, then a beep that answers it.
             console.move_cursor(12, 1);
