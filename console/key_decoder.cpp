@@ -161,9 +161,21 @@ DecodeResult decode_ss3(std::string_view bytes, bool input_ended) {
   const std::uint8_t final_byte = byte_at(bytes, i);
   if (final_byte < 0x40 || final_byte > 0x7E) return unknown(i);
   if (i != 2) return unknown(i + 1);
-  if (final_byte == 'M') return complete({13, 28}, 3);  // keypad Enter in application mode
-  if (final_byte == 'Z') return unknown(3);
-  return letter_key(final_byte, 3);
+  // The numeric keypad in application mode (left on by some other program): Enter, digits
+  // and operators, as with Num Lock on.
+  if (final_byte == 'M') return complete({13, 28}, 3);
+  if (final_byte >= 'p' && final_byte <= 'y') {
+    return complete({static_cast<std::uint8_t>('0' + final_byte - 'p'), 0}, 3);
+  }
+  switch (final_byte) {
+    case 'j': return complete({'*', 0}, 3);
+    case 'k': return complete({'+', 0}, 3);
+    case 'm': return complete({'-', 0}, 3);
+    case 'n': return complete({'.', 0}, 3);
+    case 'o': return complete({'/', 0}, 3);
+    case 'Z': return unknown(3);
+    default: return letter_key(final_byte, 3);
+  }
 }
 
 // A UTF-8 character typed on the keyboard becomes its code page 437 code, when the set has it.

@@ -143,8 +143,13 @@ TerminalBackend::TerminalBackend() {
   erase();
   refresh();
 
-  // After the terminal set-up, so its threads (if any) inherit the blocked signal mask.
-  audio_ = make_audio_output();
+  // After the signal set-up, so its threads (if any) inherit the blocked signal mask.
+  try {
+    audio_ = make_audio_output();
+  } catch (...) {
+    restore();  // the destructor does not run for a constructor that throws
+    throw;
+  }
   input_settled_ = Clock::now();
 }
 

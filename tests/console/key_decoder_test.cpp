@@ -48,6 +48,9 @@ const std::vector<Case> kSequences = {
     // the other PC extended keys a keyboard has
     {"\x1b[2~", ext(82)}, {"\x1b[3~", ext(83)}, {"\x1b[5~", ext(73)}, {"\x1b[6~", ext(81)},
     {"\x1b[23~", ext(133)}, {"\x1b[24~", ext(134)},
+    // the numeric keypad in application mode: Enter, digits, operators
+    {"\x1bOM", {13, 28}}, {"\x1bOp", {'0', 0}}, {"\x1bOy", {'9', 0}}, {"\x1bOn", {'.', 0}},
+    {"\x1bOk", {'+', 0}}, {"\x1bOm", {'-', 0}},
 };
 
 const std::vector<Case> kSingleBytes = {
@@ -132,7 +135,7 @@ TEST(KeyDecoder, UnfinishedSequenceAtTheEndOfInputIsEsc) {
 TEST(KeyDecoder, UnknownSequencesAreConsumedWhole) {
   // Modified keys, unknown finals and unknown numbers: skipped so no stray characters follow.
   for (const std::string bytes : {"\x1b[1;2P", "\x1b[1;5A", "\x1b[15;2~", "\x1b[99~",
-                                  "\x1b[?25h", "\x1bOx", "\x1bO2P", "\x1b[[Z", "\x1b[ q"}) {
+                                  "\x1b[?25h", "\x1bOz", "\x1bO2P", "\x1b[[Z", "\x1b[ q"}) {
     const DecodeResult r = decode_key(bytes + "a");
     EXPECT_EQ(r.status, DecodeStatus::unknown) << describe(bytes);
     EXPECT_EQ(r.length, bytes.size()) << describe(bytes);
