@@ -153,6 +153,16 @@ class AlsaOutput : public AudioOutput {
       snd_pcm_close(pcm);
       return nullptr;
     }
+    // Start playing with the first samples written: the player keeps only a short lead over the
+    // clock, and a device that waited for a full buffer would hold every tone back by that much.
+    snd_pcm_sw_params_t* sw = nullptr;
+    if (snd_pcm_sw_params_malloc(&sw) == 0) {
+      if (snd_pcm_sw_params_current(pcm, sw) == 0 &&
+          snd_pcm_sw_params_set_start_threshold(pcm, sw, 1) == 0) {
+        snd_pcm_sw_params(pcm, sw);
+      }
+      snd_pcm_sw_params_free(sw);
+    }
     return std::make_unique<AlsaOutput>(pcm);
   }
 

@@ -202,5 +202,44 @@ TEST(SoundDevice, SaysNothingOnStandardError) {
   else unsetenv("FELT_SOUND");
 }
 
+// The sound device path, heard through ALSA's file plugin: the player lays the samples out by the
+// schedule, so each tone has its pitch and no more than its length, and one follows another
+// without a gap.
+TEST(SoundDevice, PlaysTheScheduleThroughAlsa) {
+  const fs::path raw = fs::temp_directory_path() / ("felt-alsa-" + std::to_string(::getpid()));
+  const char* saved = getenv("FELT_SOUND");
+  const std::string previous = saved ? saved : "";
+  setenv("FELT_SOUND", ("alsa:file:'" + raw.string() + "',raw").c_str(), 1);
+  const double a = 1193180.0 / 2711, high = 1193180.0 / 1355;
+  {
+    auto out = make_audio_output();
+    const TimePoint t = Clock::now() + milliseconds(50);
+    out->play_tone(a, t, t + milliseconds(300));
+    out->play_tone(high, t + milliseconds(300), t + milliseconds(400));
+    std::this_thread::sleep_until(t + milliseconds(500));
+  }
+  if (saved) setenv("FELT_SOUND", previous.c_str(), 1);
+  else unsetenv("FELT_SOUND");
+  if (!fs::exists(raw)) GTEST_SKIP() << "built without ALSA";
+
+  std::ifstream in(raw, std::ios::binary);
+  const std::vector<unsigned char> b{std::istreambuf_iterator<char>(in), {}};
+  fs::remove(raw);
+  std::vector<std::int16_t> s;
+  for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
+    s.push_back(static_cast<std::int16_t>(le(b, i, 2)));
+  }
+  std::size_t first = 0, last = s.size();
+  while (first < s.size() && s[first] == 0) ++first;
+  while (last > first && s[last - 1] == 0) --last;
+  ASSERT_LT(first, last) << "nothing sounded";
+  constexpr std::size_t kMs = 48;  // samples per millisecond at the player's rate
+  EXPECT_LE(last - first, 400 * kMs + 1);
+  EXPECT_TRUE(none_silent(s, first, last));
+  // Pitch near either end: the low tone's first 100 ms, the high tone's last 50 ms.
+  EXPECT_NEAR(sign_changes(s, first, first + 100 * kMs) / 2.0 / 0.1, a, 20);
+  EXPECT_NEAR(sign_changes(s, last - 50 * kMs, last) / 2.0 / 0.05, high, 40);
+}
+
 }  // namespace
 }  // namespace felt
