@@ -254,5 +254,37 @@ TEST_F(BetEntry, F9CancelsThePlayer) {
   EXPECT_EQ(row(17, 29, 24), " YOU MAY NOW PLACE BETS ");
 }
 
+
+// Types keys ahead when the bet has been taken (the second 330 Hz tone of an entry), before the
+// spot entry starts waiting.
+class TypeAheadAfterBet : public HeadlessBackend {
+ public:
+  std::string keys;
+  int tones_330 = 0;
+  void play_tone(double hertz, TimePoint start, TimePoint end) override {
+    HeadlessBackend::play_tone(hertz, start, end);
+    if (std::lround(hertz) == 330 && ++tones_330 == 2) {
+      for (char c : keys) type_ahead(key::ch(c));
+    }
+  }
+};
+
+TEST(SpotEntry, SpotsTypedAheadAreUsed) {
+  TypeAheadAfterBet b;
+  b.keys = "7\r19\r";
+  Console con(b, Pacing{0.0});
+  KenoGame game;
+  b.script_text("b4\r");
+  b.script(key::kEsc);
+  try {
+    for (;;) betting_wait(game, con);
+  } catch (const ScriptEnded&) {
+  }
+  EXPECT_EQ(game.cards[2].bet_amount, 4);
+  EXPECT_EQ(game.cards[2].spot_count, 2);
+  EXPECT_EQ(game.cards[2].spots[1], 7);
+  EXPECT_EQ(game.cards[2].spots[2], 19);
+}
+
 }  // namespace
 }  // namespace felt::keno::test
