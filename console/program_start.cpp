@@ -1,5 +1,5 @@
-// Where the program that start_program names lives. The original took a DOS file name and added
-// the extension EXE when none was given; Linux programs carry no extension, so a bare name is
+// Where the program that start_program names lives. Program names come in the DOS form, where a
+// name without an extension meant EXE; Linux programs carry no extension, so a bare name is
 // looked for as it stands and a name with an extension is looked for with it. The match ignores
 // case, as DOS did. Only the running program's own directory and the PATH directories are
 // searched, never through a shell, and the current directory only when PATH names it.

@@ -1,5 +1,5 @@
-// The generator both games draw dice and keno numbers from. It must repeat the original sequence
-// bit for bit, so it is the plain 24-bit linear congruential step, not a library engine.
+// The generator both games draw dice and keno numbers from. A seed must always give the same dice
+// and draws, bit for bit, so it is the plain 24-bit linear congruential step, not a library engine.
 #include "console/random.h"
 
 #include <cstdio>

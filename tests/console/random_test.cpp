@@ -1,4 +1,4 @@
-// The generator must reproduce the original sequence bit for bit; the clock text must round and
+// The generator must give its known sequence bit for bit; the clock text must round and
 // carry the way the seed expects.
 #include "console/random.h"
 
