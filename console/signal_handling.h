@@ -28,6 +28,10 @@ class SignalHandling {
   // Returns true when the fd is readable (or at its end).
   bool wait_for_input(int fd, std::chrono::nanoseconds timeout) const;
 
+  // Lets any signal that arrived while blocked run its handler now (a zero-length wait), so a
+  // program busy outside keyboard waits still sees a break or a termination.
+  void deliver_pending() const { wait_for_input(-1, std::chrono::nanoseconds::zero()); }
+
   // Each returns true once per signal received.
   static bool take_interrupt();
   static bool take_resize();

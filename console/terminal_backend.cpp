@@ -183,6 +183,12 @@ void TerminalBackend::handle_signals() {
   }
 }
 
+bool TerminalBackend::take_break() {
+  signals_.deliver_pending();
+  handle_signals();
+  return SignalHandling::take_interrupt();
+}
+
 void TerminalBackend::present(const Screen& screen) {
   for (int r = 1; r <= kRows; ++r) {
     for (int c = 1; c <= kColumns; ++c) wanted_[(r - 1) * kColumns + (c - 1)] = screen.cell(r, c);
@@ -346,6 +352,12 @@ void ScriptedBackend::handle_signals() {
     restore();
     std::exit(128 + sig);
   }
+}
+
+bool ScriptedBackend::take_break() {
+  signals_.deliver_pending();
+  handle_signals();
+  return SignalHandling::take_interrupt();
 }
 
 std::optional<KeyEvent> ScriptedBackend::poll_key(bool at_wait, milliseconds timeout) {

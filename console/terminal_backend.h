@@ -28,7 +28,7 @@ class TerminalBackend : public Backend {
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
   std::optional<KeyEvent> poll_key(bool at_wait, std::chrono::milliseconds timeout) override;
-  bool take_break() override { return SignalHandling::take_interrupt(); }
+  bool take_break() override;
   void present(const Screen& screen) override;
   void play_tone(double hertz, TimePoint start, TimePoint end) override;
   void stop_tone() override;
@@ -75,7 +75,7 @@ class ScriptedBackend : public Backend {
 
   // Delivers a key only at a keyboard wait; throws ScriptEnded when the input has run out there.
   std::optional<KeyEvent> poll_key(bool at_wait, std::chrono::milliseconds timeout) override;
-  bool take_break() override { return SignalHandling::take_interrupt(); }
+  bool take_break() override;
   void present(const Screen&) override {}
   void play_tone(double hertz, TimePoint start, TimePoint end) override;
   void stop_tone() override;
