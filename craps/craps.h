@@ -38,8 +38,9 @@ void take_down_bet(CrapsGame& game, int player);
 bool holds_box_bet(const PlayerRecord& record);
 // Toward zero after the third decimal, as a cut of the free-form text would, in any form.
 Double cut_to_three_decimals(Double value);
-// Come points across the statistics file: call restore_come_points right after loading, and
-// anchor_come_points just before saving (it may move come_roll to a stale history entry).
+// Come points across the statistics file: load_state calls restore_come_points right after
+// loading, save_state calls anchor_come_points first (it may move come_roll to a stale history
+// entry).
 void restore_come_points(CrapsGame& game);
 void anchor_come_points(CrapsGame& game);
 

@@ -11,7 +11,6 @@ namespace {
 [[noreturn]] void leave(CrapsGame& game, Console& con, const std::string& answer) {
   con.move_cursor(25, 48);
   con.write_text(answer);
-  anchor_come_points(game);
   save_state(game, con);
   con.move_cursor(1, 1);
   con.start_program("LOBBY");

@@ -71,6 +71,8 @@ void load_state(CrapsGame& game, Console& con) {
 }
 
 void save_state(CrapsGame& game, Console& con) {
+  // A travelled come bet's point must be readable from the history the file keeps.
+  anchor_come_points(game);
   con.open_data_file("O", kFile, kFileName);
   con.write_fields(kFile, false, game.scores_saved, game.total_bet_to_date,
                    game.house_profit_to_date, game.rolls_to_date);
