@@ -9,7 +9,6 @@
 #include "craps/odds.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -76,14 +75,20 @@ struct RollResult {
   double decisions;  // stakes counted as bet (a roll that wins or loses the bet counts one)
 };
 
-// One roll of (die1, die2) as the roll sequence plays it, without drawing the dice. The bank and
-// the total bet start from 0 so that what the roll moved can be read off them.
+// The bank and the total bet start from 0 so that what the roll moved can be read off them.
 RollResult play_roll(CrapsGame& game, Console& con, int die1, int die2) {
   PlayerRecord& r = game.players[kPlayer];
   r.bank = 0;
   game.total_bet_to_date = Double(0);
   game.house_profit_to_date = Double(0);
   game.house_pl_today = 0;
+  play_roll_quietly(game, con, die1, die2);
+  return {static_cast<double>(r.bank) / kStake, static_cast<double>(game.total_bet_to_date.value()) / kStake};
+}
+
+}  // namespace
+
+void play_roll_quietly(CrapsGame& game, Console& con, int die1, int die2) {
   game.line_won = 0;
   game.line_lost = 0;
   for (int p = 1; p <= kPlayers; ++p) {
@@ -100,8 +105,9 @@ RollResult play_roll(CrapsGame& game, Console& con, int die1, int die2) {
   record_roll(game, con);
   show_shooter_decision(game, con);
   settle_bets(game, con);
-  return {static_cast<double>(r.bank) / kStake, static_cast<double>(game.total_bet_to_date.value()) / kStake};
 }
+
+namespace {
 
 // Everything settlement and the shooter decision read from a state at the start of a roll.
 using StateKey = std::tuple<int, int, int, Single, Single, Single, Single, bool>;

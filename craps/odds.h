@@ -9,7 +9,12 @@
 #include <array>
 #include <optional>
 
+#include "craps/state.h"
 #include "craps/tables.h"
+
+namespace felt {
+class Console;
+}
 
 namespace felt::craps {
 
@@ -38,6 +43,11 @@ struct CrapsOdds {
 std::array<double, kShooterGroups> shooter_shares();
 SpotOdds spot_odds(int spot);
 CrapsOdds craps_odds();
+
+// One roll of (die1, die2) as the roll sequence plays it, minus the dice animation and the player
+// lines: the one-roll charge, the history, the shooter decision and settle_bets. The chains are
+// built from this; tests hold it against the roll sequence itself.
+void play_roll_quietly(CrapsGame& game, Console& con, int die1, int die2);
 
 // For tests: builds the chain for `spot` and, wherever a roll leads to a state already met, plays
 // the 36 outcomes from the new state as well and checks that they agree with the state it was

@@ -2,7 +2,11 @@
 // pays. Per dollar; a negative figure is what the house keeps.
 #include <gtest/gtest.h>
 
+#include "console/console.h"
+#include "console/headless_backend.h"
+#include "craps/craps.h"
 #include "craps/odds.h"
+#include "craps/tables.h"
 
 namespace felt::craps {
 namespace {
@@ -122,6 +126,66 @@ TEST(CrapsOdds, EverySpotHasFigures) {
     EXPECT_EQ(s.spot, spot);
     EXPECT_GT(s.rolls_per_decision, 0.99) << spot;
     EXPECT_TRUE(s.per_roll[k4_10].has_value()) << spot;  // every bet can stand through a point
+  }
+}
+
+// The odds replay rolls without the dice animation; what they replay must be what the roll
+// sequence does. Eight players keep bets on rotating spots through 400 seeded rolls; each roll is
+// played both ways from the same state and must leave the same game behind.
+TEST(CrapsOdds, QuietRollMatchesTheRollSequence) {
+  HeadlessBackend backend;
+  Console con(backend, Pacing{0});
+  con.seed_random(1234);
+  HeadlessBackend quiet_backend;
+  Console quiet(quiet_backend, Pacing{0});
+  CrapsGame game;
+  for (int n = 0; n < 400; ++n) {
+    for (int p = 1; p <= kPlayers; ++p) {
+      PlayerRecord& r = game.players[p];
+      const int spot = (n + 4 * p) % kSpots + 1;
+      const bool open = (spot == 1 || spot == 8) ? game.point != 0
+                        : (spot == 17 || spot == 20) ? game.point == 0 : true;
+      if ((r.bet_code >= 1 && r.bet_code <= kSpots) || !open) continue;
+      // As the bet entry stores a bet.
+      r = PlayerRecord{r.bank, 10, static_cast<Single>(spot), 0, 0, 0, 0, 0};
+      if (is_hardway_spot(spot)) r.hardway_flag = r.placed_since_roll = -1;
+      if (spot == 1 || spot == 8) {
+        r.come_roll = static_cast<Single>(game.shooter_rolls + 1);
+        r.placed_since_roll = -1;
+      }
+      if (is_box_spot(spot)) {
+        r.box_number = spot_box_value[spot];
+        r.placed_since_roll = -1;
+      }
+    }
+    CrapsGame replayed = game;
+    roll_sequence(game, con);
+    play_roll_quietly(replayed, quiet, game.die1, game.die2);
+    SCOPED_TRACE("roll " + std::to_string(n) + ", dice " + std::to_string(game.die1) + " " +
+                 std::to_string(game.die2));
+    for (int p = 1; p <= kPlayers; ++p) {
+      const PlayerRecord& a = game.players[p];
+      const PlayerRecord& b = replayed.players[p];
+      EXPECT_EQ(a.bank, b.bank) << p;
+      EXPECT_EQ(a.bet_amount, b.bet_amount) << p;
+      EXPECT_EQ(a.bet_code, b.bet_code) << p;
+      EXPECT_EQ(a.placed_since_roll, b.placed_since_roll) << p;
+      EXPECT_EQ(a.box_number, b.box_number) << p;
+      EXPECT_EQ(a.come_roll, b.come_roll) << p;
+      EXPECT_EQ(a.come_point, b.come_point) << p;
+      EXPECT_EQ(a.hardway_flag, b.hardway_flag) << p;
+    }
+    EXPECT_EQ(game.point, replayed.point);
+    EXPECT_EQ(game.new_shooter_due, replayed.new_shooter_due);
+    EXPECT_EQ(game.shooter_rolls, replayed.shooter_rolls);
+    EXPECT_EQ(game.shooter_passes, replayed.shooter_passes);
+    EXPECT_EQ(game.line_won, replayed.line_won);
+    EXPECT_EQ(game.line_lost, replayed.line_lost);
+    EXPECT_EQ(game.roll_history, replayed.roll_history);
+    EXPECT_EQ(game.house_pl_today, replayed.house_pl_today);
+    EXPECT_TRUE(game.house_profit_to_date == replayed.house_profit_to_date);
+    EXPECT_TRUE(game.total_bet_to_date == replayed.total_bet_to_date);
+    if (HasFailure()) break;
   }
 }
 
