@@ -4,6 +4,7 @@
 // the tables' own, stops at column 79 so that row 25 never scrolls the screen).
 #include "lobby/rules.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
