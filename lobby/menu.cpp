@@ -14,10 +14,12 @@ namespace felt {
 
 namespace {
 
-// Order: the tables, then Quit. The rules pages (R) are listed below these and taken by letter.
-constexpr std::array<LobbyEntry, 3> kEntries{{
+// Order: the tables, the rules pages, then Quit.
+constexpr char kRulesLetter = 'R';
+constexpr std::array<LobbyEntry, 4> kEntries{{
     {'C', "Craps    eight players, A to H", "CRAPS", "CRAPS.DAT"},  // craps table
     {'K', "Keno     fifteen cards, A to O", "KENO", "KENO.DAT"},    // keno game
+    {kRulesLetter, "Rules and odds", "", ""},                      // what every bet pays
     {'Q', "Quit", "", ""},                                          // leave the lobby
 }};
 
@@ -141,12 +143,6 @@ void draw_lobby(Console& con, int selected) {
   con.set_colors(kFrame, 0);
   write_centred(con, 6, "casino tables");
   for (int i = 0; i < static_cast<int>(kEntries.size()); ++i) draw_entry(con, i, i == selected);
-  // Rules and odds: chosen by its letter only; the cursor keys keep to the tables and Quit.
-  con.move_cursor(kFirstEntryRow + 2 * static_cast<int>(kEntries.size()), kEntryColumn);
-  con.set_colors(kLetter, 0);
-  con.write_text(" R ");
-  con.set_colors(kText, 0);
-  con.write_text("  Rules and odds");
   con.set_colors(kText, 0);
   write_centred(con, 19, "Press a letter, or \x18 \x19 and <Return>");
   write_centred(con, 20, "<Esc> leaves the lobby");
@@ -189,11 +185,6 @@ void run_lobby(Console& con) {
       }
       continue;
     }
-    if (key[0] == 'R' || key[0] == 'r') {
-      show_rules(con);
-      draw_lobby(con, selected);
-      continue;
-    }
     if (key[0] == kEsc || key[0] == kCtrlBreak) {
       quit(con);
       return;
@@ -207,6 +198,11 @@ void run_lobby(Console& con) {
       draw_entry(con, selected, false);
       draw_entry(con, chosen, true);
       selected = chosen;
+    }
+    if (kEntries[chosen].letter == kRulesLetter) {
+      show_rules(con);
+      draw_lobby(con, selected);
+      continue;
     }
     if (kEntries[chosen].program.empty()) {
       quit(con);

@@ -75,7 +75,8 @@ TEST_F(LobbyTest, ShowsTheTablesAndQuit) {
   EXPECT_EQ(row(5).substr(38, 4), "felt");  // centred in the frame
   EXPECT_NE(row(10).find("C   Craps"), std::string::npos);
   EXPECT_NE(row(12).find("K   Keno"), std::string::npos);
-  EXPECT_NE(row(14).find("Q   Quit"), std::string::npos);
+  EXPECT_NE(row(14).find("R   Rules and odds"), std::string::npos);
+  EXPECT_NE(row(16).find("Q   Quit"), std::string::npos);
   // The chosen entry stands out in black on white; the others do not.
   const std::string craps = con.screen().row_attrs(10), keno = con.screen().row_attrs(12);
   EXPECT_EQ(static_cast<std::uint8_t>(craps[row(10).find("Craps")]), 0x70);
@@ -135,10 +136,14 @@ TEST_F(LobbyTest, CursorKeysMoveTheChoiceAndReturnTakesIt) {
   const Case kCases[] = {
       {"Return alone", {key::kReturn}, "CRAPS"},
       {"Down", {key::kDown, key::kReturn}, "KENO"},
-      {"Down twice", {key::kDown, key::kDown, key::kReturn}, std::nullopt},
+      {"Down twice opens the rules, Esc twice leaves",
+       {key::kDown, key::kDown, key::kReturn, key::kEsc, key::kEsc}, std::nullopt},
+      {"Down three times is Quit", {key::kDown, key::kDown, key::kDown, key::kReturn},
+       std::nullopt},
       {"Up wraps to Quit", {key::kUp, key::kReturn}, std::nullopt},
-      {"Down wraps to the top", {key::kDown, key::kDown, key::kDown, key::kReturn}, "CRAPS"},
-      {"End then Up", {key::kEnd, key::kUp, key::kReturn}, "KENO"},
+      {"Down wraps to the top", {key::kDown, key::kDown, key::kDown, key::kDown, key::kReturn},
+       "CRAPS"},
+      {"End then Up twice", {key::kEnd, key::kUp, key::kUp, key::kReturn}, "KENO"},
       {"Home", {key::kDown, key::kHome, key::kReturn}, "CRAPS"},
   };
   for (const Case& c : kCases) {
