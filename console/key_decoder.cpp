@@ -62,6 +62,8 @@ KeyEvent single_byte_key(std::uint8_t b) {
       return {27, 1};
     case 32:
       return {32, 57};
+    case 0:    // Ctrl+Space / Ctrl+@: on the PC, Ctrl+2, an extended key
+      return {0, 3};
     default:
       return {b, 0};
   }

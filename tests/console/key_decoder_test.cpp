@@ -57,6 +57,7 @@ const std::vector<Case> kSingleBytes = {
     {"\r", {13, 28}}, {"\n", {13, 28}},      // Return, also from a newline-mode terminal
     {"\x7f", {8, 14}}, {"\b", {8, 14}},      // Backspace in both forms
     {"\t", {9, 15}}, {" ", {32, 57}},
+    {std::string(1, '\0'), {0, 3}},            // Ctrl+@, the PC's Ctrl+2
     {"\x01", {1, 0}}, {"\x03", {3, 0}}, {"\x0f", {15, 0}}, {"\x1a", {26, 0}},  // Ctrl+letters
     {"a", {'a', 0}}, {"Z", {'Z', 0}}, {"7", {'7', 0}}, {"~", {'~', 0}},
     // UTF-8 characters that the PC set has
