@@ -1,3 +1,6 @@
+// The real terminal through ncursesw (drawing only: keys are read as raw bytes and decoded here),
+// and scripted mode on a non-terminal standard input. Both block in ppoll with the handled
+// signals let through, so waits cost no CPU and a signal always ends the wait it interrupts.
 #include "console/terminal_backend.h"
 
 #include <curses.h>
@@ -111,8 +114,9 @@ TerminalBackend::TerminalBackend() {
   if (term_ == nullptr) {
     const char* name = std::getenv("TERM");
     signals_.uninstall();
-    throw std::runtime_error(std::string("cannot use the terminal type '") +
-                             (name ? name : "") + "'");
+    throw std::runtime_error(name == nullptr || *name == '\0'
+                                 ? std::string("TERM is not set: no terminal type to draw on")
+                                 : std::string("cannot use the terminal type '") + name + "'");
   }
   active_ = true;
   raw();                 // Ctrl+C, Ctrl+Z, Ctrl+S ... arrive as keys
