@@ -7,11 +7,38 @@
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: craps\n"
+    "Usage: craps [--help | --version]\n"
     "A craps table for eight players (A to H) on one keyboard; the operator is the house.\n"
-    "Reads and writes CRAPS.DAT in the current directory.\n"
-    "Keys: a player letter bets, Ctrl+letter names a player, Space rolls,\n"
-    "F1 house figures, F10 ends the game.\n";
+    "\n"
+    "Keys at the betting wait:\n"
+    "  A-H          the player's bet: up to three digits and Return (F9 cancels the player,\n"
+    "               Esc aborts), then move the marker with the cursor keys, Home, End, the\n"
+    "               keypad digits or F3 come, F4 don't come, F5 pass line, F6 don't pass,\n"
+    "               and Return\n"
+    "  Ctrl+A-H     name the player (up to six letters, Return; Esc keeps the old name)\n"
+    "  Space        roll the dice; every bet on the table is settled\n"
+    "  F1           the house statistics (any key closes them)\n"
+    "  F10          end: Y keeps today's play and the players, N only the totals to date,\n"
+    "               Esc goes back; then the lobby starts\n"
+    "  Shift+Tab    reset the house totals to date and leave\n"
+    "\n"
+    "Files:\n"
+    "  CRAPS.DAT    the statistics file, read and written in the current directory (the\n"
+    "               lobby creates a fresh one); lobby is started from beside this program\n"
+    "\n"
+    "Environment:\n"
+    "  FELT_PACE=N         scales every pause and tone length (default 1; 0 = no waiting,\n"
+    "                      2 = half speed)\n"
+    "  FELT_SOUND=off      silences the speaker\n"
+    "  FELT_SOUND=wav:FILE writes every tone to the WAV file FILE\n"
+    "  FELT_SOUND=alsa:DEVICE  plays on that ALSA device (default: the default device;\n"
+    "                      silent when there is none)\n"
+    "  FELT_DUMP=cells     scripted mode: dump the final screen as hex cells (code, attribute)\n"
+    "                      instead of glyphs\n"
+    "\n"
+    "Scripted mode: when standard input is not a terminal, keys are read from it as the bytes a\n"
+    "terminal sends, nothing is drawn, and the final screen goes to standard output.\n"
+    "Needs a terminal of at least 80 x 25. --version prints the version.\n";
 
 }  // namespace
 
