@@ -1,0 +1,447 @@
+// A long unattended session at the craps table, headless and without pauses: eight players put
+// random legal bets on every kind of spot (mostly by setting the fields the way the bet entry
+// does, now and then by typing the keys into the bet entry itself, and sometimes cancelling a
+// player), and the space bar at the betting wait rolls. After every roll the table's invariants
+// hold and the money balances; every few thousand rolls the table is saved, loaded into a fresh
+// game, and the reloaded copy plays on beside the original to show it is the same game.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <vector>
+
+#include "console/number_format.h"
+#include "craps/tables.h"
+#include "craps_fixture.h"
+#include "tests/soak_scale.h"
+
+namespace felt::craps::test {
+namespace {
+
+constexpr long kRolls = felt::test::soak_count(1'000'000);
+constexpr long kReloadEvery = 5'000;
+constexpr int kSideBySide = 200;  // rolls the reloaded copy and the original play together
+
+// Tones are only counted: a million rolls would otherwise record some twenty million of them.
+class QuietBackend : public HeadlessBackend {
+ public:
+  void play_tone(double, TimePoint, TimePoint) override {}
+};
+
+struct Table {
+  QuietBackend backend;
+  Console con{backend, Pacing{0}};
+  CrapsGame game;
+};
+
+bool is_come(int spot) { return spot == 1 || spot == 8; }
+bool is_line(int spot) { return spot == 17 || spot == 20; }
+bool is_one_roll(int spot) {
+  return spot == 18 || spot == 21 || spot == 22 || spot == 23 || spot == 28 || spot == 29;
+}
+bool is_point_number(int n) { return n == 4 || n == 5 || n == 6 || n == 8 || n == 9 || n == 10; }
+int spot_of(const PlayerRecord& r) { return static_cast<int>(r.bet_code); }
+
+// The bet entry refuses to touch a bet in these states (the player sees "BET LOCKED IN").
+bool locked(const CrapsGame& g, const PlayerRecord& r) {
+  const int code = spot_of(r);
+  const int marker = code >= 1 && code <= kSpots ? code : 15;
+  if (r.placed_since_roll == 0 && r.hardway_flag != 0 && is_hardway_spot(code)) return true;
+  if (g.point > 0 && is_line(marker)) return true;
+  if (r.come_roll > 0 && r.placed_since_roll == 0 && is_come(code)) return true;
+  return g.point == 0 && is_come(marker);
+}
+
+struct BetAction {
+  enum class Kind { fields, keys, cancel } kind;
+  int player;
+  int spot;
+  int amount;  // as typed; the entry cuts more than 50 on a small spot to 50
+  int route;   // which keys steer the marker
+};
+
+// A bet placed the way the bet entry places it: the fields of the other kinds of bet cleared.
+void place_by_fields(CrapsGame& g, const BetAction& a) {
+  PlayerRecord& r = g.players[a.player];
+  const int amount = std::min(a.amount, house_limit(a.spot));
+  const bool bet = amount != 0;
+  r.bet_amount = static_cast<Single>(amount);
+  r.come_roll = 0;
+  r.come_point = 0;
+  r.box_number = 0;
+  r.hardway_flag = 0;
+  if (bet && is_hardway_spot(a.spot)) {
+    r.hardway_flag = -1;
+    r.placed_since_roll = -1;
+  }
+  if (bet && is_come(a.spot)) {
+    r.come_roll = static_cast<Single>(g.shooter_rolls + 1);
+    r.placed_since_roll = -1;
+  } else if (bet && is_box_spot(a.spot)) {
+    r.box_number = spot_box_value[a.spot];
+    r.placed_since_roll = -1;
+  }
+  r.bet_code = bet ? static_cast<Single>(a.spot) : 0;
+}
+
+// The keys that take the marker from where the entry puts it to `target`.
+std::vector<KeyEvent> marker_keys(int start, int target, int route) {
+  std::vector<KeyEvent> keys;
+  if (route == 1) {
+    const int shortcut[] = {0, 3, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 5};
+    if (target <= 20 && shortcut[target] != 0) return {key::f(shortcut[target])};
+  }
+  if (route == 2) {  // Home lands on spot 1, End on spot 29
+    keys.push_back(target <= 15 ? key::kHome : key::kEnd);
+    start = target <= 15 ? 1 : 29;
+  }
+  const int forward = (target - start + kSpots) % kSpots;
+  const bool ahead = forward <= kSpots / 2;
+  const int steps = ahead ? forward : kSpots - forward;
+  for (int i = 0; i < steps; ++i) {
+    if (route == 3) keys.push_back(key::ch(ahead ? '6' : '4'));  // the keypad's digits
+    else keys.push_back(ahead ? (i % 2 ? key::kRight : key::kDown) : (i % 2 ? key::kLeft : key::kUp));
+  }
+  return keys;
+}
+
+// Types the action at the betting wait: the player's letter, then the amount and the marker
+// keys, or F9 to cancel the player.
+void type_action(Table& t, const BetAction& a) {
+  t.backend.script(key::ch(static_cast<char>('a' + a.player - 1)));
+  if (a.kind == BetAction::Kind::cancel) {
+    t.backend.script(key::f(9));
+  } else {
+    for (char digit : std::to_string(a.amount)) t.backend.script(key::ch(digit));
+    t.backend.script(key::kReturn);
+    const int code = spot_of(t.game.players[a.player]);
+    const int start = code >= 1 && code <= kSpots ? code : 15;
+    for (KeyEvent k : marker_keys(start, a.spot, a.route)) t.backend.script(k);
+    t.backend.script(key::kReturn);
+  }
+  betting_wait(t.game, t.con);
+}
+
+std::string describe(const PlayerRecord& r) {
+  std::ostringstream s;
+  s << "bank " << r.bank << " amount " << r.bet_amount << " code " << r.bet_code << " placed "
+    << r.placed_since_roll << " box " << r.box_number << " come_roll " << r.come_roll
+    << " hardway " << r.hardway_flag << " come_point " << r.come_point;
+  return s.str();
+}
+
+bool same_record(const PlayerRecord& a, const PlayerRecord& b) {
+  return a.bank == b.bank && a.bet_amount == b.bet_amount && a.bet_code == b.bet_code &&
+         a.placed_since_roll == b.placed_since_roll && a.box_number == b.box_number &&
+         a.come_roll == b.come_roll && a.hardway_flag == b.hardway_flag &&
+         a.come_point == b.come_point;
+}
+
+// Runs one action on the table. Typed actions are held against the same action done by fields.
+void apply(Table& t, const BetAction& a) {
+  if (a.kind == BetAction::Kind::fields) return place_by_fields(t.game, a);
+  CrapsGame expected = t.game;
+  if (a.kind == BetAction::Kind::cancel) {
+    expected.players[a.player] = PlayerRecord{};
+  } else {
+    place_by_fields(expected, a);
+  }
+  type_action(t, a);
+  ASSERT_EQ(t.backend.keys_left(), 0u) << "the entry left keys unread";
+  ASSERT_TRUE(same_record(t.game.players[a.player], expected.players[a.player]))
+      << "typed bet of player " << a.player << " on spot " << a.spot << " for " << a.amount
+      << "\n  got      " << describe(t.game.players[a.player]) << "\n  expected "
+      << describe(expected.players[a.player]);
+}
+
+// What the players do before one roll: each free player may change his bet.
+std::vector<BetAction> choose_actions(const CrapsGame& g, std::mt19937& rng) {
+  std::vector<BetAction> actions;
+  std::uniform_int_distribution<int> percent(0, 999);
+  for (int p = 1; p <= kPlayers; ++p) {
+    if (locked(g, g.players[p]) || percent(rng) >= 250) continue;
+    BetAction a{BetAction::Kind::fields, p, 0, 0, 0};
+    const int how = percent(rng);
+    if (how < 2) {
+      a.kind = BetAction::Kind::cancel;  // keeps banks to the size a real session reaches
+      actions.push_back(a);
+      continue;
+    }
+    if (how < 50) a.kind = BetAction::Kind::keys;
+    do {
+      a.spot = std::uniform_int_distribution<int>(1, kSpots)(rng);
+    } while ((g.point == 0 && is_come(a.spot)) || (g.point > 0 && is_line(a.spot)));
+    const int roll = percent(rng);
+    if (roll < 30) {
+      a.amount = 0;  // takes the bet off
+    } else if (roll < 60 && a.kind == BetAction::Kind::keys) {
+      a.amount = std::uniform_int_distribution<int>(51, 500)(rng);  // over a small spot's limit
+    } else {
+      a.amount = std::uniform_int_distribution<int>(1, house_limit(a.spot))(rng);
+    }
+    a.route = std::uniform_int_distribution<int>(0, 3)(rng);
+    actions.push_back(a);
+  }
+  return actions;
+}
+
+// Whether the roll decides the bet, worked out from the rules of each spot on their own.
+bool decides(const PlayerRecord& r, int point_before, int die1, int die2) {
+  const int spot = spot_of(r);
+  const int t = die1 + die2;
+  const bool come_out_decides = t == 2 || t == 3 || t == 7 || t == 11 || t == 12;
+  if (spot == 15 || is_one_roll(spot)) return true;
+  if (spot == 20) return point_before == 0 ? come_out_decides : t == point_before || t == 7;
+  if (spot == 17) return point_before == 0 ? come_out_decides && t != 12 : t == point_before || t == 7;
+  if (spot == 16 || spot == 26) return t == 6 || t == 7;
+  if (spot == 19 || spot == 27) return t == 8 || t == 7;
+  if (spot == 24) return t == 4 || t == 7;
+  if (spot == 25) return t == 10 || t == 7;
+  if (is_box_spot(spot)) return t == std::abs(static_cast<int>(spot_box_value[spot])) || t == 7;
+  if (is_come(spot)) return r.come_point == 0 ? come_out_decides : t == r.come_point || t == 7;
+  return false;
+}
+
+long double ulp(Single v) {
+  const Single a = std::fabs(v);
+  return std::nextafter(a, std::numeric_limits<Single>::infinity()) - a;
+}
+
+// The table's invariants after a roll; the first one broken, or "".
+std::string broken_invariant(const CrapsGame& g) {
+  std::ostringstream s;
+  if (g.point != 0 && !is_point_number(g.point)) s << "point " << g.point;
+  else if (g.new_shooter_due != 0 && g.new_shooter_due != 1) s << "new_shooter_due " << g.new_shooter_due;
+  else if (g.shooter_rolls < 0 || g.shooter_rolls > kHistory) s << "shooter_rolls " << g.shooter_rolls;
+  else if (g.shooter_passes < 0 || (g.shooter_rolls < kHistory && g.shooter_passes > g.shooter_rolls))
+    s << "shooter_passes " << g.shooter_passes << " after " << g.shooter_rolls << " rolls";
+  else if (g.die1 < 1 || g.die1 > 6 || g.die2 < 1 || g.die2 > 6 || g.dice_total != g.die1 + g.die2)
+    s << "dice " << g.die1 << "+" << g.die2 << "=" << g.dice_total;
+  else if ((g.line_won != 0 && g.line_won != -1) || (g.line_lost != 0 && g.line_lost != -1) ||
+           (g.line_won != 0 && g.line_lost != 0))
+    s << "line_won " << g.line_won << " line_lost " << g.line_lost;
+  else if (g.shooter_rolls > 0 && g.roll_history[g.shooter_rolls] != g.dice_total)
+    s << "history entry " << g.shooter_rolls << " is not this roll";
+  if (!s.str().empty()) return s.str();
+  for (int k = 1; k <= kHistory; ++k) {
+    const Single v = g.roll_history[k];
+    if (v != 0 && (v < 2 || v > 12 || v != std::floor(v))) return "history entry " + std::to_string(k);
+  }
+  for (int p = 1; p <= kPlayers; ++p) {
+    const PlayerRecord& r = g.players[p];
+    const int spot = spot_of(r);
+    const bool on_spot = spot >= 1 && spot <= kSpots;
+    const bool sound =
+        r.bet_code == static_cast<Single>(spot) && (on_spot || spot == 0 || spot == 96) &&
+        r.bet_amount == std::floor(r.bet_amount) && r.bet_amount >= 0 &&
+        on_spot == (r.bet_amount > 0) && (!on_spot || r.bet_amount <= house_limit(spot)) &&
+        r.placed_since_roll == 0 && std::isfinite(r.bank) &&
+        r.box_number == (on_spot && is_box_spot(spot) ? spot_box_value[spot] : 0) &&
+        r.hardway_flag == (on_spot && is_hardway_spot(spot) ? -1 : 0) &&
+        (on_spot && is_come(spot) ? r.come_roll >= 1 && r.come_roll <= kHistory
+                                  : r.come_roll == 0) &&
+        (r.come_point == 0 || (is_come(spot) && is_point_number(static_cast<int>(r.come_point))));
+    if (!sound) return "player " + std::to_string(p) + ": " + describe(r);
+  }
+  return "";
+}
+
+// Checks one roll against the table before it; the first fault found, or "".
+//
+// Money: every stake and payment moves a bank and the house by the same single-precision amount,
+// and the house totals hold it exactly (Double) until the settlement cuts them to three decimals.
+// A bank is rounded to single precision once or twice per operation, and a player meets at most
+// four operations in a roll (a field bet: the stake, then up to two payments), so the banks'
+// sum may differ from what the house gained by up to 8 players x 4 operations x 2 roundings x
+// half an ulp of the largest bank, plus the cut (less than 0.001). Today's figure is a single
+// too: the same bound with its own ulp.
+std::string check_roll(const CrapsGame& before, const CrapsGame& after) {
+  if (std::string fault = broken_invariant(after); !fault.empty()) return fault;
+  std::ostringstream s;
+  if (after.rolls_today != before.rolls_today + 1 || after.rolls_to_date != before.rolls_to_date + Double(1))
+    return "roll counters did not move by one";
+  if (after.roll_tally != count_up(before.roll_tally)) return "roll_tally";
+
+  long double bank_change = 0;
+  Single largest_bank = 0;
+  long double decided_stakes = 0;
+  for (int p = 1; p <= kPlayers; ++p) {
+    const PlayerRecord& b = before.players[p];
+    const PlayerRecord& a = after.players[p];
+    bank_change += static_cast<long double>(a.bank) - static_cast<long double>(b.bank);
+    largest_bank = std::max({largest_bank, std::fabs(a.bank), std::fabs(b.bank)});
+    if (decides(b, before.point, after.die1, after.die2)) {
+      decided_stakes += b.bet_amount;
+    } else if (a.bank != b.bank || a.bet_code != b.bet_code || a.bet_amount != b.bet_amount) {
+      return "player " + std::to_string(p) + " moved without a decision: " + describe(b) +
+             " -> " + describe(a) + " on " + std::to_string(after.dice_total);
+    }
+  }
+  const long double house = (after.house_profit_to_date - before.house_profit_to_date).value();
+  const long double today = static_cast<long double>(after.house_pl_today) - before.house_pl_today;
+  const long double bank_tolerance = 0.001L + 32 * ulp(largest_bank);
+  const long double today_tolerance =
+      0.001L + 32 * std::max(ulp(after.house_pl_today), ulp(before.house_pl_today));
+  if (std::fabs(bank_change + house) > bank_tolerance) {
+    s << "banks moved " << static_cast<double>(bank_change) << " but the house "
+      << static_cast<double>(house);
+    return s.str();
+  }
+  if (std::fabs(today - house) > today_tolerance) {
+    s << "today's figure moved " << static_cast<double>(today) << ", the total "
+      << static_cast<double>(house);
+    return s.str();
+  }
+  const long double bet = (after.total_bet_to_date - before.total_bet_to_date).value();
+  if (bet != decided_stakes) {
+    s << "total bet grew by " << static_cast<double>(bet) << ", decided stakes "
+      << static_cast<double>(decided_stakes);
+    return s.str();
+  }
+  return "";
+}
+
+// Everything but the money that is not whole dollars (the banks, today's figure and the house
+// profit to date), which a reloaded copy holds as the digits its file keeps; the first
+// difference, or "".
+std::string play_difference(const CrapsGame& a, const CrapsGame& b) {
+  std::ostringstream s;
+  auto differs = [&](const char* what, auto x, auto y) {
+    if (x == y) return false;
+    s << what;
+    return true;
+  };
+  if (differs("scores_saved", a.scores_saved, b.scores_saved) ||
+      differs("total_bet_to_date", a.total_bet_to_date, b.total_bet_to_date) ||
+      differs("rolls_to_date", a.rolls_to_date, b.rolls_to_date) ||
+      differs("rolls_today", a.rolls_today, b.rolls_today) ||
+      differs("line_lost", a.line_lost, b.line_lost) || differs("line_won", a.line_won, b.line_won) ||
+      differs("shooter_passes", a.shooter_passes, b.shooter_passes) ||
+      differs("shooter_rolls", a.shooter_rolls, b.shooter_rolls) ||
+      differs("new_shooter_due", a.new_shooter_due, b.new_shooter_due) ||
+      differs("point", a.point, b.point) || differs("roll_tally", a.roll_tally, b.roll_tally) ||
+      differs("die1", a.die1, b.die1) || differs("die2", a.die2, b.die2) ||
+      differs("dice_total", a.dice_total, b.dice_total) ||
+      differs("roll_history", a.roll_history, b.roll_history) ||
+      differs("player_name", a.player_name, b.player_name))
+    return s.str();
+  for (int p = 1; p <= kPlayers; ++p) {
+    PlayerRecord x = a.players[p];
+    PlayerRecord y = b.players[p];
+    x.bank = y.bank = 0;
+    if (!same_record(x, y)) return "player " + std::to_string(p) + ": " + describe(x) + " / " + describe(y);
+  }
+  return "";
+}
+
+// `b` is `a` as its file holds it. The free form keeps 7 significant digits of a single and 16 of
+// a double, rounded twice (to 8 or 9 digits, then to 7), so a value read back may print one unit
+// higher in its last digit than the value written: the money is compared with what its text
+// reads as, not with the text the copy would write.
+std::string file_difference(const CrapsGame& a, const CrapsGame& b) {
+  if (std::string d = play_difference(a, b); !d.empty()) return d;
+  if (text_to_double(number_to_text(a.house_profit_to_date)) != b.house_profit_to_date)
+    return "house_profit_to_date: " + number_to_text(a.house_profit_to_date) + " / " +
+           number_to_text(b.house_profit_to_date);
+  if (text_to_single(number_to_text(a.house_pl_today)) != b.house_pl_today)
+    return "house_pl_today: " + number_to_text(a.house_pl_today) + " / " +
+           number_to_text(b.house_pl_today);
+  for (int p = 1; p <= kPlayers; ++p)
+    if (text_to_single(number_to_text(a.players[p].bank)) != b.players[p].bank)
+      return "bank of player " + std::to_string(p) + ": " + number_to_text(a.players[p].bank) +
+             " / " + number_to_text(b.players[p].bank);
+  return "";
+}
+
+class CrapsSoak : public CrapsTable {
+ protected:
+  // One roll through the betting wait's space bar, checked.
+  void roll(Table& t) {
+    const CrapsGame before = t.game;
+    t.backend.script(key::kSpace);
+    betting_wait(t.game, t.con);
+    ASSERT_EQ(t.backend.keys_left(), 0u);
+    const std::string fault = check_roll(before, t.game);
+    ASSERT_EQ(fault, "") << "after roll " << rolls << " (dice " << t.game.die1 << "+"
+                         << t.game.die2 << ", point before " << before.point << ")";
+  }
+
+  // Saves, loads into a fresh table with the same generator, and plays both side by side; the
+  // session goes on with the reloaded one.
+  void reload() {
+    table->game.scores_saved = -1;  // as Y at the end question leaves it: everything is kept
+    save_state(table->game, table->con);
+    const std::string saved = read_file("CRAPS.DAT");
+    auto copy = std::make_unique<Table>();
+    copy->con.random().set_state(table->con.random().state());
+    load_state(copy->game, copy->con);
+    ASSERT_EQ(file_difference(table->game, copy->game), "") << "reload after roll " << rolls;
+    for (int i = 0; i < kSideBySide; ++i) {
+      const std::vector<BetAction> actions = choose_actions(table->game, rng);
+      for (const BetAction& a : actions) {
+        ASSERT_NO_FATAL_FAILURE(apply(*table, a));
+        ASSERT_NO_FATAL_FAILURE(apply(*copy, a));
+      }
+      const CrapsGame a_before = table->game;
+      const CrapsGame b_before = copy->game;
+      ++rolls;
+      ASSERT_NO_FATAL_FAILURE(roll(*table));
+      ASSERT_NO_FATAL_FAILURE(roll(*copy));
+      ASSERT_EQ(table->con.random().state(), copy->con.random().state());
+      ASSERT_EQ(play_difference(table->game, copy->game), "")
+          << "roll " << i + 1 << " after the reload at " << rolls - i - 1;
+      // The money moves alike, up to the rounding of each single at its own value and the cut of
+      // the house profit to three decimals.
+      auto moved = [](auto after, auto before) {
+        return static_cast<long double>(after) - static_cast<long double>(before);
+      };
+      for (int p = 1; p <= kPlayers; ++p) {
+        const Single a_bank = table->game.players[p].bank;
+        const Single size = std::max(std::fabs(a_bank), std::fabs(a_before.players[p].bank));
+        ASSERT_LE(std::fabs(moved(a_bank, a_before.players[p].bank) -
+                            moved(copy->game.players[p].bank, b_before.players[p].bank)),
+                  16 * ulp(size))
+            << "player " << p << " after roll " << rolls;
+      }
+      const Single today = std::max(std::fabs(table->game.house_pl_today), std::fabs(a_before.house_pl_today));
+      ASSERT_LE(std::fabs(moved(table->game.house_pl_today, a_before.house_pl_today) -
+                          moved(copy->game.house_pl_today, b_before.house_pl_today)),
+                32 * ulp(today) + 0.002L)
+          << "after roll " << rolls;
+      ASSERT_LE(std::fabs((table->game.house_profit_to_date - a_before.house_profit_to_date -
+                           (copy->game.house_profit_to_date - b_before.house_profit_to_date))
+                              .value()),
+                0.002L)
+          << "after roll " << rolls;
+    }
+    table = std::move(copy);
+    ++reloads;
+  }
+
+  std::unique_ptr<Table> table = std::make_unique<Table>();
+  std::mt19937 rng{20261217};
+  long rolls = 0;
+  long reloads = 0;
+};
+
+TEST_F(CrapsSoak, MillionRollsKeepTheTableSoundAndTheMoneyBalanced) {
+  table->con.seed_random(1234);
+  while (rolls < kRolls) {
+    if (rolls > 0 && rolls % kReloadEvery == 0) {
+      ASSERT_NO_FATAL_FAILURE(reload());
+      continue;
+    }
+    for (const BetAction& a : choose_actions(table->game, rng)) ASSERT_NO_FATAL_FAILURE(apply(*table, a));
+    ++rolls;
+    ASSERT_NO_FATAL_FAILURE(roll(*table));
+  }
+  EXPECT_EQ(table->game.rolls_to_date, Double(static_cast<int>(rolls)));
+  RecordProperty("rolls", std::to_string(rolls));
+  RecordProperty("reloads", std::to_string(reloads));
+}
+
+}  // namespace
+}  // namespace felt::craps::test
