@@ -32,7 +32,7 @@ class TerminalEndToEnd : public ::testing::Test {
     dir_ = make_temp_dir();
     ASSERT_FALSE(dir_.empty());
     session_.emplace(dir_);
-    ASSERT_TRUE(session_->start(kDemo.string()));
+    ASSERT_TRUE(session_->start(quoted(kDemo.string())));
     ASSERT_TRUE(session_->wait_for_row(1, "felt terminal demo")) << session_->screen();
   }
   void TearDown() override {
@@ -158,7 +158,7 @@ TEST(TerminalWithoutUtf8, DrawsLinesAndAsciiStandIns) {
   ASSERT_FALSE(dir.empty());
   {
     TmuxSession t(dir);
-    ASSERT_TRUE(t.start(kDemo.string(), "C"));
+    ASSERT_TRUE(t.start(quoted(kDemo.string()), "C"));
     ASSERT_TRUE(t.wait_for_row(1, "felt terminal demo")) << t.screen();
     // Faces as o and O, the sun as *; the diamond, arrows and box lines through the terminal's
     // line-drawing set (shifted in by SO, out by SI: tmux keeps the shift in the capture).
