@@ -21,7 +21,8 @@
 namespace felt::craps::test {
 namespace {
 
-constexpr long kRolls = felt::test::soak_count(1'000'000);
+// A million rolls in all, in four sessions that can run side by side.
+constexpr long kRollsPerSession = felt::test::soak_count(250'000);
 constexpr long kReloadEvery = 5'000;
 constexpr int kSideBySide = 200;  // rolls the reloaded copy and the original play together
 
@@ -275,7 +276,9 @@ std::string check_roll(const CrapsGame& before, const CrapsGame& after) {
     largest_bank = std::max({largest_bank, std::fabs(a.bank), std::fabs(b.bank)});
     if (decides(b, before.point, after.die1, after.die2)) {
       decided_stakes += b.bet_amount;
-    } else if (a.bank != b.bank || a.bet_code != b.bet_code || a.bet_amount != b.bet_amount) {
+    } else if (a.bank != b.bank || a.bet_code != b.bet_code ||
+               (spot_of(b) >= 1 && spot_of(b) <= kSpots && a.bet_amount != b.bet_amount)) {
+      // (An amount left beside no spot, as an old file can hold, may be cleared: it is no bet.)
       return "player " + std::to_string(p) + " moved without a decision: " + describe(b) +
              " -> " + describe(a) + " on " + std::to_string(after.dice_total);
     }
@@ -356,7 +359,15 @@ std::string file_difference(const CrapsGame& a, const CrapsGame& b) {
   return "";
 }
 
-class CrapsSoak : public CrapsTable {
+// One session: its own dice (a seed), its own players' choices, and the table it starts from.
+struct Session {
+  const char* name;
+  Int16 seed;
+  unsigned choices;
+  const char* start_file;  // in the test data, or null for a fresh table
+};
+
+class CrapsSoak : public CrapsTable, public ::testing::WithParamInterface<Session> {
  protected:
   // One roll through the betting wait's space bar, checked.
   void roll(Table& t) {
@@ -422,14 +433,21 @@ class CrapsSoak : public CrapsTable {
   }
 
   std::unique_ptr<Table> table = std::make_unique<Table>();
-  std::mt19937 rng{20261217};
+  std::mt19937 rng;
   long rolls = 0;
   long reloads = 0;
 };
 
-TEST_F(CrapsSoak, MillionRollsKeepTheTableSoundAndTheMoneyBalanced) {
-  table->con.seed_random(1234);
-  while (rolls < kRolls) {
+TEST_P(CrapsSoak, RollsKeepTheTableSoundAndTheMoneyBalanced) {
+  const Session& session = GetParam();
+  rng.seed(session.choices);
+  if (session.start_file != nullptr) {
+    write_file("CRAPS.DAT", read_file(std::filesystem::path(FELT_TEST_DATA) / session.start_file));
+    load_state(table->game, table->con);
+  }
+  table->con.seed_random(session.seed);
+  const Double rolls_before = table->game.rolls_to_date;
+  while (rolls < kRollsPerSession) {
     if (rolls > 0 && rolls % kReloadEvery == 0) {
       ASSERT_NO_FATAL_FAILURE(reload());
       continue;
@@ -438,10 +456,19 @@ TEST_F(CrapsSoak, MillionRollsKeepTheTableSoundAndTheMoneyBalanced) {
     ++rolls;
     ASSERT_NO_FATAL_FAILURE(roll(*table));
   }
-  EXPECT_EQ(table->game.rolls_to_date, Double(static_cast<int>(rolls)));
+  EXPECT_EQ(table->game.rolls_to_date, rolls_before + Double(static_cast<int>(rolls)));
   RecordProperty("rolls", std::to_string(rolls));
   RecordProperty("reloads", std::to_string(reloads));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sessions, CrapsSoak,
+                         ::testing::Values(Session{"fresh_table", 1234, 20261217, nullptr},
+                                           Session{"saved_table", 5959, 7, "craps_saved_game.dat"},
+                                           Session{"seed_zero", 0, 99, nullptr},
+                                           Session{"seed_minus_one", -1, 31337, nullptr}),
+                         [](const ::testing::TestParamInfo<Session>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace felt::craps::test
