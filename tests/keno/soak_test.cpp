@@ -17,7 +17,8 @@
 namespace felt::keno::test {
 namespace {
 
-constexpr long kGames = felt::test::soak_count(100'000);
+// A hundred thousand games in all, in two sessions that can run side by side.
+constexpr long kGamesPerSession = felt::test::soak_count(50'000);
 constexpr long kReloadEvery = 2'000;
 constexpr int kSideBySide = 100;  // games the reloaded copy and the original play together
 
@@ -215,7 +216,15 @@ std::string file_difference(const KenoGame& a, const KenoGame& b) {
   return "";
 }
 
-class KenoSoak : public KenoTest {
+// One session: its own draws (a seed), its own players' choices, and the table it starts from.
+struct Session {
+  const char* name;
+  Int16 seed;
+  unsigned choices;
+  const char* start_file;  // in the test data, or null for a fresh table
+};
+
+class KenoSoak : public KenoTest, public ::testing::WithParamInterface<Session> {
  protected:
   void play(Table& t) {
     const KenoGame before = t.game;
@@ -266,24 +275,38 @@ class KenoSoak : public KenoTest {
   }
 
   std::unique_ptr<Table> table = std::make_unique<Table>();
-  std::mt19937 rng{20261217};
+  std::mt19937 rng;
   long games = 0;
   long reloads = 0;
 };
 
-TEST_F(KenoSoak, HundredThousandGamesBalanceExactlyAndSurviveReloads) {
-  table->con.seed_random(5634);
-  while (games < kGames) {
+TEST_P(KenoSoak, GamesBalanceExactlyAndSurviveReloads) {
+  const Session& session = GetParam();
+  rng.seed(session.choices);
+  if (session.start_file != nullptr) {
+    write_dat(read_file(fs::path(FELT_TEST_DATA) / session.start_file));
+    load_keno_file(table->game, table->con);
+  }
+  table->con.seed_random(session.seed);
+  const Double games_before = table->game.games_to_date;
+  while (games < kGamesPerSession) {
     if (games > 0 && games % kReloadEvery == 0) {
       ASSERT_NO_FATAL_FAILURE(reload());
       continue;
     }
     ASSERT_NO_FATAL_FAILURE(play_round(*table));
   }
-  EXPECT_EQ(table->game.games_to_date, Double(static_cast<int>(games)));
+  EXPECT_EQ(table->game.games_to_date, games_before + Double(static_cast<int>(games)));
   RecordProperty("games", std::to_string(games));
   RecordProperty("reloads", std::to_string(reloads));
 }
+
+INSTANTIATE_TEST_SUITE_P(Sessions, KenoSoak,
+                         ::testing::Values(Session{"fresh_table", 5634, 20261217, nullptr},
+                                           Session{"saved_table", 959, 11, "keno_saved.dat"}),
+                         [](const ::testing::TestParamInfo<Session>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace felt::keno::test
