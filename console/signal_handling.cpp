@@ -60,6 +60,18 @@ bool SignalHandling::take_resize() {
 
 int SignalHandling::termination() { return g_termination; }
 
+void SignalHandling::deliver_pending() const {
+  // Asked before every pause and tone: looking at the pending set first spares the far dearer
+  // ppoll when, as nearly always, nothing has arrived.
+  sigset_t pending;
+  if (sigpending(&pending) == 0) {
+    bool any = false;
+    for (int sig : kSignals) any = any || sigismember(&pending, sig) == 1;
+    if (!any) return;
+  }
+  wait_for_input(-1, std::chrono::nanoseconds::zero());
+}
+
 bool SignalHandling::wait_for_input(int fd, std::chrono::nanoseconds timeout) const {
   if (timeout < std::chrono::nanoseconds::zero()) timeout = std::chrono::nanoseconds::zero();
   const auto secs = std::chrono::duration_cast<std::chrono::seconds>(timeout);

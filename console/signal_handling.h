@@ -30,7 +30,7 @@ class SignalHandling {
 
   // Lets any signal that arrived while blocked run its handler now (a zero-length wait), so a
   // program busy outside keyboard waits still sees a break or a termination.
-  void deliver_pending() const { wait_for_input(-1, std::chrono::nanoseconds::zero()); }
+  void deliver_pending() const;
 
   // Each returns true once per signal received.
   static bool take_interrupt();
