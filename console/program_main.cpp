@@ -6,6 +6,7 @@
 // terminal cannot be used, 70 for a fault of the program itself (an unexpected exception).
 #include "console/program_main.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -75,6 +76,10 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
               << "' (try --help)\n";
     return kStatusUsage;
   }
+
+  // A file grown past the size limit must fail its write (EFBIG, reported as "Disk full" with
+  // the previous statistics kept), not kill the program and leave the terminal raw.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   const Pacing pacing = Pacing::from_environment();
   const bool scripted = !stdin_is_terminal();
