@@ -367,6 +367,8 @@ struct Session {
   const char* start_file;  // in the test data, or null for a fresh table
 };
 
+void PrintTo(const Session& s, std::ostream* os) { *os << s.name; }
+
 class CrapsSoak : public CrapsTable, public ::testing::WithParamInterface<Session> {
  protected:
   // One roll through the betting wait's space bar, checked.

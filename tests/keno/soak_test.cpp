@@ -224,6 +224,8 @@ struct Session {
   const char* start_file;  // in the test data, or null for a fresh table
 };
 
+void PrintTo(const Session& s, std::ostream* os) { *os << s.name; }
+
 class KenoSoak : public KenoTest, public ::testing::WithParamInterface<Session> {
  protected:
   void play(Table& t) {
