@@ -23,7 +23,10 @@ namespace {
 
 // A million rolls in all, in four sessions that can run side by side.
 constexpr long kRollsPerSession = felt::test::soak_count(250'000);
-constexpr long kReloadEvery = 5'000;
+// Every reload is compared field by field and the session goes on with the reloaded game; every
+// few thousand rolls the original also plays on beside it for a while.
+constexpr long kReloadEvery = 250;
+constexpr long kSideBySideEvery = 5'000;
 constexpr int kSideBySide = 200;  // rolls the reloaded copy and the original play together
 
 // Tones are only counted: a million rolls would otherwise record some twenty million of them.
@@ -382,9 +385,9 @@ class CrapsSoak : public CrapsTable, public ::testing::WithParamInterface<Sessio
                          << t.game.die2 << ", point before " << before.point << ")";
   }
 
-  // Saves, loads into a fresh table with the same generator, and plays both side by side; the
-  // session goes on with the reloaded one.
-  void reload() {
+  // Saves, loads into a fresh table with the same generator, and (when asked) plays both side by
+  // side; the session goes on with the reloaded one.
+  void reload(bool side_by_side) {
     table->game.scores_saved = -1;  // as Y at the end question leaves it: everything is kept
     save_state(table->game, table->con);
     const std::string saved = read_file("CRAPS.DAT");
@@ -392,7 +395,7 @@ class CrapsSoak : public CrapsTable, public ::testing::WithParamInterface<Sessio
     copy->con.random().set_state(table->con.random().state());
     load_state(copy->game, copy->con);
     ASSERT_EQ(file_difference(table->game, copy->game), "") << "reload after roll " << rolls;
-    for (int i = 0; i < kSideBySide; ++i) {
+    for (int i = 0; side_by_side && i < kSideBySide; ++i) {
       const std::vector<BetAction> actions = choose_actions(table->game, rng);
       for (const BetAction& a : actions) {
         ASSERT_NO_FATAL_FAILURE(apply(*table, a));
@@ -434,8 +437,26 @@ class CrapsSoak : public CrapsTable, public ::testing::WithParamInterface<Sessio
     ++reloads;
   }
 
+  // Follows the shooters, so that the table is also saved while a come bet that travelled under
+  // an earlier shooter is still up: its come-out roll has left the history by then.
+  void follow_come_bets(const CrapsGame& before, const CrapsGame& after) {
+    for (int p = 1; p <= kPlayers; ++p)
+      if (before.players[p].come_point == 0 && after.players[p].come_point != 0)
+        travelled_under[p] = shooter;
+    if (after.shooter_rolls == 0) ++shooter;  // the dice passed
+  }
+  bool come_bet_outlived_its_shooter() const {
+    for (int p = 1; p <= kPlayers; ++p) {
+      const PlayerRecord& r = table->game.players[p];
+      if (is_come(spot_of(r)) && r.come_point != 0 && travelled_under[p] < shooter) return true;
+    }
+    return false;
+  }
+
   std::unique_ptr<Table> table = std::make_unique<Table>();
   std::mt19937 rng;
+  long shooter = 0;
+  std::array<long, kPlayers + 1> travelled_under{};
   long rolls = 0;
   long reloads = 0;
 };
@@ -450,13 +471,14 @@ TEST_P(CrapsSoak, RollsKeepTheTableSoundAndTheMoneyBalanced) {
   table->con.seed_random(session.seed);
   const Double rolls_before = table->game.rolls_to_date;
   while (rolls < kRollsPerSession) {
-    if (rolls > 0 && rolls % kReloadEvery == 0) {
-      ASSERT_NO_FATAL_FAILURE(reload());
-      continue;
-    }
     for (const BetAction& a : choose_actions(table->game, rng)) ASSERT_NO_FATAL_FAILURE(apply(*table, a));
     ++rolls;
+    const CrapsGame before = table->game;
     ASSERT_NO_FATAL_FAILURE(roll(*table));
+    follow_come_bets(before, table->game);
+    if (rolls % kReloadEvery == 0 || come_bet_outlived_its_shooter()) {
+      ASSERT_NO_FATAL_FAILURE(reload(rolls % kSideBySideEvery == 0));
+    }
   }
   EXPECT_EQ(table->game.rolls_to_date, rolls_before + Double(static_cast<int>(rolls)));
   RecordProperty("rolls", std::to_string(rolls));
