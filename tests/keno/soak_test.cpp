@@ -19,7 +19,10 @@ namespace {
 
 // A hundred thousand games in all, in two sessions that can run side by side.
 constexpr long kGamesPerSession = felt::test::soak_count(50'000);
-constexpr long kReloadEvery = 2'000;
+// Every reload is compared field by field and the session goes on with the reloaded table; every
+// few thousand games the original also plays on beside it for a while.
+constexpr long kReloadEvery = 250;
+constexpr long kSideBySideEvery = 2'000;
 constexpr int kSideBySide = 100;  // games the reloaded copy and the original play together
 
 // Tones are not recorded: a hundred thousand games would otherwise keep millions of them.
@@ -243,9 +246,9 @@ class KenoSoak : public KenoTest, public ::testing::WithParamInterface<Session> 
     ASSERT_NO_FATAL_FAILURE(play(t));
   }
 
-  // Saves, loads into a fresh table with the same generator, and plays both side by side with
-  // the same actions; the session goes on with the reloaded one.
-  void reload() {
+  // Saves, loads into a fresh table with the same generator, and (when asked) plays both side by
+  // side with the same actions; the session goes on with the reloaded one.
+  void reload(bool side_by_side) {
     table->game.scores_saved = 13;  // as Y at the end question leaves it
     save_keno_file(table->game, table->con);
     const std::string saved = read_file(dir / "KENO.DAT");
@@ -256,7 +259,7 @@ class KenoSoak : public KenoTest, public ::testing::WithParamInterface<Session> 
     save_keno_file(copy->game, copy->con);
     ASSERT_EQ(read_file(dir / "KENO.DAT"), saved) << "the reloaded table saves other bytes";
 
-    for (int i = 0; i < kSideBySide; ++i) {
+    for (int i = 0; side_by_side && i < kSideBySide; ++i) {
       const std::vector<CardAction> actions = choose_actions(rng);
       const auto typing = rng();  // both tables type the same keys
       std::mt19937 keys_a(typing);
@@ -292,11 +295,10 @@ TEST_P(KenoSoak, GamesBalanceExactlyAndSurviveReloads) {
   table->con.seed_random(session.seed);
   const Double games_before = table->game.games_to_date;
   while (games < kGamesPerSession) {
-    if (games > 0 && games % kReloadEvery == 0) {
-      ASSERT_NO_FATAL_FAILURE(reload());
-      continue;
-    }
     ASSERT_NO_FATAL_FAILURE(play_round(*table));
+    if (games % kReloadEvery == 0) {
+      ASSERT_NO_FATAL_FAILURE(reload(games % kSideBySideEvery == 0));
+    }
   }
   EXPECT_EQ(table->game.games_to_date, games_before + Double(static_cast<int>(games)));
   RecordProperty("games", std::to_string(games));
