@@ -2,8 +2,9 @@
 // random legal bets on every kind of spot (mostly by setting the fields the way the bet entry
 // does, now and then by typing the keys into the bet entry itself, and sometimes cancelling a
 // player), and the space bar at the betting wait rolls. After every roll the table's invariants
-// hold and the money balances; every few thousand rolls the table is saved, loaded into a fresh
-// game, and the reloaded copy plays on beside the original to show it is the same game.
+// hold and the money balances. Every 250 rolls, and whenever a come bet outlives the shooter it
+// travelled under, the table is saved and loaded into a fresh game that carries on; every few
+// thousand rolls the original also plays on beside the reloaded copy to show it is the same game.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -29,7 +30,7 @@ constexpr long kReloadEvery = 250;
 constexpr long kSideBySideEvery = 5'000;
 constexpr int kSideBySide = 200;  // rolls the reloaded copy and the original play together
 
-// Tones are only counted: a million rolls would otherwise record some twenty million of them.
+// Tones are dropped: a million rolls would otherwise record some twenty million of them.
 class QuietBackend : public HeadlessBackend {
  public:
   void play_tone(double, TimePoint, TimePoint) override {}

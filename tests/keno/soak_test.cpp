@@ -2,9 +2,9 @@
 // change their bets and spots at random (mostly by setting the fields the way the entry leaves
 // them, now and then by typing the keys into the entry itself, with refused amounts and spots
 // among them, and sometimes a player leaves), and the space bar at the betting wait plays. After
-// every game the draw, the hits, the payouts and the money are checked exactly; every few
-// thousand games the table is saved, loaded into a fresh game, and the reloaded copy plays on
-// beside the original to show it is the same game.
+// every game the draw, the hits, the payouts and the money are checked exactly. Every 250 games
+// the table is saved and loaded into a fresh game that carries on; every few thousand games the
+// original also plays on beside the reloaded copy to show it is the same game.
 #include <algorithm>
 #include <memory>
 #include <numeric>
