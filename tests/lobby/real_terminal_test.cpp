@@ -293,12 +293,15 @@ TEST_F(RealTerminal, EveryKeyOfEachTerminalTypeGivesTheCellModelsScreen) {
   }
 }
 
+// Too small a window gets the notice; a larger one than needed gets the table in its top left
+// corner again.
 TEST_F(RealTerminal, ASmallWindowShowsTheNoticeAndTheTableComesBack) {
   const std::string table = model_screen("lobby", "c");
   std::ofstream(dir_ / "table", std::ios::binary) << table;
   const ShellRun r = drive("lobby", "xterm-256color",
                       {"keys 63", "screen first " + (dir_ / "table").string(), "resize 20 60",
-                       "wait felt needs a terminal of at least 80 x 25", "resize 25 80",
+                       "wait felt needs a terminal of at least 80 x 25",
+                       "wait this one is 60 x 20.", "resize 30 100",
                        "screen again " + (dir_ / "table").string(), "keys 1b5b32317e",
                        "wait END GAME", "keys 6e", "wait Rules and odds", "keys 71", "exit"});
   ASSERT_EQ(r.status, 0) << r.out << differences(table, read_file(dir_ / "again"));
