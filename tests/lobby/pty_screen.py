@@ -46,7 +46,8 @@ class Screen(pyte.Screen):
 
     def __init__(self, rows, columns):
         super().__init__(columns, rows)
-        self.sgr = {"fg": 7, "bright": False, "bold": False, "bg": 0, "blink": False,
+        # None is the terminal's own default colour (the renderer's default pair is grey on black).
+        self.sgr = {"fg": None, "bright": False, "bold": False, "bg": None, "blink": False,
                     "reverse": False}
         self.last_char = " "
 
@@ -66,7 +67,7 @@ class Screen(pyte.Screen):
         while i < len(attrs):
             a = attrs[i]
             if a == 0:
-                s.update(fg=7, bright=False, bold=False, bg=0, blink=False, reverse=False)
+                s.update(fg=None, bright=False, bold=False, bg=None, blink=False, reverse=False)
             elif a == 1:
                 s["bold"] = True
             elif a == 22:
@@ -82,17 +83,18 @@ class Screen(pyte.Screen):
             elif 30 <= a <= 37:
                 s.update(fg=a - 30, bright=False)
             elif a == 39:
-                s.update(fg=7, bright=False)  # the renderer's default pair is grey on black
+                s.update(fg=None, bright=False)
             elif 90 <= a <= 97:
                 s.update(fg=a - 90, bright=True)
             elif 40 <= a <= 47:
                 s["bg"] = a - 40
             elif a == 49:
-                s["bg"] = 0
+                s["bg"] = None
             elif a in (38, 48):
                 i += 2  # 256-colour forms: this renderer does not send them
             i += 1
-        fg, bg = s["fg"], s["bg"]
+        fg = 7 if s["fg"] is None else s["fg"]
+        bg = 0 if s["bg"] is None else s["bg"]
         if s["reverse"]:
             fg, bg = bg, fg
         bright = s["bright"] or s["bold"]
@@ -103,7 +105,7 @@ class Screen(pyte.Screen):
     def at_defaults(self):
         s = self.sgr
         return (s["fg"], s["bg"], s["bright"], s["bold"], s["blink"], s["reverse"]) == (
-            7, 0, False, False, False, False)
+            None, None, False, False, False, False)
 
 
 class Stream(pyte.ByteStream):
