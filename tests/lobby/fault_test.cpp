@@ -209,7 +209,7 @@ struct FileFault {
 const FileFault kFileFaults[] = {
     {&kCraps, "missing", std::nullopt, 53, "File not found"},
     {&kCraps, "short: the day's play is promised but absent", " -1  0  0  0 ", 62, "Input past end"},
-    {&kCraps, "cut off within the players", " -1  0  0  0  5  1  0 -1  0  0  0  0  0  0  0 ", 62,
+    {&kCraps, "cut off in today's figures", " -1  0  0  0  5  1  0 -1  0  0  0  0  0  0  0 ", 62,
      "Input past end"},
     {&kCraps, "a total beyond any real", " 0  1E999  0  0 ", 6, "Overflow"},
     {&kCraps, "a flag beyond 16 bits", " 99999  0  0  0 ", 6, "Overflow"},
@@ -238,20 +238,26 @@ TEST_F(Faults, BadStatisticsFileEndsWithItsReportAndStatus) {
   }
 }
 
+// A shell command that notes the terminal settings before and after `command` (stty.before,
+// stty.after) and its exit status (game.status). The settings after are moved into place
+// complete, so once stty.after exists every note is whole.
+std::string with_terminal_notes(const std::string& command) {
+  return "stty -a > stty.before; " + command +
+         "; echo $? > game.status; stty -a > stty.tmp; mv stty.tmp stty.after";
+}
+
 // In a real terminal: the report is left readable and the terminal settings are as they were.
 TEST_F(Faults, BadStatisticsFileLeavesTheTerminalAsItWas) {
-  const FileFault* cases[] = {&kFileFaults[0], &kFileFaults[1], &kFileFaults[3],
-                              &kFileFaults[5], &kFileFaults[6], &kFileFaults[7]};
-  for (const FileFault* f : cases) {
+  for (const FileFault& fault : kFileFaults) {
+    const FileFault* f = &fault;
     SCOPED_TRACE(std::string(f->game->program) + ", " + f->what);
     const fs::path run_dir = make_temp_dir();
     ASSERT_FALSE(run_dir.empty());
     if (f->file) write_bytes(run_dir / f->game->file, *f->file);
     {
       TmuxSession tmux(run_dir);
-      const std::string inner = "stty -a > stty.before; FELT_PACE=0 FELT_SOUND=off " +
-                                quoted(bin(*f->game).string()) +
-                                "; echo $? > game.status; stty -a > stty.after";
+      const std::string inner = with_terminal_notes("FELT_PACE=0 FELT_SOUND=off " +
+                                                    quoted(bin(*f->game).string()));
       ASSERT_TRUE(tmux.start("sh -c " + quoted(inner)));
       ASSERT_TRUE(tmux.wait_for([&] { return fs::exists(run_dir / "stty.after"); }))
           << "the program did not end\n" << tmux.screen();
@@ -308,9 +314,9 @@ TEST_F(Faults, FullDiskAtTheEndLeavesTheTerminalAsItWas) {
     {
       TmuxSession tmux(run_dir);
       // Only the game runs under the limit: the shell still writes its notes afterwards.
-      const std::string inner = "stty -a > stty.before; export FELT_PACE=0 FELT_SOUND=off; "
-                                "(ulimit -f 0; exec " + quoted(bin(*c.game).string()) +
-                                "); echo $? > game.status; stty -a > stty.after";
+      const std::string inner = with_terminal_notes(
+          "export FELT_PACE=0 FELT_SOUND=off; (ulimit -f 0; exec " +
+          quoted(bin(*c.game).string()) + ")");
       ASSERT_TRUE(tmux.start("sh -c " + quoted(inner)));
       ASSERT_TRUE(tmux.wait_for_text(c.betting_wait)) << tmux.screen();
       tmux.send("F10");
