@@ -107,8 +107,10 @@ std::vector<KeyEvent> marker_keys(int start, int target, int route) {
   const bool ahead = forward <= kSpots / 2;
   const int steps = ahead ? forward : kSpots - forward;
   for (int i = 0; i < steps; ++i) {
-    if (route == 3) keys.push_back(key::ch(ahead ? '6' : '4'));  // the keypad's digits
-    else keys.push_back(ahead ? (i % 2 ? key::kRight : key::kDown) : (i % 2 ? key::kLeft : key::kUp));
+    if (route == 3)
+      keys.push_back(key::ch(ahead ? '6' : '4'));  // the keypad's digits
+    else
+      keys.push_back(ahead ? (i % 2 ? key::kRight : key::kDown) : (i % 2 ? key::kLeft : key::kUp));
   }
   return keys;
 }
@@ -133,8 +135,8 @@ void type_action(Table& t, const BetAction& a) {
 std::string describe(const PlayerRecord& r) {
   std::ostringstream s;
   s << "bank " << r.bank << " amount " << r.bet_amount << " code " << r.bet_code << " placed "
-    << r.placed_since_roll << " box " << r.box_number << " come_roll " << r.come_roll
-    << " hardway " << r.hardway_flag << " come_point " << r.come_point;
+    << r.placed_since_roll << " box " << r.box_number << " come_roll " << r.come_roll << " hardway "
+    << r.hardway_flag << " come_point " << r.come_point;
   return s.str();
 }
 
@@ -200,7 +202,8 @@ bool decides(const PlayerRecord& r, int point_before, int die1, int die2) {
   const bool come_out_decides = t == 2 || t == 3 || t == 7 || t == 11 || t == 12;
   if (spot == 15 || is_one_roll(spot)) return true;
   if (spot == 20) return point_before == 0 ? come_out_decides : t == point_before || t == 7;
-  if (spot == 17) return point_before == 0 ? come_out_decides && t != 12 : t == point_before || t == 7;
+  if (spot == 17)
+    return point_before == 0 ? come_out_decides && t != 12 : t == point_before || t == 7;
   if (spot == 16 || spot == 26) return t == 6 || t == 7;
   if (spot == 19 || spot == 27) return t == 8 || t == 7;
   if (spot == 24) return t == 4 || t == 7;
@@ -218,10 +221,14 @@ long double ulp(Single v) {
 // The table's invariants after a roll; the first one broken, or "".
 std::string broken_invariant(const CrapsGame& g) {
   std::ostringstream s;
-  if (g.point != 0 && !is_point_number(g.point)) s << "point " << g.point;
-  else if (g.new_shooter_due != 0 && g.new_shooter_due != 1) s << "new_shooter_due " << g.new_shooter_due;
-  else if (g.shooter_rolls < 0 || g.shooter_rolls > kHistory) s << "shooter_rolls " << g.shooter_rolls;
-  else if (g.shooter_passes < 0 || (g.shooter_rolls < kHistory && g.shooter_passes > g.shooter_rolls))
+  if (g.point != 0 && !is_point_number(g.point))
+    s << "point " << g.point;
+  else if (g.new_shooter_due != 0 && g.new_shooter_due != 1)
+    s << "new_shooter_due " << g.new_shooter_due;
+  else if (g.shooter_rolls < 0 || g.shooter_rolls > kHistory)
+    s << "shooter_rolls " << g.shooter_rolls;
+  else if (g.shooter_passes < 0 ||
+           (g.shooter_rolls < kHistory && g.shooter_passes > g.shooter_rolls))
     s << "shooter_passes " << g.shooter_passes << " after " << g.shooter_rolls << " rolls";
   else if (g.die1 < 1 || g.die1 > 6 || g.die2 < 1 || g.die2 > 6 || g.dice_total != g.die1 + g.die2)
     s << "dice " << g.die1 << "+" << g.die2 << "=" << g.dice_total;
@@ -233,7 +240,8 @@ std::string broken_invariant(const CrapsGame& g) {
   if (!s.str().empty()) return s.str();
   for (int k = 1; k <= kHistory; ++k) {
     const Single v = g.roll_history[k];
-    if (v != 0 && (v < 2 || v > 12 || v != std::floor(v))) return "history entry " + std::to_string(k);
+    if (v != 0 && (v < 2 || v > 12 || v != std::floor(v)))
+      return "history entry " + std::to_string(k);
   }
   for (int p = 1; p <= kPlayers; ++p) {
     const PlayerRecord& r = g.players[p];
@@ -266,7 +274,8 @@ std::string broken_invariant(const CrapsGame& g) {
 std::string check_roll(const CrapsGame& before, const CrapsGame& after) {
   if (std::string fault = broken_invariant(after); !fault.empty()) return fault;
   std::ostringstream s;
-  if (after.rolls_today != before.rolls_today + 1 || after.rolls_to_date != before.rolls_to_date + Double(1))
+  if (after.rolls_today != before.rolls_today + 1 ||
+      after.rolls_to_date != before.rolls_to_date + Double(1))
     return "roll counters did not move by one";
   if (after.roll_tally != count_up(before.roll_tally)) return "roll_tally";
 
@@ -283,8 +292,8 @@ std::string check_roll(const CrapsGame& before, const CrapsGame& after) {
     } else if (a.bank != b.bank || a.bet_code != b.bet_code ||
                (spot_of(b) >= 1 && spot_of(b) <= kSpots && a.bet_amount != b.bet_amount)) {
       // (An amount left beside no spot, as an old file can hold, may be cleared: it is no bet.)
-      return "player " + std::to_string(p) + " moved without a decision: " + describe(b) +
-             " -> " + describe(a) + " on " + std::to_string(after.dice_total);
+      return "player " + std::to_string(p) + " moved without a decision: " + describe(b) + " -> " +
+             describe(a) + " on " + std::to_string(after.dice_total);
     }
   }
   const long double house = (after.house_profit_to_date - before.house_profit_to_date).value();
@@ -325,7 +334,8 @@ std::string play_difference(const CrapsGame& a, const CrapsGame& b) {
       differs("total_bet_to_date", a.total_bet_to_date, b.total_bet_to_date) ||
       differs("rolls_to_date", a.rolls_to_date, b.rolls_to_date) ||
       differs("rolls_today", a.rolls_today, b.rolls_today) ||
-      differs("line_lost", a.line_lost, b.line_lost) || differs("line_won", a.line_won, b.line_won) ||
+      differs("line_lost", a.line_lost, b.line_lost) ||
+      differs("line_won", a.line_won, b.line_won) ||
       differs("shooter_passes", a.shooter_passes, b.shooter_passes) ||
       differs("shooter_rolls", a.shooter_rolls, b.shooter_rolls) ||
       differs("new_shooter_due", a.new_shooter_due, b.new_shooter_due) ||
@@ -339,7 +349,8 @@ std::string play_difference(const CrapsGame& a, const CrapsGame& b) {
     PlayerRecord x = a.players[p];
     PlayerRecord y = b.players[p];
     x.bank = y.bank = 0;
-    if (!same_record(x, y)) return "player " + std::to_string(p) + ": " + describe(x) + " / " + describe(y);
+    if (!same_record(x, y))
+      return "player " + std::to_string(p) + ": " + describe(x) + " / " + describe(y);
   }
   return "";
 }
@@ -382,8 +393,8 @@ class CrapsSoak : public CrapsTable, public ::testing::WithParamInterface<Sessio
     betting_wait(t.game, t.con);
     ASSERT_EQ(t.backend.keys_left(), 0u);
     const std::string fault = check_roll(before, t.game);
-    ASSERT_EQ(fault, "") << "after roll " << rolls << " (dice " << t.game.die1 << "+"
-                         << t.game.die2 << ", point before " << before.point << ")";
+    ASSERT_EQ(fault, "") << "after roll " << rolls << " (dice " << t.game.die1 << "+" << t.game.die2
+                         << ", point before " << before.point << ")";
   }
 
   // Saves, loads into a fresh table with the same generator, and (when asked) plays both side by
@@ -423,7 +434,8 @@ class CrapsSoak : public CrapsTable, public ::testing::WithParamInterface<Sessio
                   16 * ulp(size))
             << "player " << p << " after roll " << rolls;
       }
-      const Single today = std::max(std::fabs(table->game.house_pl_today), std::fabs(a_before.house_pl_today));
+      const Single today =
+          std::max(std::fabs(table->game.house_pl_today), std::fabs(a_before.house_pl_today));
       ASSERT_LE(std::fabs(moved(table->game.house_pl_today, a_before.house_pl_today) -
                           moved(copy->game.house_pl_today, b_before.house_pl_today)),
                 32 * ulp(today) + 0.002L)
@@ -472,7 +484,8 @@ TEST_P(CrapsSoak, RollsKeepTheTableSoundAndTheMoneyBalanced) {
   table->con.seed_random(session.seed);
   const Double rolls_before = table->game.rolls_to_date;
   while (rolls < kRollsPerSession) {
-    for (const BetAction& a : choose_actions(table->game, rng)) ASSERT_NO_FATAL_FAILURE(apply(*table, a));
+    for (const BetAction& a : choose_actions(table->game, rng))
+      ASSERT_NO_FATAL_FAILURE(apply(*table, a));
     ++rolls;
     const CrapsGame before = table->game;
     ASSERT_NO_FATAL_FAILURE(roll(*table));

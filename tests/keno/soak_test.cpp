@@ -51,7 +51,8 @@ void enter_by_fields(Card& card, const CardAction& a) {
   card.hits = 0;
   if (!a.spots.empty()) {
     card.spots.fill(0);
-    for (std::size_t i = 0; i < a.spots.size(); ++i) card.spots[i + 1] = static_cast<Int16>(a.spots[i]);
+    for (std::size_t i = 0; i < a.spots.size(); ++i)
+      card.spots[i + 1] = static_cast<Int16>(a.spots[i]);
     card.spot_count = static_cast<Int16>(a.spots.size());
     card.last_win = 0;
   } else if (a.amount == 0) {
@@ -114,8 +115,8 @@ void apply(Table& t, const CardAction& a, std::mt19937& rng) {
   type_action(t, a, rng);
   ASSERT_EQ(t.backend.keys_left(), 0u) << "the entry left keys unread";
   ASSERT_TRUE(same_card(t.game.cards[a.card], expected))
-      << "card " << a.card << "\n  got      " << describe(t.game.cards[a.card])
-      << "\n  expected " << describe(expected);
+      << "card " << a.card << "\n  got      " << describe(t.game.cards[a.card]) << "\n  expected "
+      << describe(expected);
 }
 
 std::vector<CardAction> choose_actions(std::mt19937& rng) {
@@ -152,7 +153,8 @@ std::string broken_invariant(const KenoGame& g) {
       return "last_draw entry " + std::to_string(i) + " is " + std::to_string(n);
   }
   for (int n = 1; n <= kNumbers; ++n)
-    if ((g.drawn_flags[n] == -1) != (drawn.count(n) == 1) || (g.drawn_flags[n] != 0 && g.drawn_flags[n] != -1))
+    if ((g.drawn_flags[n] == -1) != (drawn.count(n) == 1) ||
+        (g.drawn_flags[n] != 0 && g.drawn_flags[n] != -1))
       return "drawn flag of " + std::to_string(n);
   for (int c = 1; c <= kCards; ++c) {
     const Card& card = g.cards[c];
@@ -162,8 +164,10 @@ std::string broken_invariant(const KenoGame& g) {
                  card.hits >= 0 && card.hits <= card.spot_count && card.player_name.size() == 4;
     for (int s = 1; s <= kSlots && sound; ++s) {
       const int n = card.spots[s];
-      if (s <= card.spot_count) sound = n >= 1 && n <= kNumbers && spots.insert(n).second;
-      else sound = n == 0;
+      if (s <= card.spot_count)
+        sound = n >= 1 && n <= kNumbers && spots.insert(n).second;
+      else
+        sound = n == 0;
     }
     if (!sound) return "card " + std::to_string(c) + ": " + describe(card);
   }
@@ -171,7 +175,8 @@ std::string broken_invariant(const KenoGame& g) {
 }
 
 // Checks one game against the table before it, exactly; the first fault found, or "".
-std::string check_game(const KenoGame& before, std::uint32_t generator_before, const KenoGame& after) {
+std::string check_game(const KenoGame& before, std::uint32_t generator_before,
+                       const KenoGame& after) {
   if (std::string fault = broken_invariant(after); !fault.empty()) return fault;
   const std::vector<int> draw = expected_draw(generator_before);
   for (int i = 1; i <= kDrawn; ++i)
@@ -215,7 +220,8 @@ std::string file_difference(const KenoGame& a, const KenoGame& b) {
   if (a.last_draw != b.last_draw) return "last draw";
   for (int c = 1; c <= kCards; ++c)
     if (!same_card(a.cards[c], b.cards[c]))
-      return "card " + std::to_string(c) + ": " + describe(a.cards[c]) + " / " + describe(b.cards[c]);
+      return "card " + std::to_string(c) + ": " + describe(a.cards[c]) + " / " +
+             describe(b.cards[c]);
   return "";
 }
 

@@ -33,9 +33,9 @@ const std::string kF10 = "\x1b[21~";
 struct Game {
   const char* program;
   const char* file;
-  const char* saved_table;  // a golden statistics file with a table in play
-  std::string end_keys;     // one turn, then the end question answered Y
-  std::string saved_header; // how the file starts after that turn from an empty table
+  const char* saved_table;   // a golden statistics file with a table in play
+  std::string end_keys;      // one turn, then the end question answered Y
+  std::string saved_header;  // how the file starts after that turn from an empty table
 };
 
 const Game kCraps{"craps", "CRAPS.DAT", "craps_saved_game.dat", " " + kF10 + "y", "-1  0  0  1 "};
@@ -143,7 +143,8 @@ Outcome run(const Launch& l) {
   std::string* sinks[2] = {&o.screen, &o.errors};
   int open_pipes = 2;
   while (open_pipes > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) {
       o.timed_out = true;
       ::kill(child, SIGKILL);
@@ -208,13 +209,15 @@ struct FileFault {
 
 const FileFault kFileFaults[] = {
     {&kCraps, "missing", std::nullopt, 53, "File not found"},
-    {&kCraps, "short: the day's play is promised but absent", " -1  0  0  0 ", 62, "Input past end"},
+    {&kCraps, "short: the day's play is promised but absent", " -1  0  0  0 ", 62,
+     "Input past end"},
     {&kCraps, "cut off in today's figures", " -1  0  0  0  5  1  0 -1  0  0  0  0  0  0  0 ", 62,
      "Input past end"},
     {&kCraps, "a total beyond any real", " 0  1E999  0  0 ", 6, "Overflow"},
     {&kCraps, "a flag beyond 16 bits", " 99999  0  0  0 ", 6, "Overflow"},
     {&kKeno, "missing", std::nullopt, 53, "File not found"},
-    {&kKeno, "short: the cards are promised but absent", " 13  0  0  0  0  0 ", 62, "Input past end"},
+    {&kKeno, "short: the cards are promised but absent", " 13  0  0  0  0  0 ", 62,
+     "Input past end"},
     {&kKeno, "a total beyond any real", " 0  0  1D999  0  0  0 ", 6, "Overflow"},
     {&kKeno, "a bet beyond 16 bits", " 13  0  0  0  0  0  40000 ", 6, "Overflow"},
 };
@@ -256,19 +259,19 @@ TEST_F(Faults, BadStatisticsFileLeavesTheTerminalAsItWas) {
     if (f->file) write_bytes(run_dir / f->game->file, *f->file);
     {
       TmuxSession tmux(run_dir);
-      const std::string inner = with_terminal_notes("FELT_PACE=0 FELT_SOUND=off " +
-                                                    quoted(bin(*f->game).string()));
+      const std::string inner =
+          with_terminal_notes("FELT_PACE=0 FELT_SOUND=off " + quoted(bin(*f->game).string()));
       ASSERT_TRUE(tmux.start("sh -c " + quoted(inner)));
       ASSERT_TRUE(tmux.wait_for([&] { return fs::exists(run_dir / "stty.after"); }))
-          << "the program did not end\n" << tmux.screen();
+          << "the program did not end\n"
+          << tmux.screen();
       EXPECT_EQ(number_in(run_dir / "game.status"), f->number);
       const std::string after = read_bytes(run_dir / "stty.after");
       EXPECT_EQ(after, read_bytes(run_dir / "stty.before")) << "terminal settings changed";
       const std::regex on(R"((^|\s)echo(\s|$))"), canonical(R"((^|\s)icanon(\s|$))");
       EXPECT_TRUE(std::regex_search(after, on)) << after;
       EXPECT_TRUE(std::regex_search(after, canonical)) << after;
-      EXPECT_TRUE(tmux.wait_for_history(std::string(f->message) + " at address"))
-          << tmux.history();
+      EXPECT_TRUE(tmux.wait_for_history(std::string(f->message) + " at address")) << tmux.history();
     }
     std::error_code ignored;
     fs::remove_all(run_dir, ignored);
@@ -283,7 +286,8 @@ TEST_F(Faults, FullDiskAtTheEndKeepsThePreviousFile) {
   };
   const Case cases[] = {{&kCraps, 0}, {&kCraps, 128}, {&kKeno, 0}, {&kKeno, 256}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.game->program) + " with files limited to " + std::to_string(c.limit));
+    SCOPED_TRACE(std::string(c.game->program) + " with files limited to " +
+                 std::to_string(c.limit));
     fs::remove_all(dir);
     fs::create_directories(dir);
     const std::string previous = read_bytes(fs::path(FELT_TEST_DATA) / c.game->saved_table);
@@ -305,7 +309,8 @@ TEST_F(Faults, FullDiskAtTheEndLeavesTheTerminalAsItWas) {
     const Game* game;
     const char* betting_wait;  // on the screen when the game waits for a key
   };
-  for (const Case& c : {Case{&kCraps, "Place ALL bets now"}, Case{&kKeno, "YOU MAY NOW PLACE BETS"}}) {
+  for (const Case& c :
+       {Case{&kCraps, "Place ALL bets now"}, Case{&kKeno, "YOU MAY NOW PLACE BETS"}}) {
     SCOPED_TRACE(c.game->program);
     const fs::path run_dir = make_temp_dir();
     ASSERT_FALSE(run_dir.empty());
@@ -314,16 +319,17 @@ TEST_F(Faults, FullDiskAtTheEndLeavesTheTerminalAsItWas) {
     {
       TmuxSession tmux(run_dir);
       // Only the game runs under the limit: the shell still writes its notes afterwards.
-      const std::string inner = with_terminal_notes(
-          "export FELT_PACE=0 FELT_SOUND=off; (ulimit -f 0; exec " +
-          quoted(bin(*c.game).string()) + ")");
+      const std::string inner =
+          with_terminal_notes("export FELT_PACE=0 FELT_SOUND=off; (ulimit -f 0; exec " +
+                              quoted(bin(*c.game).string()) + ")");
       ASSERT_TRUE(tmux.start("sh -c " + quoted(inner)));
       ASSERT_TRUE(tmux.wait_for_text(c.betting_wait)) << tmux.screen();
       tmux.send("F10");
       ASSERT_TRUE(tmux.wait_for_text("END GAME: Do you want to save")) << tmux.screen();
       tmux.send("y");
       ASSERT_TRUE(tmux.wait_for([&] { return fs::exists(run_dir / "stty.after"); }))
-          << "the program did not end\n" << tmux.screen();
+          << "the program did not end\n"
+          << tmux.screen();
       EXPECT_EQ(number_in(run_dir / "game.status"), 61);
       EXPECT_EQ(read_bytes(run_dir / "stty.after"), read_bytes(run_dir / "stty.before"))
           << "terminal settings changed";
