@@ -30,7 +30,7 @@ template <class AfterByte>
 void put_sounding(Screen& screen, std::string_view bytes, AfterByte after_byte) {
   for (char b : bytes) {
     screen.put_byte(static_cast<std::uint8_t>(b));
-    after_byte();
+    if (b == '\a') after_byte();  // only the bell queues a beep
   }
 }
 

@@ -94,7 +94,7 @@ void Screen::put_bytes(std::string_view bytes) {
   for (char b : bytes) put_byte(static_cast<std::uint8_t>(b));
 }
 
-void Screen::put_byte(std::uint8_t c) {
+void Screen::put_control_or_last_column(std::uint8_t c) {
   switch (c) {
     case kBell:
       ++pending_beeps_;

@@ -34,7 +34,19 @@ class Screen {
   void fit_item(std::size_t length);
   // Character output rule only (no fit rule): used by write_formatted, write_spaces ...
   void put_bytes(std::string_view bytes);
-  void put_byte(std::uint8_t c);
+  void put_byte(std::uint8_t c) {
+    // Codes 30 and up are always characters: the common case, kept inline for speed.
+    if (c >= 30 && column_ < kColumns) {
+      Cell& cell = cells_[row_ - 1][column_ - 1];
+      if (cell.code != c || cell.attr != attr_) {
+        cell = Cell{c, attr_};
+        ++generation_;
+      }
+      ++column_;
+      return;
+    }
+    put_control_or_last_column(c);
+  }
   void write_spaces(int n);
   void tab_to_column(int n);
   void end_line();
@@ -62,6 +74,8 @@ class Screen {
   int take_pending_beeps() { int n = pending_beeps_; pending_beeps_ = 0; return n; }
 
  private:
+  // put_byte for the controls and for a character in column 80 (which moves to a new line).
+  void put_control_or_last_column(std::uint8_t c);
   void new_line();
   void scroll_up();
   void draw_key_line();

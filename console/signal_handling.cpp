@@ -61,8 +61,14 @@ bool SignalHandling::take_resize() {
 int SignalHandling::termination() { return g_termination; }
 
 void SignalHandling::deliver_pending() const {
-  // Asked before every pause and tone: looking at the pending set first spares the far dearer
-  // ppoll when, as nearly always, nothing has arrived.
+  // Asked before every pause, tone and key poll, a hundred times a roll: looking at the pending
+  // set at most once a millisecond (the clock read costs no system call) keeps a busy scripted
+  // run from spending its time in the kernel, and a break is still seen within a millisecond.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_pending_check_ < std::chrono::milliseconds(1)) return;
+  last_pending_check_ = now;
+  // Looking at the pending set first spares the far dearer ppoll when, as nearly always,
+  // nothing has arrived.
   sigset_t pending;
   if (sigpending(&pending) == 0) {
     bool any = false;

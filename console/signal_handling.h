@@ -40,6 +40,7 @@ class SignalHandling {
 
  private:
   bool installed_ = false;
+  mutable std::chrono::steady_clock::time_point last_pending_check_{};
   sigset_t old_mask_{};
   std::array<struct sigaction, 4> old_actions_{};
 };
