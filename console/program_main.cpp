@@ -21,6 +21,22 @@
 namespace felt {
 namespace {
 
+// What every program's --help ends with: the settings and modes the console gives them all.
+constexpr const char* kCommonHelp =
+    "Environment:\n"
+    "  FELT_PACE=N         scales every pause and tone length (default 1; 0 = no waiting,\n"
+    "                      2 = half speed)\n"
+    "  FELT_SOUND=off      silences the speaker\n"
+    "  FELT_SOUND=wav:FILE writes every tone to the WAV file FILE\n"
+    "  FELT_SOUND=alsa:DEVICE  plays on that ALSA device (default: the default device;\n"
+    "                      silent when there is none)\n"
+    "  FELT_DUMP=cells     scripted mode: dump the final screen as hex cells (code, attribute)\n"
+    "                      instead of glyphs\n"
+    "\n"
+    "Scripted mode: when standard input is not a terminal, keys are read from it as the bytes a\n"
+    "terminal sends, nothing is drawn, and the final screen goes to standard output.\n"
+    "Needs a terminal of at least 80 x 25. --version prints the version.\n";
+
 constexpr int kStatusBreak = 3;
 constexpr int kStatusUsage = 2;
 constexpr int kStatusNoTerminal = 1;
@@ -66,6 +82,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     if (argc == 2 && arg == "--help") {
       std::cout << info.help;
       if (!info.help.empty() && info.help.back() != '\n') std::cout << '\n';
+      std::cout << '\n' << kCommonHelp;
       return 0;
     }
     if (argc == 2 && arg == "--version") {

@@ -24,21 +24,7 @@ constexpr const char* kHelp =
     "\n"
     "Files:\n"
     "  CRAPS.DAT    the statistics file, read and written in the current directory (the\n"
-    "               lobby creates a fresh one); lobby is started from beside this program\n"
-    "\n"
-    "Environment:\n"
-    "  FELT_PACE=N         scales every pause and tone length (default 1; 0 = no waiting,\n"
-    "                      2 = half speed)\n"
-    "  FELT_SOUND=off      silences the speaker\n"
-    "  FELT_SOUND=wav:FILE writes every tone to the WAV file FILE\n"
-    "  FELT_SOUND=alsa:DEVICE  plays on that ALSA device (default: the default device;\n"
-    "                      silent when there is none)\n"
-    "  FELT_DUMP=cells     scripted mode: dump the final screen as hex cells (code, attribute)\n"
-    "                      instead of glyphs\n"
-    "\n"
-    "Scripted mode: when standard input is not a terminal, keys are read from it as the bytes a\n"
-    "terminal sends, nothing is drawn, and the final screen goes to standard output.\n"
-    "Needs a terminal of at least 80 x 25. --version prints the version.\n";
+    "               lobby creates a fresh one); lobby is started from beside this program\n";
 
 }  // namespace
 
