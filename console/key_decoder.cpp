@@ -51,8 +51,9 @@ std::uint8_t byte_at(std::string_view bytes, std::size_t i) {
 KeyEvent single_byte_key(std::uint8_t b) {
   switch (b) {
     case 13:
-    case 10:   // a terminal in newline mode sends LF for Return
       return {13, 28};
+    // LF (10) is Ctrl+J, not Return: keno names card J's player with it. The terminal is put in
+    // raw mode without CR-to-NL mapping, so Return itself always arrives as CR.
     case 8:
     case 127:  // most terminals send DEL for Backspace
       return {8, 14};

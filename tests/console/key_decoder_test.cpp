@@ -54,7 +54,8 @@ const std::vector<Case> kSequences = {
 };
 
 const std::vector<Case> kSingleBytes = {
-    {"\r", {13, 28}}, {"\n", {13, 28}},      // Return, also from a newline-mode terminal
+    {"\r", {13, 28}},
+    {"\n", {10, 0}},  // Ctrl+J is a letter of its own, never a second Return
     {"\x7f", {8, 14}}, {"\b", {8, 14}},      // Backspace in both forms
     {"\t", {9, 15}}, {" ", {32, 57}},
     {std::string(1, '\0'), {0, 3}},            // Ctrl+@, the PC's Ctrl+2
