@@ -1,0 +1,68 @@
+// The eight player lines: what each kind of seat shows in columns 1 to 59, which lines are green,
+// and the "=" and "*" marks, drawn straight from player records.
+#include <gtest/gtest.h>
+
+#include "tests/craps/craps_fixture.h"
+
+namespace felt::craps::test {
+namespace {
+
+constexpr std::uint8_t kGreen = 0x02;
+constexpr std::uint8_t kBrightWhite = 0x0F;
+
+using PlayerLines = CrapsTable;
+
+TEST_F(PlayerLines, EachKindOfSeat) {
+  struct Case {
+    const char* what;
+    Int16 point;
+    PlayerRecord record;
+    std::string line;          // columns 1..59 of player C's row
+    std::uint8_t line_colour;  // the name, the bet name and the bank
+    Single stake_after;
+  };
+  //                          bank amount code placed box come hardway come_point
+  const Case cases[] = {
+      {"no bet", 0, {12.5f, 0, 0, 0, 0, 0, 0, 0},
+       "Player C                     Bet $  0   Bank = $     12.50 ", kGreen, 0},
+      {"taken down: no bet and its stake is dropped", 6, {0, 20, 96, 0, 0, 0, 0, 0},
+       "Player C                     Bet $  0   Bank = $      0.00 ", kGreen, 0},
+      {"stake 0 on a spot keeps its name, in green", 0, {0, 0, 15, 0, 0, 0, 0, 0},
+       "Player C Bet on the Field    Bet $  0   Bank = $      0.00 ", kGreen, 0},
+      {"losing bank: comma groups and a trailing minus", 0, {-1234.5f, 25, 16, 0, 0, 0, 0, 0},
+       "Player C Big Six             Bet $ 25   Bank = $  1,234.50-", kBrightWhite, 25},
+      {"pass line on the come-out: no mark", 0, {0, 10, 20, 0, 0, 0, 0, 0},
+       "Player C Pass Line           Bet $ 10   Bank = $      0.00 ", kBrightWhite, 10},
+      {"pass line while a point is on", 4, {0, 10, 20, 0, 0, 0, 0, 0},
+       "Player C Pass Line          *Bet $ 10   Bank = $      0.00 ", kBrightWhite, 10},
+      {"don't pass while a point is on", 9, {0, 10, 17, 0, 0, 0, 0, 0},
+       "Player C Don't Pass Bar     *Bet $ 10   Bank = $      0.00 ", kBrightWhite, 10},
+      {"hardway before its first roll", 0, {0, 5, 26, -1, 0, 0, -1, 0},
+       "Player C Hardway Six        *Bet $  5   Bank = $      0.00 ", kBrightWhite, 5},
+      {"come bet waiting for its own roll: no point to show yet", 5, {0, 10, 1, -1, 0, 4, 0, 0},
+       "Player C Come Bet           *Bet $ 10   Bank = $      0.00 ", kBrightWhite, 10},
+      {"don't come bet that travelled to 10", 5, {0, 10, 8, 0, 0, 2, 0, 10},
+       "Player C Don't come Bet = 10*Bet $ 10   Bank = $      0.00 ", kBrightWhite, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    game.point = c.point;
+    game.players[3] = c.record;
+    show_player_lines(game, con);
+    EXPECT_EQ(cols(19, 1, 59), c.line);
+    EXPECT_EQ(attr(19, 1), c.line_colour);
+    EXPECT_EQ(attr(19, 10), c.line_colour);
+    EXPECT_EQ(attr(19, 59), c.line_colour);
+    if (c.line[28] == '*') {
+      EXPECT_EQ(attr(19, 29), kGreen) << "the mark is always green";
+    }
+    if (c.line[24] == '=') {
+      EXPECT_EQ(attr(19, 25), c.line_colour) << "the come point is in the line's colours";
+    }
+    EXPECT_EQ(game.players[3].bet_amount, c.stake_after);
+    EXPECT_EQ(cols(18, 1, 8), "Player B") << "the neighbours are drawn too";
+  }
+}
+
+}  // namespace
+}  // namespace felt::craps::test
