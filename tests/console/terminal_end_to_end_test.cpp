@@ -79,7 +79,7 @@ TEST_F(TerminalEndToEnd, KeysArriveAsPcCodes) {
       {"End", "key 4: 0 79"},   {"Up", "key 5: 0 72"},   {"Left", "key 6: 0 75"},
       {"BTab", "key 7: 0 15"},  {"C-c", "key 8: 3"},     {"BSpace", "key 9: 8"},
       {"Enter", "key 10: 13"},  {"Escape", "key 11: 27"}, {"F9", "key 12: 0 67"},
-      {"C-z", "key 13: 26"},
+      {"C-z", "key 13: 26"},    {"C-j", "key 14: 10"},   {"C-m", "key 15: 13"},
   };
   for (const Step& s : steps) {
     t.send(s.keys);
