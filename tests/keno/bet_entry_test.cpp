@@ -101,6 +101,22 @@ TEST_F(BetEntry, SpotNumbersRefusedAndAccepted) {
   EXPECT_EQ(attr(board_row(12), board_column(12)), 0x02);
 }
 
+TEST_F(BetEntry, SpotEntryEndsOnSpaceAndTakesOnlyDigits) {
+  // A card letter jumps only from the bet field; here it, F9 and the other keys are no spots.
+  give(3, 6, {40});
+  backend.script_text("a5\r" "7\r" "c");
+  backend.script({key::f(9), key::ch('x'), key::kLeft});
+  backend.script_text("1" "2\r" " ");
+  run_until_script_ends();
+  EXPECT_EQ(spots_of(1), (std::vector<int>{7, 12}));
+  EXPECT_EQ(game.cards[1].spot_count, 2);
+  EXPECT_EQ(game.cards[1].bet_amount, 5);
+  EXPECT_EQ(spots_of(3), (std::vector<int>{40}));
+  EXPECT_EQ(game.cards[3].bet_amount, 6);
+  EXPECT_EQ(beeps(), 0);
+  EXPECT_EQ(row(17, 29, 24), " YOU MAY NOW PLACE BETS ");
+}
+
 TEST_F(BetEntry, TheFifteenthSpotEndsTheEntry) {
   backend.script_text("o2\r");
   for (int n = 1; n <= 15; ++n) backend.script_text(std::to_string(n * 5) + "\r");
