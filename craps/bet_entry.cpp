@@ -171,29 +171,10 @@ void illegal_bet(Entry& e) {
   e.con.set_colors(2, 0);
 }
 
-// The bet now lies on `spot` with the stored amount: set the fields of its kind, clear the others.
 void place(Entry& e) {
-  PlayerRecord& r = e.r;
-  const int spot = e.marker_spot;
-  const bool bet = r.bet_amount != 0;
-  r.come_roll = 0;
-  r.come_point = 0;
-  r.box_number = 0;
-  r.hardway_flag = 0;
-  if (bet && is_hardway_spot(spot)) {
-    r.hardway_flag = -1;
-    r.placed_since_roll = -1;
-  }
-  if (bet && is_come_spot(spot)) {
-    r.come_roll = static_cast<Single>(e.game.shooter_rolls + 1);
-    r.placed_since_roll = -1;
-  } else if (bet && is_box_spot(spot)) {
-    r.box_number = spot_box_value[spot];
-    r.placed_since_roll = -1;
-  }
+  store_bet(e.game, e.p, e.marker_spot);
   e.con.set_colors(15, 0);
-  r.bet_code = bet ? static_cast<Single>(spot) : 0;
-  write_at(e.con, e.row, 10, label_table[static_cast<int>(r.bet_code)]);
+  write_at(e.con, e.row, 10, label_table[static_cast<int>(e.r.bet_code)]);
 }
 
 // Returns once the bet is placed or the entry escaped (Esc); the caller runs the closing steps.
@@ -262,6 +243,29 @@ void marker_placement(Entry& e) {
 }
 
 }  // namespace
+
+// The bet now lies on `spot` with the stored amount: set the fields of its kind and clear those
+// of the others, so that no field of an earlier bet outlives it.
+void store_bet(CrapsGame& game, int player, int spot) {
+  PlayerRecord& r = game.players[player];
+  const bool bet = r.bet_amount != 0;
+  r.come_roll = 0;
+  r.come_point = 0;
+  r.box_number = 0;
+  r.hardway_flag = 0;
+  if (bet && is_hardway_spot(spot)) {
+    r.hardway_flag = -1;
+    r.placed_since_roll = -1;
+  }
+  if (bet && is_come_spot(spot)) {
+    r.come_roll = static_cast<Single>(game.shooter_rolls + 1);
+    r.placed_since_roll = -1;
+  } else if (bet && is_box_spot(spot)) {
+    r.box_number = spot_box_value[spot];
+    r.placed_since_roll = -1;
+  }
+  r.bet_code = bet ? static_cast<Single>(spot) : 0;
+}
 
 void bet_entry(CrapsGame& game, Console& con, int player) {
   Entry e{game, con, player, game.players[player], player + 16,

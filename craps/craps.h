@@ -30,6 +30,9 @@ void draw_die(CrapsGame& game, Console& con, int die);
 
 // Bets (bet_entry.cpp, settlement.cpp)
 void bet_entry(CrapsGame& game, Console& con, int player);
+// Stores the player's bet_amount on `spot` the way placing it does: the fields of the spot's kind
+// are set and those of the other kinds cleared; an amount of 0 leaves no bet.
+void store_bet(CrapsGame& game, int player, int spot);
 void settle_bets(CrapsGame& game, Console& con);
 void collect_bet(CrapsGame& game, int player);
 void pay_bet(CrapsGame& game, int player);

@@ -43,26 +43,10 @@ bool spot_open(const CrapsGame& game, int spot) {
   return true;
 }
 
-// The fields the bet entry stores when a bet is placed on `spot`.
+// The bet entry's own storing step, for the one player of the scratch table.
 void place_bet(CrapsGame& game, int spot) {
-  PlayerRecord& r = game.players[kPlayer];
-  r.bet_amount = kStake;
-  r.bet_code = static_cast<Single>(spot);
-  r.come_roll = 0;
-  r.come_point = 0;
-  r.box_number = 0;
-  r.hardway_flag = 0;
-  if (is_hardway_spot(spot)) {
-    r.hardway_flag = -1;
-    r.placed_since_roll = -1;
-  }
-  if (spot == 1 || spot == 8) {
-    r.come_roll = static_cast<Single>(game.shooter_rolls + 1);
-    r.placed_since_roll = -1;
-  } else if (is_box_spot(spot)) {
-    r.box_number = spot_box_value[spot];
-    r.placed_since_roll = -1;
-  }
+  game.players[kPlayer].bet_amount = kStake;
+  store_bet(game, kPlayer, spot);
 }
 
 // The player keeps a bet on the spot: one that came down goes back as soon as the spot is open.

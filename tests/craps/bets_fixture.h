@@ -25,18 +25,7 @@ inline void put_bet(CrapsGame& game, int p, int spot, Single amount) {
   PlayerRecord& r = game.players[p];
   r = PlayerRecord{.bank = r.bank};
   r.bet_amount = amount;
-  r.bet_code = static_cast<Single>(spot);
-  if (is_hardway_spot(spot)) {
-    r.hardway_flag = -1;
-    r.placed_since_roll = -1;
-  }
-  if (spot == 1 || spot == 8) {
-    r.come_roll = static_cast<Single>(game.shooter_rolls + 1);
-    r.placed_since_roll = -1;
-  } else if (is_box_spot(spot)) {
-    r.box_number = spot_box_value[spot];
-    r.placed_since_roll = -1;
-  }
+  store_bet(game, p, spot);
 }
 
 inline void roll(CrapsGame& game, Console& con, int die1, int die2) {
