@@ -173,10 +173,7 @@ void TerminalBackend::restore() {
 }
 
 void TerminalBackend::handle_signals() {
-  if (const int sig = SignalHandling::termination(); sig != 0) {
-    restore();
-    std::exit(128 + sig);
-  }
+  MachineBackend::handle_signals();
   if (SignalHandling::take_resize() && active_) {
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
@@ -185,12 +182,6 @@ void TerminalBackend::handle_signals() {
     shown_valid_ = false;
     draw();
   }
-}
-
-bool TerminalBackend::take_break() {
-  signals_.deliver_pending();
-  handle_signals();
-  return SignalHandling::take_interrupt();
 }
 
 void TerminalBackend::present(const Screen& screen) {
@@ -318,15 +309,30 @@ std::optional<KeyEvent> TerminalBackend::poll_key(bool, milliseconds timeout) {
   }
 }
 
-void TerminalBackend::play_tone(double hertz, TimePoint start, TimePoint end) {
+// --- shared by both ---
+
+void MachineBackend::handle_signals() {
+  if (const int sig = SignalHandling::termination(); sig != 0) {
+    restore();
+    std::exit(128 + sig);
+  }
+}
+
+bool MachineBackend::take_break() {
+  signals_.deliver_pending();
+  handle_signals();
+  return SignalHandling::take_interrupt();
+}
+
+void MachineBackend::play_tone(double hertz, TimePoint start, TimePoint end) {
   if (audio_) audio_->play_tone(hertz, start, end);
 }
 
-void TerminalBackend::stop_tone() {
+void MachineBackend::stop_tone() {
   if (audio_) audio_->stop();
 }
 
-void TerminalBackend::sleep_until(TimePoint t) {
+void MachineBackend::sleep_until(TimePoint t) {
   for (;;) {
     handle_signals();
     const TimePoint now = Clock::now();
@@ -335,13 +341,13 @@ void TerminalBackend::sleep_until(TimePoint t) {
   }
 }
 
-LocalTime TerminalBackend::local_time() { return clock_local_time(); }
+LocalTime MachineBackend::local_time() { return clock_local_time(); }
 
-std::optional<std::filesystem::path> TerminalBackend::find_program(const std::string& name) {
+std::optional<std::filesystem::path> MachineBackend::find_program(const std::string& name) {
   return find_on_path(name);
 }
 
-void TerminalBackend::exec_program(const std::filesystem::path& program) {
+void MachineBackend::exec_program(const std::filesystem::path& program) {
   restore();
   audio_.reset();  // let the sound device go before the next program wants it
   replace_process(program);
@@ -350,19 +356,6 @@ void TerminalBackend::exec_program(const std::filesystem::path& program) {
 // --- scripted mode ---
 
 ScriptedBackend::ScriptedBackend(int fd) : fd_(fd) {}
-
-void ScriptedBackend::handle_signals() {
-  if (const int sig = SignalHandling::termination(); sig != 0) {
-    restore();
-    std::exit(128 + sig);
-  }
-}
-
-bool ScriptedBackend::take_break() {
-  signals_.deliver_pending();
-  handle_signals();
-  return SignalHandling::take_interrupt();
-}
 
 std::optional<KeyEvent> ScriptedBackend::poll_key(bool at_wait, milliseconds timeout) {
   if (!at_wait) return std::nullopt;  // nothing is ever typed ahead
@@ -392,35 +385,6 @@ std::optional<KeyEvent> ScriptedBackend::poll_key(bool at_wait, milliseconds tim
       ended_ = true;
     }
   }
-}
-
-void ScriptedBackend::play_tone(double hertz, TimePoint start, TimePoint end) {
-  if (audio_) audio_->play_tone(hertz, start, end);
-}
-
-void ScriptedBackend::stop_tone() {
-  if (audio_) audio_->stop();
-}
-
-void ScriptedBackend::sleep_until(TimePoint t) {
-  for (;;) {
-    handle_signals();
-    const TimePoint now = Clock::now();
-    if (now >= t) return;
-    signals_.wait_for_input(-1, t - now);
-  }
-}
-
-LocalTime ScriptedBackend::local_time() { return clock_local_time(); }
-
-std::optional<std::filesystem::path> ScriptedBackend::find_program(const std::string& name) {
-  return find_on_path(name);
-}
-
-void ScriptedBackend::exec_program(const std::filesystem::path& program) {
-  restore();
-  audio_.reset();
-  replace_process(program);
 }
 
 void ScriptedBackend::restore() {

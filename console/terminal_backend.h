@@ -18,7 +18,28 @@ struct screen;  // ncurses' SCREEN
 
 namespace felt {
 
-class TerminalBackend : public Backend {
+// What both back ends of a real run share: the signals, the sound output, the real clock, the
+// program search and exec. Each back end adds how keys arrive and what is drawn.
+class MachineBackend : public Backend {
+ public:
+  bool take_break() override;
+  void play_tone(double hertz, TimePoint start, TimePoint end) override;
+  void stop_tone() override;
+  TimePoint now() override { return Clock::now(); }
+  void sleep_until(TimePoint t) override;
+  LocalTime local_time() override;
+  std::optional<std::filesystem::path> find_program(const std::string& name) override;
+  [[noreturn]] void exec_program(const std::filesystem::path& program) override;
+
+ protected:
+  // SIGTERM/SIGHUP end the run here (terminal restored, status 128 + the signal).
+  virtual void handle_signals();
+
+  SignalHandling signals_;  // first: installed before ncurses and before any audio thread
+  std::unique_ptr<AudioOutput> audio_;
+};
+
+class TerminalBackend : public MachineBackend {
  public:
   // Takes over the terminal on standard input and output. Throws std::runtime_error when the
   // terminal cannot be set up (unknown TERM, for instance).
@@ -28,30 +49,20 @@ class TerminalBackend : public Backend {
   TerminalBackend& operator=(const TerminalBackend&) = delete;
 
   std::optional<KeyEvent> poll_key(bool at_wait, std::chrono::milliseconds timeout) override;
-  bool take_break() override;
   void present(const Screen& screen) override;
-  void play_tone(double hertz, TimePoint start, TimePoint end) override;
-  void stop_tone() override;
-  TimePoint now() override { return Clock::now(); }
-  void sleep_until(TimePoint t) override;
-  LocalTime local_time() override;
-  std::optional<std::filesystem::path> find_program(const std::string& name) override;
-  [[noreturn]] void exec_program(const std::filesystem::path& program) override;
   void restore() override;
 
  private:
   enum class Palette { mono, eight_bold, sixteen };
 
-  // SIGTERM/SIGHUP end the run here; SIGWINCH redraws.
-  void handle_signals();
+  // As the base, and SIGWINCH redraws.
+  void handle_signals() override;
   void read_available();
   std::optional<KeyEvent> next_key();
   void draw();
   void draw_cell(int row, int column, Cell cell);
   void draw_notice();
 
-  SignalHandling signals_;  // first: installed before ncurses and before any audio thread
-  std::unique_ptr<AudioOutput> audio_;
   ::screen* term_ = nullptr;
   bool active_ = false;
   bool utf8_ = true;
@@ -64,7 +75,7 @@ class TerminalBackend : public Backend {
   TimePoint input_settled_;  // a partial sequence still unfinished by then is complete
 };
 
-class ScriptedBackend : public Backend {
+class ScriptedBackend : public MachineBackend {
  public:
   // Keys are read from `fd` one byte at a time, so that nothing meant for a program started
   // later is consumed here.
@@ -75,22 +86,10 @@ class ScriptedBackend : public Backend {
 
   // Delivers a key only at a keyboard wait; throws ScriptEnded when the input has run out there.
   std::optional<KeyEvent> poll_key(bool at_wait, std::chrono::milliseconds timeout) override;
-  bool take_break() override;
   void present(const Screen&) override {}
-  void play_tone(double hertz, TimePoint start, TimePoint end) override;
-  void stop_tone() override;
-  TimePoint now() override { return Clock::now(); }
-  void sleep_until(TimePoint t) override;
-  LocalTime local_time() override;
-  std::optional<std::filesystem::path> find_program(const std::string& name) override;
-  [[noreturn]] void exec_program(const std::filesystem::path& program) override;
   void restore() override;
 
  private:
-  void handle_signals();
-
-  SignalHandling signals_;
-  std::unique_ptr<AudioOutput> audio_;
   int fd_;
   std::string input_;
   bool ended_ = false;
