@@ -135,7 +135,7 @@ TEST(RulesKeys, ShowRulesOpensOnTheFirstPage) {
   backend.script(key::kEsc);
   show_rules(con);
   EXPECT_EQ(backend.keys_left(), 0u);
-  EXPECT_EQ(con.screen().row_text(1).substr(0, 44), " Rules and odds \xB3 Craps: come and place bets");
+  EXPECT_EQ(con.screen().row_text(1).substr(0, 55), " Rules and odds \xB3 Craps: pass line, come and place bets");
   EXPECT_GE(backend.presents(), 2);  // the notice, then the page at the wait
 }
 
