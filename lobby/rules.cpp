@@ -344,8 +344,8 @@ RulesPage keno_pay_page() {
 }
 
 // Columns of the return page, by their last column.
-constexpr int kAt1End = 14, kAt20End = 22, kCapEnd = 31, kAnyEnd = 41, kGainEnd = 53, kTopEnd = 61,
-              kTopChanceEnd = 79;
+constexpr int kAt1End = 14, kAt20End = 22, kCapEnd = 29, kAnyEnd = 40, kGainEnd = 52, kTopEnd = 60,
+              kTopChanceEnd = 78;
 
 RulesPage keno_return_page(const std::array<keno::SpotCountOdds, keno::kSlots + 1>& keno) {
   RulesPage page{"Keno: what each card returns", {}};
@@ -353,7 +353,7 @@ RulesPage keno_return_page(const std::array<keno::SpotCountOdds, keno::kSlots + 
   rows.push_back(RowBuilder()
                      .at(2, kHeading, "Spots")
                      .centred(kAt1End - 5, kAt20End, kHeading, "Return")
-                     .right(kCapEnd, kHeading, "Cap cuts")
+                     .right(kCapEnd, kHeading, "Capped")
                      .centred(kAnyEnd - 8, kGainEnd, kHeading, "Chance of a pay")
                      .right(kTopEnd, kHeading, "Top pay")
                      .right(kTopChanceEnd, kHeading, "Chance of")
@@ -362,7 +362,7 @@ RulesPage keno_return_page(const std::array<keno::SpotCountOdds, keno::kSlots + 
                      .at(2, kHeading, "marked")
                      .right(kAt1End, kHeading, "at $1")
                      .right(kAt20End, kHeading, "at $" + std::to_string(keno::kHouseLimit))
-                     .right(kCapEnd, kHeading, "from bet")
+                     .right(kCapEnd, kHeading, "from")
                      .right(kAnyEnd, kHeading, "anything")
                      .right(kGainEnd, kHeading, "over stake")
                      .right(kTopEnd, kHeading, "per $1")
