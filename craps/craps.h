@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "craps/settlement.h"
 #include "craps/state.h"
 
 namespace felt::craps {
@@ -23,29 +24,15 @@ void save_state(CrapsGame& game, Console& con);
 void draw_table(CrapsGame& game, Console& con);
 void show_player_lines(CrapsGame& game, Console& con);
 
-// The roll (dice.cpp)
+// The roll (dice.cpp; its steps on the game state are in roll_core.h, settlement in settlement.h)
 void roll_sequence(CrapsGame& game, Console& con);
-void roll_dice(CrapsGame& game, Console& con);
 void draw_die(CrapsGame& game, Console& con, int die);
 
-// Bets (bet_entry.cpp, settlement.cpp)
+// Bets (bet_entry.cpp)
 void bet_entry(CrapsGame& game, Console& con, int player);
 // Stores the player's bet_amount on `spot` the way placing it does: the fields of the spot's kind
 // are set and those of the other kinds cleared; an amount of 0 leaves no bet.
 void store_bet(CrapsGame& game, int player, int spot);
-void settle_bets(CrapsGame& game, Console& con);
-void collect_bet(CrapsGame& game, int player);
-void pay_bet(CrapsGame& game, int player);
-void take_down_bet(CrapsGame& game, int player);
-// The bet lies on a place or lay spot (2..7, 9..14): only such a bet is settled by box_number.
-bool holds_box_bet(const PlayerRecord& record);
-// Toward zero after the third decimal, as a cut of the free-form text would, in any form.
-Double cut_to_three_decimals(Double value);
-// Come points across the statistics file: load_state calls restore_come_points right after
-// loading, save_state calls anchor_come_points first (it may move come_roll to a stale history
-// entry).
-void restore_come_points(CrapsGame& game);
-void anchor_come_points(CrapsGame& game);
 
 // Roster, house panel, end (roster.cpp, house_panel.cpp, end_of_game.cpp)
 void name_player(CrapsGame& game, Console& con, int player);

@@ -1,6 +1,7 @@
-// One roll of the dice: the prompts cleared, the come-out notices, the one-roll stakes charged,
-// ten animation frames and the real roll, the history, the shooter decision, then settlement
-// and the player lines (both written elsewhere). Also draw_die, which the layout uses too.
+// One roll of the dice on the screen: the prompts cleared, the come-out notices, ten animation
+// frames and the faces that land; then the roll core plays the roll, and its outcome is shown:
+// the counters, the shooter decision, the settlement heading and the player lines (written
+// elsewhere). Also draw_die, which the layout uses too.
 #include "craps/dice.h"
 
 #include "craps/craps.h"
@@ -16,17 +17,13 @@ constexpr int kFrames = 10;
 constexpr std::uint8_t kPip = 2;
 constexpr std::uint8_t kDiamond = 4;
 
-constexpr bool is_one_roll_bet(int spot) {
-  return spot == 18 || spot == 21 || spot == 22 || spot == 23 || spot == 28 || spot == 29;
-}
-
 void dice_pause(Console& con) { con.busy_pause(100, CounterKind::single); }
 
-void show_point(CrapsGame& game, Console& con) {
+void show_point(Console& con, const RollOutcome& roll) {
   con.move_cursor(1, 62);
   con.write_text("YOUR POINT IS ");
-  con.write_formatted("###", game.point);
-  if (game.point != game.dice_total) {
+  con.write_formatted("###", roll.point_after);
+  if (roll.point_after != roll.total) {
     con.move_cursor(5, 62);
     con.write_text("   ROLL  AGAIN   ");
   }
@@ -56,7 +53,7 @@ void draw_die(CrapsGame& game, Console& con, int die) {
   con.set_colors(15, 0);
 }
 
-void roll_dice(CrapsGame& game, Console& con) {
+DiceFaces roll_dice(CrapsGame& game, Console& con) {
   con.move_cursor(3, 69);
   con.write_text("   ");
   for (int frame = 0; frame < kFrames; ++frame) {
@@ -72,29 +69,25 @@ void roll_dice(CrapsGame& game, Console& con) {
     game.dice_work[die] = die_face(con.random_unit());
     draw_die(game, con, die);
   }
-  game.die1 = game.dice_work[1];
-  game.die2 = game.dice_work[2];
-  game.dice_total = static_cast<Int16>(game.die2 + game.die1);
+  const DiceFaces faces{game.dice_work[1], game.dice_work[2]};
+  const auto total = static_cast<Int16>(faces.die2 + faces.die1);
   con.play_tone(37, 10);
   con.move_cursor(3, 69);
-  con.write_formatted("##", game.dice_total);
-  if (game.dice_total > 9) con.write_char(kDiamond);
+  con.write_formatted("##", total);
+  if (total > 9) con.write_char(kDiamond);
+  return faces;
 }
 
-void record_roll(CrapsGame& game, Console& con) {
+void show_roll_counters(Console& con, const RollOutcome& roll) {
   con.set_colors(2, 0);
-  make_room_for_roll(game);
-  game.shooter_rolls = static_cast<Int16>(game.shooter_rolls + 1);
-  game.roll_history[static_cast<std::size_t>(game.shooter_rolls)] = game.dice_total;
   con.move_cursor(15, 66);
-  con.write_formatted("##", game.shooter_rolls);
+  con.write_formatted("##", roll.roll_number);
   con.move_cursor(15, 72);
-  con.write_formatted("##", game.shooter_passes);
+  con.write_formatted("##", roll.passes_shown);
 }
 
-void show_shooter_decision(CrapsGame& game, Console& con) {
-  const ShooterStep step = decide_shooter(game.point, game.new_shooter_due, game.dice_total);
-  switch (step.outcome) {
+void show_shooter_decision(Console& con, const RollOutcome& roll) {
+  switch (roll.shooter) {
     case ShooterOutcome::natural:
       con.set_colors(15, 0);
       con.play_tone(220, 5);
@@ -120,19 +113,16 @@ void show_shooter_decision(CrapsGame& game, Console& con) {
       break;
     case ShooterOutcome::point_set:
     case ShooterOutcome::no_decision:
+      show_point(con, roll);
       break;
   }
-  game.point = step.point;
-  game.new_shooter_due = step.new_shooter_due;
-  if (step.line_won) game.line_won = -1;
-  if (step.line_lost) game.line_lost = -1;
-  if (step.count_pass) game.shooter_passes = count_up(game.shooter_passes);
-  if (step.dice_pass) {
-    game.shooter_rolls = 0;
-    game.shooter_passes = 0;
-  }
-  if (step.outcome == ShooterOutcome::point_set || step.outcome == ShooterOutcome::no_decision)
-    show_point(game, con);
+}
+
+void show_roll(Console& con, const RollOutcome& roll) {
+  show_roll_counters(con, roll);
+  show_shooter_decision(con, roll);
+  con.move_cursor(15, 10);
+  con.write_text("PAY ALL WINNERS / COLLECT FROM ALL LOSERS");
 }
 
 void roll_sequence(CrapsGame& game, Console& con) {
@@ -147,8 +137,6 @@ void roll_sequence(CrapsGame& game, Console& con) {
   con.move_cursor(25, 1);
   con.write_spaces(79);
 
-  game.line_won = 0;
-  game.line_lost = 0;
   con.move_cursor(5, 62);
   if (game.point == 0 && game.new_shooter_due == 0) {
     con.set_colors(16, 2);
@@ -161,31 +149,14 @@ void roll_sequence(CrapsGame& game, Console& con) {
     con.write_spaces(17);
   }
 
-  game.rolls_to_date += Double(1);
-  game.rolls_today += 1;
-  // Carried from day to day while the scores are saved: it stops at its top instead of ending
-  // the game with an overflow.
-  game.roll_tally = count_up(game.roll_tally);
-
   if (game.point == 0) {
     con.move_cursor(1, 62);
     con.write_spaces(18);
   }
 
-  for (int p = 1; p <= kPlayers; ++p) {
-    PlayerRecord& r = game.players[p];
-    r.placed_since_roll = 0;
-    if (r.bet_amount == 0) r.box_number = 0;
-    // One-roll stakes are charged before the dice land.
-    if (is_one_roll_bet(static_cast<int>(r.bet_code)) &&
-        r.bet_code == static_cast<Single>(static_cast<int>(r.bet_code)))
-      collect_bet(game, p);
-  }
-
-  roll_dice(game, con);
-  record_roll(game, con);
-  show_shooter_decision(game, con);
-  settle_bets(game, con);
+  const DiceFaces faces = roll_dice(game, con);
+  const RollOutcome roll = play_roll(game, faces.die1, faces.die2);
+  show_roll(con, roll);
   show_player_lines(game, con);
   con.set_colors(15, 0);
 }

@@ -2,10 +2,9 @@
 //
 // A state of the chain is the game at the start of a roll, after the player has put his bet back
 // on the spot (when it came down and the spot is open now). Each of the 36 dice outcomes is played
-// from a copy of it: the roll's bookkeeping as the roll sequence does it (minus the animation),
-// then settle_bets. States that settlement cannot tell apart (same shooter situation, same bet,
-// same come point) are merged, which keeps the chain small; check_state_merging tests that.
-// The long-run shares of the states follow from the chain's balance equations.
+// from a copy of it through play_roll, the same steps the roll sequence plays. States that
+// settlement cannot tell apart (same shooter situation, same bet, same come point) are merged,
+// which keeps the chain small; check_state_merging tests that. The long-run shares of the states follow from the chain's balance equations.
 #include "craps/odds.h"
 
 #include <cmath>
@@ -13,10 +12,8 @@
 #include <tuple>
 #include <vector>
 
-#include "console/console.h"
-#include "console/headless_backend.h"
 #include "craps/craps.h"
-#include "craps/dice.h"
+#include "craps/roll_core.h"
 
 namespace felt::craps {
 namespace {
@@ -24,15 +21,6 @@ namespace {
 constexpr int kPlayer = 1;
 constexpr Single kStake = 10;  // within every spot's house limit; figures are per dollar
 constexpr int kOutcomes = 36;
-
-constexpr bool is_one_roll_spot(int spot) {
-  return spot == 18 || spot == 21 || spot == 22 || spot == 23 || spot == 28 || spot == 29;
-}
-
-int spot_of(const PlayerRecord& r) {
-  const int code = static_cast<int>(r.bet_code);
-  return r.bet_code == static_cast<Single>(code) && code >= 1 && code <= kSpots ? code : 0;
-}
 
 bool on_table(const PlayerRecord& r) { return spot_of(r) != 0 && r.bet_amount > 0; }
 
@@ -60,38 +48,15 @@ struct RollResult {
 };
 
 // The bank and the total bet start from 0 so that what the roll moved can be read off them.
-RollResult play_roll(CrapsGame& game, Console& con, int die1, int die2) {
-  PlayerRecord& r = game.players[kPlayer];
-  r.bank = 0;
+RollResult roll_result(CrapsGame& game, int die1, int die2) {
+  game.players[kPlayer].bank = 0;
   game.total_bet_to_date = Double(0);
   game.house_profit_to_date = Double(0);
   game.house_pl_today = 0;
-  play_roll_quietly(game, con, die1, die2);
-  return {static_cast<double>(r.bank) / kStake, static_cast<double>(game.total_bet_to_date.value()) / kStake};
+  const RollOutcome roll = play_roll(game, static_cast<Int16>(die1), static_cast<Int16>(die2));
+  return {static_cast<double>(roll.players[kPlayer].bank_after) / kStake,
+          static_cast<double>(roll.total_bet_to_date.value()) / kStake};
 }
-
-}  // namespace
-
-void play_roll_quietly(CrapsGame& game, Console& con, int die1, int die2) {
-  game.line_won = 0;
-  game.line_lost = 0;
-  for (int p = 1; p <= kPlayers; ++p) {
-    PlayerRecord& q = game.players[p];
-    q.placed_since_roll = 0;
-    if (q.bet_amount == 0) q.box_number = 0;
-    if (is_one_roll_spot(spot_of(q))) collect_bet(game, p);  // charged before the dice land
-  }
-  game.dice_work[1] = static_cast<Int16>(die1);
-  game.dice_work[2] = static_cast<Int16>(die2);
-  game.die1 = static_cast<Int16>(die1);
-  game.die2 = static_cast<Int16>(die2);
-  game.dice_total = static_cast<Int16>(die1 + die2);
-  record_roll(game, con);
-  show_shooter_decision(game, con);
-  settle_bets(game, con);
-}
-
-namespace {
 
 // Everything settlement and the shooter decision read from a state at the start of a roll.
 using StateKey = std::tuple<int, int, int, Single, Single, Single, Single, bool>;
@@ -128,12 +93,12 @@ struct Chain {
 // ways of reaching it without replaying every roll of the chain twice.
 constexpr int kMergesChecked = 4;
 
-bool same_outcomes(const CrapsGame& a, const CrapsGame& b, int spot, Console& con) {
+bool same_outcomes(const CrapsGame& a, const CrapsGame& b, int spot) {
   for (int o = 0; o < kOutcomes; ++o) {
     CrapsGame x = a;
     CrapsGame y = b;
-    const RollResult rx = play_roll(x, con, o / 6 + 1, o % 6 + 1);
-    const RollResult ry = play_roll(y, con, o / 6 + 1, o % 6 + 1);
+    const RollResult rx = roll_result(x, o / 6 + 1, o % 6 + 1);
+    const RollResult ry = roll_result(y, o / 6 + 1, o % 6 + 1);
     keep_bet_on(x, spot);
     keep_bet_on(y, spot);
     if (rx.net != ry.net || rx.decisions != ry.decisions || key_of(x) != key_of(y)) return false;
@@ -142,8 +107,6 @@ bool same_outcomes(const CrapsGame& a, const CrapsGame& b, int spot, Console& co
 }
 
 Chain build_chain(int spot, bool check_merging) {
-  HeadlessBackend backend;  // absorbs the settlement heading and the shooter's tones
-  Console con(backend, Pacing{0});
   Chain chain;
   std::map<StateKey, int> index;
   CrapsGame start;
@@ -154,7 +117,7 @@ Chain build_chain(int spot, bool check_merging) {
   for (std::size_t i = 0; i < chain.nodes.size(); ++i) {
     for (int o = 0; o < kOutcomes; ++o) {
       CrapsGame game = chain.nodes[i].game;
-      const RollResult result = play_roll(game, con, o / 6 + 1, o % 6 + 1);
+      const RollResult result = roll_result(game, o / 6 + 1, o % 6 + 1);
       keep_bet_on(game, spot);
       const auto [it, added] = index.emplace(key_of(game), static_cast<int>(chain.nodes.size()));
       if (added) {
@@ -162,7 +125,7 @@ Chain build_chain(int spot, bool check_merging) {
         chain.merges_checked.push_back(0);
       } else if (check_merging && chain.merges_checked[it->second] < kMergesChecked) {
         ++chain.merges_checked[it->second];
-        if (!same_outcomes(game, chain.nodes[it->second].game, spot, con)) ++chain.merge_mismatches;
+        if (!same_outcomes(game, chain.nodes[it->second].game, spot)) ++chain.merge_mismatches;
       }
       chain.nodes[i].next[o] = it->second;
       chain.nodes[i].result[o] = result;

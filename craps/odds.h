@@ -1,7 +1,7 @@
 // What each bet spot returns, for the "Rules and odds" pages. Every figure is found by playing
 // the table's own code: a scratch copy of the game holds one player's bet, each of the 36 dice
-// outcomes is put through the roll's bookkeeping (one-roll charge, history, shooter decision) and
-// settle_bets, and the bank moves are read back. A player who keeps a bet on the spot (placing it
+// outcomes is played through play_roll (the roll core the roll sequence plays), and the bank
+// moves are read back from its outcome. A player who keeps a bet on the spot (placing it
 // again, whenever the rules allow, after it comes down) makes a Markov chain over the shooter's
 // state and the bet's own; its long-run shares turn the per-roll results into the figures below.
 #pragma once
@@ -11,10 +11,6 @@
 
 #include "craps/state.h"
 #include "craps/tables.h"
-
-namespace felt {
-class Console;
-}
 
 namespace felt::craps {
 
@@ -43,11 +39,6 @@ struct CrapsOdds {
 std::array<double, kShooterGroups> shooter_shares();
 SpotOdds spot_odds(int spot);
 CrapsOdds craps_odds();
-
-// One roll of (die1, die2) as the roll sequence plays it, minus the dice animation and the player
-// lines: the one-roll charge, the history, the shooter decision and settle_bets. The chains are
-// built from this; tests hold it against the roll sequence itself.
-void play_roll_quietly(CrapsGame& game, Console& con, int die1, int die2);
 
 // For tests: builds the chain for `spot` and, wherever a roll leads to a state already met, plays
 // the 36 outcomes from the new state as well and checks that they agree with the state it was

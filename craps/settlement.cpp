@@ -1,8 +1,8 @@
 // Settlement of every bet after a roll, and the three money operations every decision goes
-// through. The arithmetic is deliberately narrow: banks and today's figure are single precision,
-// rounded once per operation; the to-date totals are Double. The shooter decision that sets
-// line_won / line_lost, and the charging of the one-roll bets before the dice land, belong to the
-// roll sequence.
+// through. No screen: each step is recorded in the roll's outcome, which the display shows. The
+// arithmetic is deliberately narrow: banks and today's figure are single precision, rounded once
+// per operation; the to-date totals are Double. The shooter decision that sets line_won /
+// line_lost, and the charging of the one-roll bets before the dice land, belong to the roll core.
 //
 // Two things here go beyond a literal reading of the rules, both so that no money moves for a bet
 // that is not on the table:
@@ -10,11 +10,11 @@
 //    bet that has since moved;
 //  - a travelled come or don't come bet carries its come point (come_point) until it is decided,
 //    so a new shooter's history cannot re-judge it.
+#include "craps/settlement.h"
+
 #include <string>
 
 #include "console/number_format.h"
-#include "craps/craps.h"
-#include "craps/tables.h"
 
 namespace felt::craps {
 namespace {
@@ -27,39 +27,48 @@ bool is_point_number(int total) {
 }
 bool is_craps(int total) { return total == 2 || total == 3 || total == 12; }
 
-int spot_of(const PlayerRecord& r) { return static_cast<int>(r.bet_code); }
+// The game and the outcome being written, with the money operations that record their steps.
+struct Settling {
+  CrapsGame& game;
+  RollOutcome& roll;
 
-void pay(CrapsGame& game, int p, Single multiple, bool counted) {
-  game.pay_multiple = multiple;
-  if (counted) game.count_on_pay = -1;
-  pay_bet(game, p);
-}
-
-void take_down(CrapsGame& game, int p) {
-  game.players[p].hardway_flag = 0;
-  take_down_bet(game, p);
-}
+  void note(int p, const MoneyStep& step) {
+    PlayerOutcome& o = roll.players[p];
+    o.steps.at(static_cast<std::size_t>(o.step_count)) = step;
+    ++o.step_count;
+  }
+  void collect(int p, Single commission = 0) { note(p, collect_bet(game, p, commission)); }
+  void pay(int p, Single multiple, bool counted, Single commission = 0) {
+    note(p, pay_bet(game, p, multiple, commission, counted));
+  }
+  void take_down(int p) {
+    take_down_bet(game, p);
+    roll.players[p].taken_down = true;
+  }
+  int total() const { return game.dice_total; }
+  int spot(int p) const { return spot_of(game.players[p]); }
+};
 
 // Field: pays even money on 3, 4, 9, 10, 11, double on 2, triple on 12. The stake is collected
 // first and the payment returns it, so every roll counts the stake once.
-void settle_field(CrapsGame& game, int p) {
-  const int t = game.dice_total;
-  collect_bet(game, p);
+void settle_field(Settling& s, int p) {
+  const int t = s.total();
+  s.collect(p);
   if (t >= 5 && t <= 8) return;
-  pay(game, p, 2, false);
-  if (t == 2) pay(game, p, 1, false);
-  if (t == 12) pay(game, p, 2, false);
+  s.pay(p, 2, false);
+  if (t == 2) s.pay(p, 1, false);
+  if (t == 12) s.pay(p, 2, false);
 }
 
-void settle_line_win(CrapsGame& game, int p) {
-  if (spot_of(game.players[p]) == 20) pay(game, p, 1, true);
-  if (spot_of(game.players[p]) == 17) collect_bet(game, p);
+void settle_line_win(Settling& s, int p) {
+  if (s.spot(p) == 20) s.pay(p, 1, true);
+  if (s.spot(p) == 17) s.collect(p);
 }
 
-void settle_line_loss(CrapsGame& game, int p) {
-  if (spot_of(game.players[p]) == 20) collect_bet(game, p);
+void settle_line_loss(Settling& s, int p) {
+  if (s.spot(p) == 20) s.collect(p);
   // The don't pass is barred on a come-out 12: a push.
-  if (spot_of(game.players[p]) == 17 && game.dice_total != 12) pay(game, p, 1, true);
+  if (s.spot(p) == 17 && s.total() != 12) s.pay(p, 1, true);
 }
 
 struct OneRoll {
@@ -106,46 +115,44 @@ constexpr NumberBet kNumberBets[] = {
     {27, 8, true, 10},   // hardway eight
 };
 
-void settle_number_bet(CrapsGame& game, int p, const NumberBet& bet) {
-  const int t = game.dice_total;
-  const bool pair = game.die1 == game.die2;
+void settle_number_bet(Settling& s, int p, const NumberBet& bet) {
+  const int t = s.total();
+  const bool pair = s.game.die1 == s.game.die2;
   if (t == bet.number && (!bet.hard || pair)) {
-    pay(game, p, bet.multiple, true);
-    take_down(game, p);
+    s.pay(p, bet.multiple, true);
+    s.take_down(p);
   } else if (t == 7 || t == bet.number) {
-    collect_bet(game, p);
-    take_down(game, p);
+    s.collect(p);
+    s.take_down(p);
   }
 }
 
-// Place bets (box number > 0) and lay bets (< 0), with the 5% commission.
-void settle_box_bet(CrapsGame& game, int p) {
-  PlayerRecord& r = game.players[p];
-  const int t = game.dice_total;
+// Place bets (box number > 0) and lay bets (< 0). The 5% commission is taken off a place bet's
+// win, and from a lay bet both when it wins and when it loses; a place bet lost to a 7 pays none.
+void settle_box_bet(Settling& s, int p) {
+  const PlayerRecord& r = s.game.players[p];
+  const int t = s.total();
   const int box = static_cast<int>(r.box_number);
-  game.commission = r.bet_amount * kCommissionRate;
+  const Single commission = r.bet_amount * kCommissionRate;
   if (t == 7 && box > 0) {
-    game.commission = 0;
-    collect_bet(game, p);
-    r.box_number = 0;
-    take_down_bet(game, p);
+    s.collect(p);
+    s.take_down(p);
   } else if (t == 7) {
-    pay(game, p, 0.5f, true);
+    s.pay(p, 0.5f, true, commission);
   } else if (t == box) {
     const Single multiple = (t == 4 || t == 10) ? 2.0f : (t == 5 || t == 9) ? 1.5f : 1.2f;
-    pay(game, p, multiple, true);
+    s.pay(p, multiple, true, commission);
   } else if (t == -box) {
-    collect_bet(game, p);
-    take_down_bet(game, p);
-    r.box_number = 0;
+    s.collect(p, commission);
+    s.take_down(p);
   }
 }
 
 // A come bet (come true) or a don't come bet. This roll is the bet's own come-out roll while
 // it has no come point yet: a bet is settled on every roll after the one it was placed for.
-void settle_come_bet(CrapsGame& game, int p, bool come) {
-  PlayerRecord& r = game.players[p];
-  const int t = game.dice_total;
+void settle_come_bet(Settling& s, int p, bool come) {
+  PlayerRecord& r = s.game.players[p];
+  const int t = s.total();
   bool won = false;
   bool decided = true;
   if (r.come_point == 0) {
@@ -166,39 +173,36 @@ void settle_come_bet(CrapsGame& game, int p, bool come) {
   }
   if (!decided) return;
   if (won) {
-    pay(game, p, 1, true);
+    s.pay(p, 1, true);
   } else {
-    collect_bet(game, p);
+    s.collect(p);
   }
-  take_down_bet(game, p);
+  s.take_down(p);
 }
 
 }  // namespace
 
-bool holds_box_bet(const PlayerRecord& r) { return is_box_spot(spot_of(r)); }
-
-void collect_bet(CrapsGame& game, int p) {
+MoneyStep collect_bet(CrapsGame& game, int p, Single commission) {
   PlayerRecord& r = game.players[p];
   const Single stake = r.bet_amount;
-  r.bank = (r.bank - stake) - game.commission;
+  r.bank = (r.bank - stake) - commission;
   game.house_profit_to_date += Double(stake);
-  game.house_profit_to_date += Double(game.commission);
-  game.house_pl_today = (game.house_pl_today + stake) + game.commission;
+  game.house_profit_to_date += Double(commission);
+  game.house_pl_today = (game.house_pl_today + stake) + commission;
   game.total_bet_to_date += Double(stake);
+  return {MoneyKind::collected, stake, commission, 0, 0, true};
 }
 
-void pay_bet(CrapsGame& game, int p) {
+MoneyStep pay_bet(CrapsGame& game, int p, Single multiple, Single commission, bool counted) {
   PlayerRecord& r = game.players[p];
   const Single stake = r.bet_amount;
-  Single win = stake * game.pay_multiple;
-  win = win - game.commission;
+  Single win = stake * multiple;
+  win = win - commission;
   game.house_profit_to_date -= Double(win);
   game.house_pl_today -= win;
   r.bank += win;
-  if (game.count_on_pay == -1) {
-    game.count_on_pay = 0;
-    game.total_bet_to_date += Double(stake);
-  }
+  if (counted) game.total_bet_to_date += Double(stake);
+  return {MoneyKind::paid, stake, commission, multiple, win, counted};
 }
 
 void take_down_bet(CrapsGame& game, int p) {
@@ -234,29 +238,27 @@ Double cut_to_three_decimals(Double v) {
   return cut == Double(0) ? Double(0) : cut;
 }
 
-void settle_bets(CrapsGame& game, Console& con) {
+void settle_bets(CrapsGame& game, RollOutcome& roll) {
+  Settling s{game, roll};
   auto& players = game.players;
-  con.move_cursor(15, 10);
-  con.write_text("PAY ALL WINNERS / COLLECT FROM ALL LOSERS");
-  game.commission = 0;
 
   for (int p = 1; p <= kPlayers; ++p)
-    if (spot_of(players[p]) == 15) settle_field(game, p);
+    if (s.spot(p) == 15) settle_field(s, p);
 
   if (game.line_won == -1)
-    for (int p = 1; p <= kPlayers; ++p) settle_line_win(game, p);
+    for (int p = 1; p <= kPlayers; ++p) settle_line_win(s, p);
   if (game.line_lost == -1)
-    for (int p = 1; p <= kPlayers; ++p) settle_line_loss(game, p);
+    for (int p = 1; p <= kPlayers; ++p) settle_line_loss(s, p);
 
   for (const OneRoll& bet : kOneRolls) {
     if (!one_roll_wins(game, bet.spot)) continue;
     for (int p = 1; p <= kPlayers; ++p)
-      if (spot_of(players[p]) == bet.spot) pay(game, p, bet.multiple, false);
+      if (s.spot(p) == bet.spot) s.pay(p, bet.multiple, false);
   }
 
   for (const NumberBet& bet : kNumberBets)
     for (int p = 1; p <= kPlayers; ++p)
-      if (spot_of(players[p]) == bet.spot) settle_number_bet(game, p, bet);
+      if (s.spot(p) == bet.spot) settle_number_bet(s, p, bet);
 
   for (int p = 1; p <= kPlayers; ++p) {
     PlayerRecord& r = players[p];
@@ -266,14 +268,13 @@ void settle_bets(CrapsGame& game, Console& con) {
       continue;
     }
     r.box_number = spot_box_value[spot_of(r)];
-    settle_box_bet(game, p);
+    settle_box_bet(s, p);
   }
-  game.commission = 0;
 
   for (int p = 1; p <= kPlayers; ++p)
-    if (spot_of(players[p]) == 1) settle_come_bet(game, p, true);
+    if (s.spot(p) == 1) settle_come_bet(s, p, true);
   for (int p = 1; p <= kPlayers; ++p)
-    if (spot_of(players[p]) == 8) settle_come_bet(game, p, false);
+    if (s.spot(p) == 8) settle_come_bet(s, p, false);
 
   game.house_profit_to_date = cut_to_three_decimals(game.house_profit_to_date);
   game.total_bet_to_date = cut_to_three_decimals(game.total_bet_to_date);
@@ -281,14 +282,17 @@ void settle_bets(CrapsGame& game, Console& con) {
   // A made point takes down the place bets on that number (they were paid above).
   if (game.line_won == -1) {
     for (int p = 1; p <= kPlayers; ++p) {
-      PlayerRecord& r = players[p];
+      const PlayerRecord& r = players[p];
       const int box = static_cast<int>(r.box_number);
-      if (box != 0 && holds_box_bet(r) && (box == game.dice_total || -box == game.dice_total)) {
-        take_down_bet(game, p);
-        r.box_number = 0;
-      }
+      if (box != 0 && holds_box_bet(r) && (box == game.dice_total || -box == game.dice_total))
+        s.take_down(p);
     }
   }
+
+  for (int p = 1; p <= kPlayers; ++p) roll.players[p].bank_after = players[p].bank;
+  roll.house_pl_today = game.house_pl_today;
+  roll.house_profit_to_date = game.house_profit_to_date;
+  roll.total_bet_to_date = game.total_bet_to_date;
 }
 
 // A travelled come bet's point lives only in memory; the statistics file keeps the roll it came

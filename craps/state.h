@@ -57,9 +57,6 @@ struct CrapsGame {
 
   // Working values (not stored).
   std::array<Int16, 3> dice_work{};  // faces being drawn, 1 = left die
-  Single pay_multiple = 0;
-  Single count_on_pay = 0;
-  Single commission = 0;
 
   CrapsGame() { player_name.fill("Player"); }
 };

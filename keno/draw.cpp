@@ -1,6 +1,7 @@
-// The 80-number board and one game: collect the bets, draw twenty different numbers with the ball,
-// the hit flashes and their tones, then pay from the table. A game reads no key; keys typed
-// meanwhile are dropped by the next flush.
+// The 80-number board and one game on the screen: the table cleared for the new game, then the
+// game played at once by play_draw, and its outcome shown: the game number, each drawn number
+// with the ball, the hit flashes and their tones, the paid card lines. A game reads no key; keys
+// typed meanwhile are dropped by the next flush.
 #include "keno/keno.h"
 
 namespace felt::keno {
@@ -19,13 +20,12 @@ void write_divider(Console& con) {
   con.write_text("\x11" + std::string(68, '\xc4') + "\x10");
 }
 
-// A drawn number caught by card c: its hit count flashes, a sun blinks over the trailing blank.
-void flash_hit(KenoGame& game, Console& con, int c) {
-  Card& card = game.cards[c];
+// A drawn number caught by card c, its `hits`th: the count flashes, a sun blinks over the
+// trailing blank.
+void flash_hit(Console& con, int c, Int16 hits) {
   con.set_colors(31, 0);
-  card.hits += 1;
   con.move_cursor(card_row(c), card_column(c) + 17);
-  con.write_number(card.hits);
+  con.write_number(hits);
   con.set_colors(15, 0);
   con.busy_pause(100, CounterKind::single);
   con.play_tone(660, 0.5f);
@@ -72,27 +72,15 @@ void mark_last_draw(KenoGame& game, Console& con) {
   con.set_colors(15, 0);
 }
 
-int draw_number(Console& con) {
-  // Single precision throughout, as the draw has always been computed: the same seed must give
-  // the same numbers. The largest unit value, 1 - 2^-24, still gives 80.
-  const Single unit = con.random_unit();
-  const Single scaled = unit * 80.0f + 1.0f;
-  return static_cast<int>(scaled);
-}
-
 void play_game(KenoGame& game, Console& con) {
   con.set_colors(2, 0);
   con.move_cursor(17, 21);
   con.write_text("Reset Score Board and Clear for NEW game");
   draw_table(game, con);
 
-  game.drawn_flags.fill(0);
+  clear_last_game(game);
   con.move_cursor(18, 1);
   con.write_spaces(79);
-  for (int c = 1; c <= kCards; ++c) {
-    game.cards[c].hits = 0;
-    game.cards[c].last_win = 0;
-  }
   draw_cards(game, con);
   con.set_colors(15, 0);
   write_divider(con);
@@ -111,33 +99,26 @@ void play_game(KenoGame& game, Console& con) {
   }
   con.set_colors(15, 0);
 
-  collect_bets(game);
+  const DrawOutcome draw = play_draw(game, draw_numbers(con.random()));
   con.move_cursor(17, 1);
   con.write_spaces(79);
   con.move_cursor(17, 35);
   con.write_text(" GAME # ");
-  con.write_formatted("###", game.games_to_date);
+  con.write_formatted("###", draw.games_to_date);
   con.write_text(" ");
 
   for (int i = 1; i <= kDrawn; ++i) {
-    int n = 0;
-    do {
-      n = draw_number(con);
-    } while (game.drawn_flags[n] == -1);
-    game.drawn_flags[n] = -1;
-
+    const int n = draw.numbers[static_cast<std::size_t>(i)];
     con.set_colors(30, 0);
     con.move_cursor(board_row(n), board_column(n));
     con.write_text("  \x02  ");
     con.busy_pause(100, CounterKind::single);
     con.play_tone(110, 0.5f);
-    game.last_draw[i] = static_cast<Int16>(n);
 
-    // Every slot of every card is compared: a number on several cards scores for each.
     for (int c = 1; c <= kCards; ++c) {
-      for (int s = 1; s <= game.cards[c].spot_count; ++s) {
-        if (game.cards[c].spots[s] == n) flash_hit(game, con, c);
-      }
+      const auto& hits_after = draw.cards[c].hits_after;
+      for (int h = hits_after[i - 1] + 1; h <= hits_after[i]; ++h)
+        flash_hit(con, c, static_cast<Int16>(h));
     }
 
     con.move_cursor(board_row(n), board_column(n));
@@ -149,7 +130,6 @@ void play_game(KenoGame& game, Console& con) {
   }
 
   con.set_colors(15, 0);
-  pay_cards(game);
   draw_cards(game, con);
 }
 

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "console/console.h"
+#include "keno/draw_core.h"
+#include "keno/payouts.h"
 #include "keno/state.h"
 
 namespace felt::keno {
@@ -22,16 +24,8 @@ void enter_spots(KenoGame& game, Console& con, int card);
 void draw_board(KenoGame& game, Console& con);
 void draw_table(KenoGame& game, Console& con);
 void mark_last_draw(KenoGame& game, Console& con);
+// One game: play_draw (draw_core.h) plays it, then the board shows it.
 void play_game(KenoGame& game, Console& con);
-// One drawn number: the whole part of random_unit x 80 + 1, in single precision.
-int draw_number(Console& con);
-
-// Payouts (payouts.cpp): what a card is paid for one game, capped.
-int card_payout(int spot_count, int hits, int bet_amount);
-// Collects every card's bet and counts the game in the house totals.
-void collect_bets(KenoGame& game);
-// Pays every card from the table by its spots and hits and moves the house totals.
-void pay_cards(KenoGame& game);
 
 // House panel, roster, end (house_panel.cpp, roster.cpp, end_of_game.cpp)
 void show_house_panel(KenoGame& game, Console& con);

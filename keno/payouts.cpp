@@ -1,8 +1,8 @@
 // Money: collecting the standing bets before a draw and paying the cards after it. Pure arithmetic
-// on the game state; the draw and the screen belong to draw.cpp.
+// on the game state; the draw is in draw_core.cpp and the screen in draw.cpp.
 #include <algorithm>
 
-#include "keno/keno.h"
+#include "keno/payouts.h"
 
 namespace felt::keno {
 

@@ -397,7 +397,7 @@ TEST_F(BetEntry, ZeroAmountOnALockingSpotLeavesTheSeatUsable) {
     EXPECT_EQ(player(3).bet_code, 0);
     EXPECT_EQ(player(3).come_roll, 0);
     EXPECT_EQ(player(3).hardway_flag, 0);
-    roll(game, con, 1, 2);  // a roll in between: nothing may lock the seat now
+    play_roll(game, 1, 2);  // a roll in between: nothing may lock the seat now
     con.move_cursor(17, 60);
     con.write_spaces(19);
     enter_until_wait(3);
@@ -418,7 +418,7 @@ TEST_F(BetEntry, PlacedBoxBetIsPaidOnlyWhileItIsThere) {
   enter(1);
   ASSERT_EQ(player(1).bet_code, 15);
   EXPECT_EQ(player(1).box_number, 0);
-  roll(game, con, 4, 4);  // field loses 10; no place payment
+  play_roll(game, 4, 4);  // field loses 10; no place payment
   EXPECT_EQ(player(1).bank, -10);
 }
 

@@ -1,6 +1,6 @@
-// A headless table for the bet tests: a console on the fake clock, a fresh game, and a roll with
-// chosen dice that goes through the same steps as the real one (charge the one-roll bets, record
-// the total, the shooter decision, settlement) without the animation.
+// A headless table for the bet tests: a console on the fake clock, a fresh game, bets put on the
+// table the way the bet entry stores them, and rolls with chosen dice through the roll core's
+// play_roll (the same steps the roll sequence plays, without the animation).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,15 +10,11 @@
 #include "console/console.h"
 #include "console/headless_backend.h"
 #include "craps/craps.h"
-#include "craps/dice.h"
+#include "craps/roll_core.h"
 #include "craps/state.h"
 #include "craps/tables.h"
 
 namespace felt::craps::test {
-
-inline bool is_one_roll_spot(int spot) {
-  return spot == 18 || spot == 21 || spot == 22 || spot == 23 || spot == 28 || spot == 29;
-}
 
 // Puts a bet on the table the way placing it in the bet entry does.
 inline void put_bet(CrapsGame& game, int p, int spot, Single amount) {
@@ -28,29 +24,24 @@ inline void put_bet(CrapsGame& game, int p, int spot, Single amount) {
   store_bet(game, p, spot);
 }
 
-inline void roll(CrapsGame& game, Console& con, int die1, int die2) {
-  game.line_won = 0;
-  game.line_lost = 0;
-  game.rolls_to_date += Double(1);
-  game.rolls_today += 1;
-  for (int p = 1; p <= kPlayers; ++p) {
-    PlayerRecord& r = game.players[p];
-    r.placed_since_roll = 0;
-    if (r.bet_amount == 0) r.box_number = 0;
-    if (is_one_roll_spot(static_cast<int>(r.bet_code))) collect_bet(game, p);
-  }
-  game.die1 = static_cast<Int16>(die1);
-  game.die2 = static_cast<Int16>(die2);
-  game.dice_total = static_cast<Int16>(die1 + die2);
-  record_roll(game, con);
-  show_shooter_decision(game, con);
-  settle_bets(game, con);
+// Rolls that bring a fresh shooter to a point: 2+2 for 4, 3+3 for 6 ...
+inline RollOutcome set_point(CrapsGame& game, int point) {
+  const int low = point / 2;
+  return play_roll(game, static_cast<Int16>(low), static_cast<Int16>(point - low));
 }
 
-// Rolls that bring a fresh shooter to a point: 2+2 for 4, 3+3 for 6 ...
-inline void set_point(CrapsGame& game, Console& con, int point) {
-  const int low = point / 2;
-  roll(game, con, low, point - low);
+// A player's bank rebuilt from the bank before the roll and the steps the outcome lists, with the
+// arithmetic each step states.
+inline Single replay_bank(const PlayerOutcome& o) {
+  Single bank = o.bank_before;
+  for (int i = 0; i < o.step_count; ++i) {
+    const MoneyStep& s = o.steps[static_cast<std::size_t>(i)];
+    if (s.kind == MoneyKind::collected)
+      bank = (bank - s.stake) - s.commission;
+    else
+      bank += s.win;
+  }
+  return bank;
 }
 
 class Table : public ::testing::Test {

@@ -78,6 +78,7 @@ TEST_F(DiceRoll, FixedSeedGivesKnownDice) {
     EXPECT_EQ(game.roll_tally, n);
     EXPECT_EQ(game.rolls_to_date, Double(n));
     EXPECT_EQ(history_at(game, n), k.die1 + k.die2);
+    EXPECT_EQ(cols(15, 10, 50), "PAY ALL WINNERS / COLLECT FROM ALL LOSERS");
   }
 }
 
@@ -108,9 +109,9 @@ TEST_F(DiceRoll, TotalIsRightAlignedWithADiamondAboveNine) {
     con.random().set_state(c.state);
     con.move_cursor(3, 69);
     con.write_text("old");
-    roll_dice(game, con);
-    EXPECT_EQ(game.die1, c.d1);
-    EXPECT_EQ(game.die2, c.d2);
+    const DiceFaces faces = roll_dice(game, con);
+    EXPECT_EQ(faces.die1, c.d1);
+    EXPECT_EQ(faces.die2, c.d2);
     EXPECT_EQ(pips_on_die(screen(), 1), c.d1);
     EXPECT_EQ(pips_on_die(screen(), 2), c.d2);
     EXPECT_EQ(cols(3, 69, 71), c.shown);

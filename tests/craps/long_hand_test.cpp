@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "craps/dice.h"
+#include "craps/roll_core.h"
 #include "craps_fixture.h"
 
 namespace felt::craps::test {
@@ -37,9 +38,8 @@ TEST_F(LongHand, HundredAndFirstRollDropsTheOldestUnusedEntry) {
   game.players[2] = {0, 10, 8, 0, 0, 50, 0};    // don't come bet travelled on roll 50
   game.players[2].come_point = before[50];
   game.players[3] = {0, 10, 1, -1, 0, 101, 0};  // placed at the 100th roll: rolls next
-  game.dice_total = 5;
-
-  record_roll(game, con);
+  RollOutcome roll;
+  land_dice(game, 2, 3, roll);
 
   EXPECT_EQ(game.shooter_rolls, 100);
   EXPECT_EQ(history_at(game, 100), 5) << "this roll";
@@ -56,12 +56,15 @@ TEST_F(LongHand, ManyMoreRollsKeepEveryComeBetOnItsOwnEntry) {
   fill_hand(game);
   game.players[1] = {0, 10, 1, 0, 0, 7, 0};
   const Single point_of_1 = game.roll_history[7];
-  for (int roll = 0; roll < 250; ++roll) {
-    game.dice_total = static_cast<Int16>(roll % 2 ? 9 : 4);
-    record_roll(game, con);
-    show_shooter_decision(game, con);
+  RollOutcome roll;
+  for (int n = 0; n < 250; ++n) {
+    if (n % 2)
+      land_dice(game, 4, 5, roll);
+    else
+      land_dice(game, 2, 2, roll);
     ASSERT_LE(game.shooter_rolls, kHistory);
   }
+  show_roll_counters(con, roll);
   EXPECT_EQ(game.point, 6) << "never decided";
   EXPECT_EQ(history_at(game, static_cast<int>(game.players[1].come_roll)), point_of_1);
   EXPECT_EQ(game.shooter_rolls, 100);
@@ -82,9 +85,8 @@ TEST_F(LongHand, SaveAndRestartContinueTheHand) {
   show_player_lines(back, con);  // a come_roll past the history draws without reading it
   EXPECT_EQ(cols(18, 25, 29), "    *") << "no come point before its roll";
 
-  back.dice_total = 8;
-  record_roll(back, con);
-  show_shooter_decision(back, con);
+  RollOutcome roll;
+  land_dice(back, 4, 4, roll);
   EXPECT_EQ(back.players[2].come_roll, 100);
   EXPECT_EQ(history_at(back, 100), 8);
   EXPECT_EQ(history_at(back, static_cast<int>(back.players[1].come_roll)), game.roll_history[3]);

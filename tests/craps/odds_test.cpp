@@ -6,6 +6,7 @@
 #include "console/headless_backend.h"
 #include "craps/craps.h"
 #include "craps/odds.h"
+#include "craps/roll_core.h"
 #include "craps/tables.h"
 
 namespace felt::craps {
@@ -129,15 +130,14 @@ TEST(CrapsOdds, EverySpotHasFigures) {
   }
 }
 
-// The odds replay rolls without the dice animation; what they replay must be what the roll
-// sequence does. Eight players keep bets on rotating spots through 400 seeded rolls; each roll is
-// played both ways from the same state and must leave the same game behind.
-TEST(CrapsOdds, QuietRollMatchesTheRollSequence) {
+// The odds play their rolls through play_roll; the roll sequence must leave the game exactly as
+// play_roll of the same dice does (its drawing and sounds change nothing else). Eight players keep
+// bets on rotating spots through 400 seeded rolls; each roll is played both ways from the same
+// state.
+TEST(CrapsOdds, RollSequenceLeavesWhatPlayRollLeaves) {
   HeadlessBackend backend;
   Console con(backend, Pacing{0});
   con.seed_random(1234);
-  HeadlessBackend quiet_backend;
-  Console quiet(quiet_backend, Pacing{0});
   CrapsGame game;
   for (int n = 0; n < 400; ++n) {
     for (int p = 1; p <= kPlayers; ++p) {
@@ -145,22 +145,13 @@ TEST(CrapsOdds, QuietRollMatchesTheRollSequence) {
       const int spot = (n + 4 * p) % kSpots + 1;
       const bool open = (spot == 1 || spot == 8) ? game.point != 0
                         : (spot == 17 || spot == 20) ? game.point == 0 : true;
-      if ((r.bet_code >= 1 && r.bet_code <= kSpots) || !open) continue;
-      // As the bet entry stores a bet.
-      r = PlayerRecord{r.bank, 10, static_cast<Single>(spot), 0, 0, 0, 0, 0};
-      if (is_hardway_spot(spot)) r.hardway_flag = r.placed_since_roll = -1;
-      if (spot == 1 || spot == 8) {
-        r.come_roll = static_cast<Single>(game.shooter_rolls + 1);
-        r.placed_since_roll = -1;
-      }
-      if (is_box_spot(spot)) {
-        r.box_number = spot_box_value[spot];
-        r.placed_since_roll = -1;
-      }
+      if (spot_of(r) != 0 || !open) continue;
+      r.bet_amount = 10;
+      store_bet(game, p, spot);
     }
     CrapsGame replayed = game;
     roll_sequence(game, con);
-    play_roll_quietly(replayed, quiet, game.die1, game.die2);
+    play_roll(replayed, game.die1, game.die2);
     SCOPED_TRACE("roll " + std::to_string(n) + ", dice " + std::to_string(game.die1) + " " +
                  std::to_string(game.die2));
     for (int p = 1; p <= kPlayers; ++p) {
@@ -182,6 +173,10 @@ TEST(CrapsOdds, QuietRollMatchesTheRollSequence) {
     EXPECT_EQ(game.line_won, replayed.line_won);
     EXPECT_EQ(game.line_lost, replayed.line_lost);
     EXPECT_EQ(game.roll_history, replayed.roll_history);
+    EXPECT_EQ(game.dice_total, replayed.dice_total);
+    EXPECT_EQ(game.rolls_today, replayed.rolls_today);
+    EXPECT_EQ(game.roll_tally, replayed.roll_tally);
+    EXPECT_TRUE(game.rolls_to_date == replayed.rolls_to_date);
     EXPECT_EQ(game.house_pl_today, replayed.house_pl_today);
     EXPECT_TRUE(game.house_profit_to_date == replayed.house_profit_to_date);
     EXPECT_TRUE(game.total_bet_to_date == replayed.total_bet_to_date);

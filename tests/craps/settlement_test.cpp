@@ -1,7 +1,8 @@
 // Settlement: every row of the outcome tables as (spot, state, dice) -> (bank change, house change,
-// dollars counted, bet left or taken down), stakes of 10; the money operations' rounding; the cut
-// of the to-date totals; and the mended faults (box fields left behind, come points across a
-// come-out craps, come points through the statistics file).
+// dollars counted, bet left or taken down), stakes of 10, held against both the game and the
+// roll's outcome; the money operations' rounding; the cut of the to-date totals; and the mended
+// faults (box fields left behind, a bet code no spot has, come points across a come-out craps,
+// come points through the statistics file).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -144,10 +145,10 @@ class SettlementTable : public Table, public ::testing::WithParamInterface<Case>
 
 TEST_P(SettlementTable, MovesBankHouseAndTotals) {
   const Case& c = GetParam();
-  if (c.point != 0) set_point(game, con, c.point);
+  if (c.point != 0) set_point(game, c.point);
   put_bet(game, 3, c.spot, 10);
   if (c.come_point != 0) {
-    set_point(game, con, c.come_point);  // the bet's own come-out roll
+    set_point(game, c.come_point);  // the bet's own come-out roll
     ASSERT_EQ(game.players[3].come_point, c.come_point);
     ASSERT_EQ(game.players[3].bank, 0);
   }
@@ -156,7 +157,7 @@ TEST_P(SettlementTable, MovesBankHouseAndTotals) {
   const Double profit = game.house_profit_to_date;
   const Double total = game.total_bet_to_date;
 
-  roll(game, con, c.die1, c.die2);
+  const RollOutcome out = play_roll(game, c.die1, c.die2);
 
   const PlayerRecord& r = game.players[3];
   EXPECT_EQ(r.bank - bank, c.net);
@@ -177,7 +178,24 @@ TEST_P(SettlementTable, MovesBankHouseAndTotals) {
   for (int p = 1; p <= kPlayers; ++p)
     if (p != 3) {
       EXPECT_EQ(game.players[p].bank, 0) << "player " << p;
+      EXPECT_EQ(out.players[p].step_count, 0) << "player " << p;
     }
+
+  // The outcome tells the same story.
+  const PlayerOutcome& o = out.players[3];
+  EXPECT_EQ(o.spot, c.spot);
+  EXPECT_EQ(o.stake, 10);
+  EXPECT_EQ(o.bank_before, bank);
+  EXPECT_EQ(o.bank_after, r.bank);
+  EXPECT_EQ(replay_bank(o), r.bank);
+  EXPECT_EQ(o.taken_down, !c.stays);
+  EXPECT_EQ(o.step_count > 0, c.counted > 0 || c.net != 0);
+  EXPECT_EQ(out.die1, c.die1);
+  EXPECT_EQ(out.die2, c.die2);
+  EXPECT_EQ(out.total, c.die1 + c.die2);
+  EXPECT_EQ(out.house_pl_today, game.house_pl_today);
+  EXPECT_EQ(out.house_profit_to_date, game.house_profit_to_date);
+  EXPECT_EQ(out.total_bet_to_date, game.total_bet_to_date);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryOutcome, SettlementTable, ::testing::ValuesIn(kCases),
@@ -188,19 +206,36 @@ INSTANTIATE_TEST_SUITE_P(EveryOutcome, SettlementTable, ::testing::ValuesIn(kCas
                            return name;
                          });
 
-TEST_F(Table, SettlementHeadingAndCommissionLeftAtZero) {
-  put_bet(game, 1, 9, 10);  // lay 4: the commission is set while box bets settle
-  roll(game, con, 3, 4);
-  EXPECT_EQ(con.screen().row_text(15).substr(9, 41), "PAY ALL WINNERS / COLLECT FROM ALL LOSERS");
-  EXPECT_EQ(game.commission, 0);
-  EXPECT_EQ(game.count_on_pay, 0);
+// The 5% belongs to the box bet it is worked out for: bets settled after it in the same roll, and
+// the next roll's one-roll charge, pay none.
+TEST_F(Table, CommissionStaysWithTheBoxBet) {
+  set_point(game, 6);
+  put_bet(game, 1, 9, 10);   // lay 4: wins on the 7, less 0.5
+  put_bet(game, 2, 1, 10);   // come, on its first roll: wins on the 7
+  put_bet(game, 3, 18, 10);  // any seven
+  const RollOutcome out = play_roll(game, 3, 4);
+  EXPECT_EQ(game.players[1].bank, 4.5f);
+  EXPECT_EQ(game.players[2].bank, 10);
+  EXPECT_EQ(game.players[3].bank, 50);
+  ASSERT_EQ(out.players[1].step_count, 1);
+  EXPECT_EQ(out.players[1].steps[0].commission, 0.5f);
+  for (int p = 2; p <= 3; ++p)
+    for (int i = 0; i < out.players[p].step_count; ++i)
+      EXPECT_EQ(out.players[p].steps[static_cast<std::size_t>(i)].commission, 0) << p << " " << i;
+
+  const RollOutcome next = play_roll(game, 2, 2);  // the lay 4 loses: stake and commission
+  EXPECT_EQ(game.players[1].bank, 4.5f - 10.5f);
+  EXPECT_EQ(game.players[3].bank, 40);
+  ASSERT_EQ(next.players[3].step_count, 1);
+  EXPECT_EQ(next.players[3].steps[0].kind, MoneyKind::collected);
+  EXPECT_EQ(next.players[3].steps[0].commission, 0);
 }
 
 TEST_F(Table, OneRollBetIsChargedAgainEveryRoll) {
   put_bet(game, 1, 18, 10);
-  roll(game, con, 3, 4);  // +50
-  roll(game, con, 2, 2);  // -10
-  roll(game, con, 1, 6);  // +50
+  play_roll(game, 3, 4);  // +50
+  play_roll(game, 2, 2);  // -10
+  play_roll(game, 1, 6);  // +50
   EXPECT_EQ(game.players[1].bank, 90);
   EXPECT_EQ(game.total_bet_to_date, Double(30));
   EXPECT_EQ(game.players[1].bet_code, 18);
@@ -210,8 +245,8 @@ TEST_F(Table, PlaceBetsWithOddStakesRoundOncePerStep) {
   // 7 on the 6: 7 x 1.2 = 8.4 less 0.35 commission, each step rounded to single precision.
   put_bet(game, 1, 4, 7);
   put_bet(game, 2, 10, 33);  // lay 5 against a 7: 16.5 less 1.65
-  roll(game, con, 2, 4);
-  roll(game, con, 3, 4);
+  play_roll(game, 2, 4);
+  play_roll(game, 3, 4);
   const Single commission6 = Single(7) * 0.05f;
   const Single win6 = Single(7) * 1.2f - commission6;
   const Single commission5 = Single(33) * 0.05f;
@@ -229,7 +264,7 @@ TEST_F(Table, ManyPlayersOneRollEachOwnOutcome) {
   put_bet(game, 5, 2, 10);   // place 4: -10, down
   put_bet(game, 6, 9, 10);   // lay 4: +4.5
   put_bet(game, 7, 26, 10);  // hard six: -10, down
-  roll(game, con, 3, 4);
+  play_roll(game, 3, 4);
   const Single expected[] = {0, 10, -10, 50, -10, -10, 4.5f, -10, 0};
   Single banks = 0;
   for (int p = 1; p <= kPlayers; ++p) {
@@ -247,30 +282,53 @@ TEST_F(Table, BoxNumberLeftBehindMovesNoMoney) {
   put_bet(game, 1, 15, 10);
   game.players[1].box_number = 6;
   game.players[2].box_number = -4;  // no bet at all
-  roll(game, con, 2, 4);            // field loses only; no place payment
+  play_roll(game, 2, 4);            // field loses only; no place payment
   EXPECT_EQ(game.players[1].bank, -10);
   EXPECT_EQ(game.players[2].bank, 0);
   EXPECT_EQ(game.players[1].box_number, 0);
   EXPECT_EQ(game.players[2].box_number, 0);
-  roll(game, con, 3, 3);            // point 6 made: nothing is taken down from the field
+  play_roll(game, 3, 3);            // point 6 made: nothing is taken down from the field
   EXPECT_EQ(game.players[1].bet_code, 15);
   EXPECT_EQ(game.total_bet_to_date, Double(20));
 }
 
+TEST_F(Table, BetCodeThatIsNoSpotMovesNoMoney) {
+  // A code between two spots, as only a damaged file holds: no one-roll charge, no field, no
+  // payment on a winning roll; the bet stays as it was.
+  struct Case {
+    Single code;
+    int die1, die2;  // a roll the spot below the code would win
+  };
+  const Case cases[] = {{18.5f, 3, 4}, {15.5f, 6, 6}, {20.25f, 5, 6}, {4.5f, 3, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    CrapsGame g;
+    g.players[1].bet_amount = 10;
+    g.players[1].bet_code = c.code;
+    const RollOutcome out = play_roll(g, c.die1, c.die2);
+    EXPECT_EQ(out.players[1].spot, 0);
+    EXPECT_EQ(out.players[1].step_count, 0);
+    EXPECT_EQ(g.players[1].bank, 0);
+    EXPECT_EQ(g.house_pl_today, 0);
+    EXPECT_EQ(g.total_bet_to_date, Double(0));
+    EXPECT_EQ(g.players[1].bet_code, c.code);
+  }
+}
+
 TEST_F(Table, TravelledComeBetKeepsItsPointAcrossComeOutCraps) {
-  set_point(game, con, 6);              // shooter roll 1
+  set_point(game, 6);              // shooter roll 1
   put_bet(game, 1, 1, 10);              // come, come_roll 2
   put_bet(game, 2, 8, 10);              // don't come
-  roll(game, con, 2, 3);                // roll 2: both travel to 5
-  roll(game, con, 3, 3);                // roll 3: point 6 made
-  roll(game, con, 1, 1);                // come-out craps: shooter_rolls back to 0
+  play_roll(game, 2, 3);                // roll 2: both travel to 5
+  play_roll(game, 3, 3);                // roll 3: point 6 made
+  play_roll(game, 1, 1);                // come-out craps: shooter_rolls back to 0
   ASSERT_EQ(game.shooter_rolls, 0);
-  roll(game, con, 2, 2);                // new shooter roll 1: point 4
-  roll(game, con, 4, 4);                // roll 2 overwrites the bets' entry with 8
+  play_roll(game, 2, 2);                // new shooter roll 1: point 4
+  play_roll(game, 4, 4);                // roll 2 overwrites the bets' entry with 8
   EXPECT_EQ(game.players[1].bet_code, 1) << "an 8 is no decision for a come point of 5";
   EXPECT_EQ(game.players[2].bet_code, 8);
   EXPECT_EQ(game.players[1].bank, 0);
-  roll(game, con, 1, 4);                // the come point 5
+  play_roll(game, 1, 4);                // the come point 5
   EXPECT_EQ(game.players[1].bank, 10);
   EXPECT_EQ(game.players[2].bank, -10);
   EXPECT_EQ(game.players[1].bet_code, 96);
@@ -283,16 +341,16 @@ TEST_F(Table, ComePointsSurviveTheStatisticsFile) {
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(dir);
 
-  set_point(game, con, 6);
+  set_point(game, 6);
   put_bet(game, 1, 1, 10);
-  roll(game, con, 2, 3);  // travels to 5 at shooter roll 2
+  play_roll(game, 2, 3);  // travels to 5 at shooter roll 2
   put_bet(game, 2, 1, 10);
-  roll(game, con, 4, 6);  // player 2 travels to 10 at roll 3
-  roll(game, con, 3, 3);  // point made
-  roll(game, con, 6, 6);  // come-out craps
-  roll(game, con, 4, 5);  // new shooter: point 9, entry 1
-  roll(game, con, 4, 4);  // entry 2 now 8: player 1's entry is gone
-  roll(game, con, 3, 3);  // entry 3 now 6: player 2's entry is gone
+  play_roll(game, 4, 6);  // player 2 travels to 10 at roll 3
+  play_roll(game, 3, 3);  // point made
+  play_roll(game, 6, 6);  // come-out craps
+  play_roll(game, 4, 5);  // new shooter: point 9, entry 1
+  play_roll(game, 4, 4);  // entry 2 now 8: player 1's entry is gone
+  play_roll(game, 3, 3);  // entry 3 now 6: player 2's entry is gone
   put_bet(game, 3, 8, 10);  // a don't come waiting for its first roll
   anchor_come_points(game);
   game.scores_saved = -1;
@@ -308,11 +366,11 @@ TEST_F(Table, ComePointsSurviveTheStatisticsFile) {
   EXPECT_GT(loaded.players[1].come_roll, loaded.shooter_rolls);
   EXPECT_GT(loaded.players[2].come_roll, loaded.shooter_rolls);
 
-  roll(loaded, con, 5, 5);  // 10: player 2 wins, player 3's don't come travels to 10
+  play_roll(loaded, 5, 5);  // 10: player 2 wins, player 3's don't come travels to 10
   EXPECT_EQ(loaded.players[2].bank, 10);
   EXPECT_EQ(loaded.players[1].bet_code, 1);
   EXPECT_EQ(loaded.players[3].come_point, 10);
-  roll(loaded, con, 2, 3);  // 5: player 1 wins
+  play_roll(loaded, 2, 3);  // 5: player 1 wins
   EXPECT_EQ(loaded.players[1].bank, 10);
   std::filesystem::remove_all(dir);
 }
@@ -351,7 +409,7 @@ TEST(CutToThreeDecimals, TowardZeroWhateverTheTextForm) {
 TEST_F(Table, TotalsCarryAtMostThreeDecimals) {
   game.house_profit_to_date = Double::from_long_double(19.49999L);
   game.total_bet_to_date = Double::from_long_double(0.05000001192092896L);
-  roll(game, con, 2, 2);  // nothing on the table
+  play_roll(game, 2, 2);  // nothing on the table
   EXPECT_EQ(game.house_profit_to_date, text_to_double("19.499"));
   EXPECT_EQ(game.total_bet_to_date, text_to_double(".05"));
 }
@@ -387,7 +445,17 @@ TEST_F(Table, EveryDollarLostIsWonByTheOtherSide) {
     const Double profit = game.house_profit_to_date;
     const Single today = game.house_pl_today;
 
-    roll(game, con, 1 + pick(6), 1 + pick(6));
+    const RollOutcome out = play_roll(game, 1 + pick(6), 1 + pick(6));
+
+    // The outcome rebuilds every bank and holds the house figures.
+    for (int p = 1; p <= kPlayers; ++p) {
+      ASSERT_EQ(out.players[p].bank_before, bank[p]) << "roll " << n << " player " << p;
+      ASSERT_EQ(replay_bank(out.players[p]), game.players[p].bank) << "roll " << n << " player " << p;
+      ASSERT_EQ(out.players[p].bank_after, game.players[p].bank) << "roll " << n << " player " << p;
+    }
+    ASSERT_EQ(out.house_pl_today, game.house_pl_today) << "roll " << n;
+    ASSERT_TRUE(out.house_profit_to_date == game.house_profit_to_date) << "roll " << n;
+    ASSERT_TRUE(out.total_bet_to_date == game.total_bet_to_date) << "roll " << n;
 
     double bank_change = 0;
     Double decided = Double(0);

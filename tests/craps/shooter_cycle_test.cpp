@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "craps/dice.h"
+#include "craps/roll_core.h"
 #include "craps_fixture.h"
 
 namespace felt::craps::test {
@@ -107,14 +108,16 @@ TEST_F(ShooterCycle, RecordedRollAndItsDecision) {
     g.new_shooter_due = c.due;
     g.shooter_passes = c.passes;
     g.shooter_rolls = c.rolls;
-    g.dice_total = c.total;
-    record_roll(g, k);
+    RollOutcome roll;
+    land_dice(g, static_cast<Int16>(c.total / 2), static_cast<Int16>(c.total - c.total / 2), roll);
+    EXPECT_EQ(roll.total, c.total);
+    show_roll_counters(k, roll);
     // The counters show the roll before the decision resets them.
     EXPECT_EQ(k.screen().row_text(15).substr(65, 2), (c.rolls + 1 < 10 ? " " : "") + std::to_string(c.rolls + 1));
     EXPECT_EQ(k.screen().row_text(15).substr(71, 2), (c.passes < 10 ? " " : "") + std::to_string(c.passes));
     EXPECT_EQ(g.roll_history[static_cast<std::size_t>(c.rolls + 1)], c.total);
 
-    show_shooter_decision(g, k);
+    show_shooter_decision(k, roll);
     EXPECT_EQ(g.point, c.point_after);
     EXPECT_EQ(g.new_shooter_due, c.due_after);
     EXPECT_EQ(g.shooter_passes, c.passes_after);
@@ -138,9 +141,8 @@ TEST_F(ShooterCycle, RecordedRollAndItsDecision) {
 
 TEST_F(ShooterCycle, PassesStopAtTheTopInsteadOfOverflowing) {
   game.shooter_passes = 32767;
-  game.dice_total = 7;
-  record_roll(game, con);
-  show_shooter_decision(game, con);
+  RollOutcome roll;
+  land_dice(game, 3, 4, roll);
   EXPECT_EQ(game.shooter_passes, 32767);
 }
 

@@ -44,15 +44,14 @@ struct Table {
 
 bool is_come(int spot) { return spot == 1 || spot == 8; }
 bool is_line(int spot) { return spot == 17 || spot == 20; }
-bool is_one_roll(int spot) {
-  return spot == 18 || spot == 21 || spot == 22 || spot == 23 || spot == 28 || spot == 29;
-}
 bool is_point_number(int n) { return n == 4 || n == 5 || n == 6 || n == 8 || n == 9 || n == 10; }
-int spot_of(const PlayerRecord& r) { return static_cast<int>(r.bet_code); }
+// The bet code cut to a whole number: the invariants compare it with the code itself, so a code
+// between two spots shows as a fault instead of as no bet.
+int code_of(const PlayerRecord& r) { return static_cast<int>(r.bet_code); }
 
 // The bet entry refuses to touch a bet in these states (the player sees "BET LOCKED IN").
 bool locked(const CrapsGame& g, const PlayerRecord& r) {
-  const int code = spot_of(r);
+  const int code = code_of(r);
   const int marker = code >= 1 && code <= kSpots ? code : 15;
   if (r.placed_since_roll == 0 && r.hardway_flag != 0 && is_hardway_spot(code)) return true;
   if (g.point > 0 && is_line(marker)) return true;
@@ -68,28 +67,10 @@ struct BetAction {
   int route;   // which keys steer the marker
 };
 
-// A bet placed the way the bet entry places it: the fields of the other kinds of bet cleared.
+// A bet placed by the bet entry's own storing step, with the amount the entry allows.
 void place_by_fields(CrapsGame& g, const BetAction& a) {
-  PlayerRecord& r = g.players[a.player];
-  const int amount = std::min(a.amount, house_limit(a.spot));
-  const bool bet = amount != 0;
-  r.bet_amount = static_cast<Single>(amount);
-  r.come_roll = 0;
-  r.come_point = 0;
-  r.box_number = 0;
-  r.hardway_flag = 0;
-  if (bet && is_hardway_spot(a.spot)) {
-    r.hardway_flag = -1;
-    r.placed_since_roll = -1;
-  }
-  if (bet && is_come(a.spot)) {
-    r.come_roll = static_cast<Single>(g.shooter_rolls + 1);
-    r.placed_since_roll = -1;
-  } else if (bet && is_box_spot(a.spot)) {
-    r.box_number = spot_box_value[a.spot];
-    r.placed_since_roll = -1;
-  }
-  r.bet_code = bet ? static_cast<Single>(a.spot) : 0;
+  g.players[a.player].bet_amount = static_cast<Single>(std::min(a.amount, house_limit(a.spot)));
+  store_bet(g, a.player, a.spot);
 }
 
 // The keys that take the marker from where the entry puts it to `target`.
@@ -124,7 +105,7 @@ void type_action(Table& t, const BetAction& a) {
   } else {
     for (char digit : std::to_string(a.amount)) t.backend.script(key::ch(digit));
     t.backend.script(key::kReturn);
-    const int code = spot_of(t.game.players[a.player]);
+    const int code = code_of(t.game.players[a.player]);
     const int start = code >= 1 && code <= kSpots ? code : 15;
     for (KeyEvent k : marker_keys(start, a.spot, a.route)) t.backend.script(k);
     t.backend.script(key::kReturn);
@@ -197,10 +178,10 @@ std::vector<BetAction> choose_actions(const CrapsGame& g, std::mt19937& rng) {
 
 // Whether the roll decides the bet, worked out from the rules of each spot on their own.
 bool decides(const PlayerRecord& r, int point_before, int die1, int die2) {
-  const int spot = spot_of(r);
+  const int spot = code_of(r);
   const int t = die1 + die2;
   const bool come_out_decides = t == 2 || t == 3 || t == 7 || t == 11 || t == 12;
-  if (spot == 15 || is_one_roll(spot)) return true;
+  if (spot == 15 || is_one_roll_spot(spot)) return true;
   if (spot == 20) return point_before == 0 ? come_out_decides : t == point_before || t == 7;
   if (spot == 17)
     return point_before == 0 ? come_out_decides && t != 12 : t == point_before || t == 7;
@@ -245,7 +226,7 @@ std::string broken_invariant(const CrapsGame& g) {
   }
   for (int p = 1; p <= kPlayers; ++p) {
     const PlayerRecord& r = g.players[p];
-    const int spot = spot_of(r);
+    const int spot = code_of(r);
     const bool on_spot = spot >= 1 && spot <= kSpots;
     const bool sound =
         r.bet_code == static_cast<Single>(spot) && (on_spot || spot == 0 || spot == 96) &&
@@ -290,7 +271,7 @@ std::string check_roll(const CrapsGame& before, const CrapsGame& after) {
     if (decides(b, before.point, after.die1, after.die2)) {
       decided_stakes += b.bet_amount;
     } else if (a.bank != b.bank || a.bet_code != b.bet_code ||
-               (spot_of(b) >= 1 && spot_of(b) <= kSpots && a.bet_amount != b.bet_amount)) {
+               (code_of(b) >= 1 && code_of(b) <= kSpots && a.bet_amount != b.bet_amount)) {
       // (An amount left beside no spot, as an old file can hold, may be cleared: it is no bet.)
       return "player " + std::to_string(p) + " moved without a decision: " + describe(b) + " -> " +
              describe(a) + " on " + std::to_string(after.dice_total);
@@ -461,7 +442,7 @@ class CrapsSoak : public CrapsTable, public ::testing::WithParamInterface<Sessio
   bool come_bet_outlived_its_shooter() const {
     for (int p = 1; p <= kPlayers; ++p) {
       const PlayerRecord& r = table->game.players[p];
-      if (is_come(spot_of(r)) && r.come_point != 0 && travelled_under[p] < shooter) return true;
+      if (is_come(code_of(r)) && r.come_point != 0 && travelled_under[p] < shooter) return true;
     }
     return false;
   }

@@ -1,5 +1,6 @@
 // One game: the seed from the clock, twenty different numbers in draw order as the generator's
-// rule gives them, hits counted on every card, payouts and the house totals, and the board.
+// rule gives them, hits counted on every card, payouts and the house totals, the outcome that
+// play_draw returns and play_game shows, and the board.
 #include "tests/keno/keno_fixture.h"
 
 namespace felt::keno::test {
@@ -62,12 +63,12 @@ TEST_F(Draw, NumbersAreWorkedOutInSinglePrecision) {
   const std::uint32_t before = 3324208;
   ASSERT_EQ(next_state(before), 4404019u);
   con.random().set_state(before);
-  EXPECT_EQ(draw_number(con), 22);
+  EXPECT_EQ(draw_number(con.random()), 22);
   // The extremes of the unit interval.
   con.random().set_state(0);
   for (std::uint32_t x = 0; x < 4; ++x) {
     const std::uint32_t s = con.random().state();
-    EXPECT_EQ(draw_number(con), number_from_state(next_state(s)));
+    EXPECT_EQ(draw_number(con.random()), number_from_state(next_state(s)));
   }
 }
 
@@ -160,6 +161,118 @@ TEST_F(Draw, AGameWithoutBetsIsStillCounted) {
   EXPECT_EQ(row(17, 29, 24), " YOU MAY NOW PLACE BETS ");
 }
 
+// The numbers 1..20 in draw order, as the core takes them.
+DrawnNumbers first_twenty() {
+  DrawnNumbers numbers{};
+  for (int i = 1; i <= kDrawn; ++i) numbers[static_cast<std::size_t>(i)] = static_cast<Int16>(i);
+  return numbers;
+}
+
+TEST(PlayDraw, CountsPaysAndReportsEveryCard) {
+  KenoGame game;
+  game.games_to_date = 7;
+  game.house_profit_to_date = 1000;
+  const auto give = [&](int c, int bet, std::vector<int> spots, int bank) {
+    Card& card = game.cards[c];
+    card.bet_amount = static_cast<Int16>(bet);
+    card.spot_count = static_cast<Int16>(spots.size());
+    for (std::size_t s = 0; s < spots.size(); ++s) card.spots[s + 1] = static_cast<Int16>(spots[s]);
+    card.bank = bank;
+    card.hits = 9;       // left from the last game: counted afresh
+    card.last_win = 99;
+  };
+  give(1, 5, {3}, 0);                  // 1 of 1 on the third number: 15
+  give(2, 2, {20, 1, 80, 79}, 40);     // 2 of 4, caught on the first and the last number: 2
+  give(3, 10, {30, 40}, -5);           // nothing caught: 0
+  give(4, 1, {4, 4}, 0);               // one number on two slots counts twice: 2 of 2 pays 12
+  give(5, 0, {1, 2, 3}, 0);            // no bet: nothing paid whatever is caught
+
+  const DrawOutcome out = play_draw(game, first_twenty());
+
+  struct Want {
+    int card, hits, paid, bank_before, bank_after;
+    std::vector<int> hit_at;  // the draw numbers (1..20) at which the card's count steps up
+  };
+  const Want wants[] = {
+      {1, 1, 15, 0, 10, {3}},
+      {2, 2, 2, 40, 40, {1, 20}},
+      {3, 0, 0, -5, -15, {}},
+      {4, 2, 12, 0, 11, {4, 4}},
+      {5, 3, 0, 0, 0, {1, 2, 3}},
+  };
+  for (const Want& w : wants) {
+    SCOPED_TRACE("card " + std::to_string(w.card));
+    const CardOutcome& o = out.cards[w.card];
+    EXPECT_EQ(o.hits, w.hits);
+    EXPECT_EQ(o.paid, w.paid);
+    EXPECT_EQ(o.bank_before, Double(w.bank_before));
+    EXPECT_EQ(o.bank_after, Double(w.bank_after));
+    EXPECT_EQ(o.bank_after, o.bank_before - Double(o.stake) + Double(o.paid));
+    EXPECT_EQ(o.spot_count, game.cards[w.card].spot_count);
+    EXPECT_EQ(o.spots, game.cards[w.card].spots);
+    // The game holds the same.
+    EXPECT_EQ(game.cards[w.card].hits, w.hits);
+    EXPECT_EQ(game.cards[w.card].last_win, w.paid);
+    EXPECT_EQ(game.cards[w.card].bank, o.bank_after);
+    // The running count the flashes show: one step for each catch, in draw order.
+    std::vector<int> steps;
+    EXPECT_EQ(o.hits_after[0], 0);
+    for (int i = 1; i <= kDrawn; ++i)
+      for (int h = o.hits_after[i - 1]; h < o.hits_after[i]; ++h) steps.push_back(i);
+    EXPECT_EQ(steps, w.hit_at);
+  }
+  EXPECT_EQ(out.numbers, first_twenty());
+  EXPECT_EQ(game.last_draw, first_twenty());
+  for (int n = 1; n <= kNumbers; ++n) EXPECT_EQ(game.drawn_flags[n], n <= kDrawn ? -1 : 0) << n;
+
+  const int bets = 5 + 2 + 10 + 1, wins = 15 + 2 + 12;
+  EXPECT_EQ(out.games_to_date, Double(8));
+  EXPECT_EQ(out.games_today, Double(1));
+  EXPECT_EQ(out.total_bet_to_date, Double(bets));
+  EXPECT_EQ(out.house_pl_today, Double(bets - wins));
+  EXPECT_EQ(out.house_profit_to_date, Double(1000 + bets - wins));
+  EXPECT_EQ(out.house_pl_today, game.house_pl_today);
+  EXPECT_EQ(out.house_profit_to_date, game.house_profit_to_date);
+}
+
+// play_game draws its numbers and plays them through play_draw; its animation must leave the game
+// exactly as play_draw of the same numbers does. Fifty games with cards changed between them.
+TEST_F(Draw, PlayGameLeavesWhatPlayDrawLeaves) {
+  start();
+  for (int g = 0; g < 50; ++g) {
+    for (int c = 1; c <= kCards; ++c) {
+      Card& card = game.cards[c];
+      card.bet_amount = static_cast<Int16>((c * 7 + g) % 21);
+      card.spot_count = static_cast<Int16>((c + g) % 16);
+      card.spots.fill(0);
+      for (int s = 1; s <= card.spot_count; ++s)
+        card.spots[s] = static_cast<Int16>((c * 13 + s * 11 + g * 3) % kNumbers + 1);
+    }
+    KenoGame replayed = game;
+    Random random = con.random();
+    play_game(game, con);
+    const DrawOutcome out = play_draw(replayed, draw_numbers(random));
+    SCOPED_TRACE("game " + std::to_string(g + 1));
+    ASSERT_EQ(random.state(), con.random().state());
+    for (int c = 1; c <= kCards; ++c) {
+      const Card& a = game.cards[c];
+      const Card& b = replayed.cards[c];
+      EXPECT_EQ(a.hits, b.hits) << c;
+      EXPECT_EQ(a.last_win, b.last_win) << c;
+      EXPECT_EQ(a.bank, b.bank) << c;
+      EXPECT_EQ(a.bank, out.cards[c].bank_after) << c;
+    }
+    EXPECT_EQ(game.last_draw, replayed.last_draw);
+    EXPECT_EQ(game.last_draw, out.numbers);
+    EXPECT_EQ(game.drawn_flags, replayed.drawn_flags);
+    EXPECT_EQ(game.house_pl_today, replayed.house_pl_today);
+    EXPECT_EQ(game.house_profit_to_date, replayed.house_profit_to_date);
+    EXPECT_EQ(game.total_bet_to_date, replayed.total_bet_to_date);
+    EXPECT_EQ(game.games_to_date, replayed.games_to_date);
+    EXPECT_EQ(game.games_today, replayed.games_today);
+    if (HasFailure()) break;
+  }
+}
 
 // Keeps copies of the screen rows at chosen moments of a game: the first ball's tone and the
 // first hit's tone.

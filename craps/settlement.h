@@ -1,0 +1,50 @@
+// Settlement of the bets after a roll and the money operations it is made of: pure arithmetic on
+// the game state, no screen. Each operation takes its figures as arguments and returns the step
+// it made, so a roll's outcome can list them.
+#pragma once
+
+#include "craps/roll_outcome.h"
+#include "craps/state.h"
+#include "craps/tables.h"
+
+namespace felt::craps {
+
+// The spot a bet lies on: its bet code when that is a whole number 1..29, else 0 (no bet, a bet
+// taken down, or a code no spot has, as only a damaged file can hold). No money moves for 0.
+inline int spot_of(const PlayerRecord& record) {
+  const int code = static_cast<int>(record.bet_code);
+  return record.bet_code == static_cast<Single>(code) && code >= 1 && code <= kSpots ? code : 0;
+}
+
+// Any seven, any craps, any three, any eleven, snake eyes, box cars: decided by the next roll
+// alone, and charged before the dice land.
+constexpr bool is_one_roll_spot(int spot) {
+  return spot == 18 || spot == 21 || spot == 22 || spot == 23 || spot == 28 || spot == 29;
+}
+
+// The bet lies on a place or lay spot (2..7, 9..14): only such a bet is settled by box_number.
+inline bool holds_box_bet(const PlayerRecord& record) { return is_box_spot(spot_of(record)); }
+
+// The player's stake goes to the house, with the commission on top.
+MoneyStep collect_bet(CrapsGame& game, int player, Single commission);
+// The player is paid stake x multiple less the commission; a counted payment also adds the
+// stake to the total bet (a stake charged before the roll was counted then).
+MoneyStep pay_bet(CrapsGame& game, int player, Single multiple, Single commission, bool counted);
+// The bet comes off the table: bet code 96, every field of it cleared.
+void take_down_bet(CrapsGame& game, int player);
+
+// Settles every bet on the roll in game.die1, die2 and dice_total, with line_won / line_lost as
+// the shooter decision left them; records each player's steps, take-downs and bank, and the
+// house figures after, in `roll`.
+void settle_bets(CrapsGame& game, RollOutcome& roll);
+
+// Toward zero after the third decimal, as a cut of the free-form text would, in any form.
+Double cut_to_three_decimals(Double value);
+
+// Come points across the statistics file: load_state calls restore_come_points right after
+// loading, save_state calls anchor_come_points first (it may move come_roll to a stale history
+// entry).
+void restore_come_points(CrapsGame& game);
+void anchor_come_points(CrapsGame& game);
+
+}  // namespace felt::craps
