@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/headless_backend.h"
 #include "craps/craps.h"
+#include "craps/roll_core.h"
 #include "keno/tables.h"
 
 namespace felt {
@@ -138,13 +138,12 @@ constexpr SpotRule kSpotRules[] = {
 // What one roll of `dice` does to the bank of a player with `stake` on `spot`, played on a scratch
 // table from the first come-out (a one-roll bet's charge before the roll included).
 double bank_change(int spot, Single stake, std::array<int, 2> dice) {
-  HeadlessBackend backend;  // absorbs the settlement heading and the shooter's tones
-  Console con(backend, Pacing{0});
   craps::CrapsGame game;
   game.players[1].bet_amount = stake;
   craps::store_bet(game, 1, spot);
-  craps::play_roll_quietly(game, con, dice[0], dice[1]);
-  return static_cast<double>(game.players[1].bank);
+  const craps::RollOutcome roll =
+      craps::play_roll(game, static_cast<Int16>(dice[0]), static_cast<Int16>(dice[1]));
+  return static_cast<double>(roll.players[1].bank_after);
 }
 
 // A $10 stake: large enough to show the 5% in cents, within every limit.
