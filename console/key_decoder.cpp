@@ -28,7 +28,7 @@ constexpr std::uint8_t kScanDelete = 83;
 constexpr std::uint8_t kScanF11 = 133;
 constexpr std::uint8_t kScanF12 = 134;
 
-// A CSI sequence with more bytes than this is garbage, not a key.
+// A CSI or SS3 sequence with more bytes than this is garbage, not a key.
 constexpr std::size_t kMaxSequence = 32;
 
 constexpr std::uint8_t kEscByte = 27;
@@ -160,7 +160,11 @@ DecodeResult decode_csi(std::string_view bytes, bool input_ended) {
 DecodeResult decode_ss3(std::string_view bytes, bool input_ended) {
   std::size_t i = 2;
   while (i < bytes.size() && byte_at(bytes, i) >= 0x30 && byte_at(bytes, i) <= 0x3F) ++i;
-  if (i >= bytes.size()) return input_ended ? esc_key() : need_more();
+  if (i >= bytes.size()) {
+    // As for CSI: a run that long is garbage; waiting on would scan it again with every byte.
+    if (i >= kMaxSequence) return unknown(i);
+    return input_ended ? esc_key() : need_more();
+  }
   const std::uint8_t final_byte = byte_at(bytes, i);
   if (final_byte < 0x40 || final_byte > 0x7E) return unknown(i);
   if (i != 2) return unknown(i + 1);

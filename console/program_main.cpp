@@ -3,15 +3,23 @@
 //
 // Exit statuses: 0 for a normal end or a finished script, the error number after a run-time
 // error, 3 after the "*Break*" stop (the code of Ctrl+C), 2 for a bad command line, 1 when the
-// terminal cannot be used, 70 for a fault of the program itself (an unexpected exception).
+// terminal cannot be used, 70 for a fault of the program itself (an unexpected exception), 74
+// when what belongs on standard output could not be written there (after a run that would
+// otherwise have ended with 0).
 #include "console/program_main.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "console/console.h"
@@ -41,6 +49,37 @@ constexpr int kStatusBreak = 3;
 constexpr int kStatusUsage = 2;
 constexpr int kStatusNoTerminal = 1;
 constexpr int kStatusInternal = 70;
+constexpr int kStatusOutput = 74;
+
+// Standard input, output and error that the program was started without are opened on
+// /dev/null, before anything else opens a file: otherwise the first file opened (a sound
+// recording, the statistics) would take the number and receive the screen dump or the reports.
+// Returns whether standard output was among them, since what goes there is then lost.
+bool open_missing_standard_files() {
+  bool output_missing = false;
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (fd == STDOUT_FILENO) output_missing = true;
+    const int opened = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    if (opened != fd && opened >= 0) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+  return output_missing;
+}
+
+// Writes `text` to standard output and makes sure it arrived. Returns the reason it did not.
+std::optional<std::string> write_output(const std::string& text, bool output_missing) {
+  if (output_missing) return std::string("it was closed at start");
+  errno = 0;
+  std::cout << text;
+  std::cout.flush();
+  if (!std::cout || std::fflush(stdout) != 0) {
+    return errno != 0 ? std::string(std::strerror(errno)) : std::string("write error");
+  }
+  return std::nullopt;
+}
 
 struct Ending {
   int status = 0;
@@ -77,17 +116,22 @@ int run_on_console(Console& console, const std::function<void(Console&)>& body) 
 
 int run_program(int argc, char** argv, const ProgramInfo& info,
                 const std::function<void(Console&)>& body) {
+  const bool output_missing = open_missing_standard_files();
+  // A text that cannot be written is a failure, not a success with nothing to show.
+  const auto put = [&](const std::string& text) {
+    const std::optional<std::string> failure = write_output(text, output_missing);
+    if (failure) std::cerr << info.name << ": cannot write to standard output: " << *failure << '\n';
+    return !failure;
+  };
   if (argc > 1) {
     const std::string_view arg = argv[1];
     if (argc == 2 && arg == "--help") {
-      std::cout << info.help;
-      if (!info.help.empty() && info.help.back() != '\n') std::cout << '\n';
-      std::cout << '\n' << kCommonHelp;
-      return 0;
+      std::string text = info.help;
+      if (!text.empty() && text.back() != '\n') text += '\n';
+      return put(text + '\n' + kCommonHelp) ? 0 : kStatusOutput;
     }
     if (argc == 2 && arg == "--version") {
-      std::cout << info.name << " (felt) " << FELT_VERSION << '\n';
-      return 0;
+      return put(info.name + " (felt) " + FELT_VERSION + '\n') ? 0 : kStatusOutput;
     }
     std::cerr << info.name << ": unexpected argument '" << (argc == 2 ? arg : argv[argc - 1])
               << "' (try --help)\n";
@@ -124,8 +168,11 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     if (scripted) {
       const char* dump = std::getenv("FELT_DUMP");
       const bool cells = dump != nullptr && std::string_view(dump) == "cells";
-      std::cout << (cells ? dump_cells(console.screen()) : dump_glyphs(console.screen()));
-      std::cout.flush();
+      // The run's own status, if it has one, says more than the lost screen.
+      if (!put(cells ? dump_cells(console.screen()) : dump_glyphs(console.screen())) &&
+          ending.status == 0) {
+        ending.status = kStatusOutput;
+      }
     }
   }
   if (!ending.message.empty()) std::cerr << ending.message << '\n';

@@ -22,6 +22,7 @@
 #include "console/cp437.h"
 #include "console/key_decoder.h"
 #include "console/program_start.h"
+#include "console/terminal_type.h"
 
 namespace felt {
 namespace {
@@ -85,6 +86,23 @@ LocalTime clock_local_time() {
   return {parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(ts.tv_nsec / 10'000'000)};
 }
 
+// What ending the program puts on the terminal, as endwin would: plain colours, the cursor on the
+// last line and shown, the alternate screen left. Prepared here, written by a signal handler.
+std::string restore_sequence() {
+  std::string out;
+  const auto add = [&out](const char* text) {
+    if (text != nullptr && text != reinterpret_cast<char*>(-1)) out += text;
+  };
+  add(tigetstr("sgr0"));
+  add(tigetstr("op"));
+  if (const char* move = tigetstr("cup"); move != nullptr && move != reinterpret_cast<char*>(-1)) {
+    add(tiparm(move, LINES > 0 ? LINES - 1 : 0, 0));
+  }
+  add(tigetstr("cnorm"));
+  add(tigetstr("rmcup"));
+  return out;
+}
+
 std::optional<std::filesystem::path> find_on_path(const std::string& name) {
   const char* path = std::getenv("PATH");
   return felt::find_program(name, own_directory(), path ? path : "");
@@ -109,14 +127,24 @@ TerminalBackend::TerminalBackend() {
   std::setlocale(LC_ALL, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
+  // Refused before anything reaches the terminal: a type that cannot move the cursor would
+  // get the whole table on one line.
+  std::optional<std::string> unusable = unusable_terminal_type(STDOUT_FILENO);
+  if (!unusable && tcgetattr(STDIN_FILENO, &modes_found_) != 0) {
+    unusable = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
+  }
+  if (unusable) {
+    signals_.uninstall();
+    throw std::runtime_error(*unusable);
+  }
+  // From here on the terminal may be changed: a termination puts the settings back at least.
+  SignalHandling::arm_terminal_restore(STDIN_FILENO, modes_found_, STDOUT_FILENO, "");
   use_tioctl(TRUE);  // the window's real size, not stale LINES/COLUMNS variables
   term_ = newterm(nullptr, stdout, stdin);
   if (term_ == nullptr) {
-    const char* name = std::getenv("TERM");
+    SignalHandling::disarm_terminal_restore();
     signals_.uninstall();
-    throw std::runtime_error(name == nullptr || *name == '\0'
-                                 ? std::string("TERM is not set: no terminal type to draw on")
-                                 : std::string("cannot use the terminal type '") + name + "'");
+    throw std::runtime_error("cannot set up the terminal");
   }
   active_ = true;
   raw();                 // Ctrl+C, Ctrl+Z, Ctrl+S ... arrive as keys
@@ -126,6 +154,7 @@ TerminalBackend::TerminalBackend() {
   typeahead(-1);          // never cut a refresh short because a key is waiting
   leaveok(stdscr, TRUE);
   curs_set(0);
+  arm_emergency_restore();
 
   if (has_colors()) {
     start_color();
@@ -168,8 +197,14 @@ void TerminalBackend::restore() {
     delscreen(term_);
     term_ = nullptr;
     std::fflush(stdout);
+    SignalHandling::disarm_terminal_restore();  // only now: endwin itself may be interrupted
   }
   signals_.uninstall();
+}
+
+void TerminalBackend::arm_emergency_restore() {
+  SignalHandling::arm_terminal_restore(STDIN_FILENO, modes_found_, STDOUT_FILENO,
+                                       restore_sequence());
 }
 
 void TerminalBackend::handle_signals() {
@@ -178,6 +213,7 @@ void TerminalBackend::handle_signals() {
     winsize size{};
     if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
       resizeterm(size.ws_row, size.ws_col);
+      arm_emergency_restore();  // the last line has moved
     }
     shown_valid_ = false;
     draw();
@@ -269,7 +305,7 @@ void TerminalBackend::read_available() {
   if (n > 0) {
     input_.append(bytes, static_cast<std::size_t>(n));
     input_settled_ = Clock::now() + kSequenceWait;
-  } else if (n == 0 || (pfd.revents & (POLLHUP | POLLERR))) {
+  } else if (n == 0 || (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
     // The terminal has gone away: end as a hang-up would.
     restore();
     std::exit(128 + SIGHUP);

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include <termios.h>
+
 #include "console/audio.h"
 #include "console/backend.h"
 #include "console/screen.h"
@@ -57,6 +59,9 @@ class TerminalBackend : public MachineBackend {
 
   // As the base, and SIGWINCH redraws.
   void handle_signals() override;
+  // What a termination signal outside the waits restores: the modes found, the screen as endwin
+  // leaves it.
+  void arm_emergency_restore();
   void read_available();
   std::optional<KeyEvent> next_key();
   void draw();
@@ -64,6 +69,7 @@ class TerminalBackend : public MachineBackend {
   void draw_notice();
 
   ::screen* term_ = nullptr;
+  termios modes_found_{};  // the terminal's settings before ncurses changed them
   bool active_ = false;
   bool utf8_ = true;
   Palette palette_ = Palette::mono;

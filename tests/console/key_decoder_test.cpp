@@ -144,6 +144,21 @@ TEST(KeyDecoder, UnknownSequencesAreConsumedWhole) {
   }
 }
 
+// Parameter bytes that never end are no key: past the longest sequence a terminal sends, what has
+// come is dropped, instead of waiting (and scanning it all again) with every further byte.
+TEST(KeyDecoder, OverLongSequencesAreDroppedAtTheLimit) {
+  for (const std::string start : {"\x1b[", "\x1bO"}) {
+    std::string bytes = start;
+    DecodeResult r;
+    while ((r = decode_key(bytes)).status == DecodeStatus::need_more && bytes.size() < 1000) {
+      bytes += '1';
+    }
+    EXPECT_EQ(r.status, DecodeStatus::unknown) << describe(start);
+    EXPECT_EQ(r.length, bytes.size()) << describe(start);
+    EXPECT_LE(bytes.size(), 32u) << describe(start);
+  }
+}
+
 TEST(KeyDecoder, BrokenSequenceLeavesTheOddByteToBeReadAlone) {
   const DecodeResult r = decode_key("\x1b[1\r");
   EXPECT_EQ(r.status, DecodeStatus::unknown);

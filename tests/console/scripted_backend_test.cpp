@@ -53,6 +53,15 @@ TEST_F(ScriptedBackendTest, ReadsNoFurtherThanTheKeyItDelivers) {
   EXPECT_EQ(std::string(left, 4), "rest");
 }
 
+// A key source that is not open is the end of the script, not a reason to wait again for ever.
+TEST_F(ScriptedBackendTest, ClosedInputEndsTheScript) {
+  const int closed = dup(fds_[0]);
+  ASSERT_GE(closed, 0);
+  close(closed);
+  ScriptedBackend backend(closed);
+  EXPECT_THROW(backend.poll_key(true, 1s), ScriptEnded);
+}
+
 TEST_F(ScriptedBackendTest, WaitWithoutInputEndsAtItsTimeout) {
   ScriptedBackend backend(fds_[0]);
   EXPECT_EQ(backend.poll_key(true, 20ms), std::nullopt);
