@@ -3,19 +3,23 @@
 //
 // Exit statuses: 0 for a normal end or a finished script, the error number after a run-time
 // error, 3 after the "*Break*" stop (the code of Ctrl+C), 2 for a bad command line, 1 when the
-// terminal cannot be used, 70 for a fault of the program itself (an unexpected exception).
+// terminal cannot be used, 70 for a fault of the program itself (an unexpected exception), 75
+// when the table is already running in this directory (try again once it has ended).
 #include "console/program_main.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "console/console.h"
 #include "console/screen_dump.h"
+#include "console/table_lock.h"
 #include "console/terminal_backend.h"
 
 namespace felt {
@@ -41,6 +45,7 @@ constexpr int kStatusBreak = 3;
 constexpr int kStatusUsage = 2;
 constexpr int kStatusNoTerminal = 1;
 constexpr int kStatusInternal = 70;
+constexpr int kStatusTableBusy = 75;  // the "temporary failure" of sysexits.h
 
 struct Ending {
   int status = 0;
@@ -97,6 +102,19 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
   // A file grown past the size limit must fail its write (EFBIG, reported as "Disk full" with
   // the previous statistics kept), not kill the program and leave the terminal raw.
   std::signal(SIGXFSZ, SIG_IGN);
+
+  // Before the terminal is touched: a refused table leaves it exactly as it was.
+  std::optional<TableLock> table;
+  if (!info.statistics_file.empty()) {
+    table.emplace(info.statistics_file);
+    if (table->state() == TableLock::State::busy) {
+      std::error_code ignored;
+      std::cerr << info.name << ": a " << info.name << " table is already running in "
+                << std::filesystem::current_path(ignored).string() << " (on its "
+                << info.statistics_file << "); end that one first\n";
+      return kStatusTableBusy;
+    }
+  }
 
   const Pacing pacing = Pacing::from_environment();
   const bool scripted = !stdin_is_terminal();
