@@ -3,8 +3,9 @@
 //
 // Exit statuses: 0 for a normal end or a finished script, the error number after a run-time
 // error, 3 after the "*Break*" stop (the code of Ctrl+C), 2 for a bad command line, 1 when the
-// terminal cannot be used, 70 for a fault of the program itself (an unexpected exception), 75
-// when the table is already running in this directory (try again once it has ended).
+// terminal (or the WAV file FELT_SOUND names) cannot be used, 70 for a fault of the program
+// itself (an unexpected exception), 75 when the table is already running in this directory (try
+// again once it has ended).
 #include "console/program_main.h"
 
 #include <csignal>
@@ -31,7 +32,8 @@ constexpr const char* kCommonHelp =
     "  FELT_PACE=N         scales every pause and tone length (default 1; 0 = no waiting,\n"
     "                      2 = half speed)\n"
     "  FELT_SOUND=off      silences the speaker\n"
-    "  FELT_SOUND=wav:FILE writes every tone to the WAV file FILE\n"
+    "  FELT_SOUND=wav:FILE writes every tone to the WAV file FILE, one recording across the\n"
+    "                      programs started from this one\n"
     "  FELT_SOUND=alsa:DEVICE  plays on that ALSA device (default: the default device;\n"
     "                      silent when there is none)\n"
     "  FELT_DUMP=cells     scripted mode: dump the final screen as hex cells (code, attribute)\n"
