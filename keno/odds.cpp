@@ -42,6 +42,13 @@ double return_per_dollar(int spots, int bet_amount) {
   return ratio(paid, static_cast<unsigned __int128>(draws_total()) * static_cast<unsigned>(bet_amount));
 }
 
+int first_capped_bet(int spots) {
+  for (int bet = 1; bet <= kHouseLimit; ++bet)
+    for (int hits = 0; hits <= spots; ++hits)
+      if (card_payout(spots, hits, bet) < payout_multiple(spots, hits) * bet) return bet;
+  return 0;
+}
+
 SpotCountOdds spot_count_odds(int spots) {
   SpotCountOdds odds;
   odds.spots = spots;
@@ -49,16 +56,20 @@ SpotCountOdds spot_count_odds(int spots) {
   int top_pay = 0;
   for (int hits = 1; hits <= spots; ++hits) top_pay = std::max(top_pay, card_payout(spots, hits, 1));
   std::uint64_t paid_draws = 0;
+  std::uint64_t gain_draws = 0;
   std::uint64_t top_draws = 0;
   for (int hits = 0; hits <= spots; ++hits) {
     const std::uint64_t draws = draws_catching(spots, hits);
     odds.catch_chance[hits] = ratio(draws, total);
     const int pay = card_payout(spots, hits, 1);
     if (pay > 0) paid_draws += draws;
+    if (pay > 1) gain_draws += draws;  // the cap never brings a pay down to the stake
     if (pay > 0 && pay == top_pay) top_draws += draws;
   }
   odds.paid_chance = ratio(paid_draws, total);
+  odds.gain_chance = ratio(gain_draws, total);
   odds.top_chance = ratio(top_draws, total);
+  odds.first_capped_bet = first_capped_bet(spots);
   odds.return_at_1 = return_per_dollar(spots, 1);
   odds.return_at_20 = return_per_dollar(spots, kHouseLimit);
   return odds;

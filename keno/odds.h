@@ -22,12 +22,18 @@ struct SpotCountOdds {
   double return_at_1 = 0;    // paid back per dollar bet, on average, at a 1-dollar bet
   double return_at_20 = 0;   // the same at 20 dollars, where the cap cuts the top prizes
   double paid_chance = 0;    // chance that the card is paid anything
+  double gain_chance = 0;    // chance that it is paid more than its stake (a pay of 1 is not)
+  int first_capped_bet = 0;  // the smallest bet whose pay the cap cuts; 0 when no bet up to 20
   double top_chance = 0;     // chance of the largest payment of the row
 };
 
 // Average amount paid back per dollar of a `bet_amount` bet on a card of `spots` spots (a return
 // of 0.75 means the house keeps 25 cents of every dollar).
 double return_per_dollar(int spots, int bet_amount);
+
+// The smallest bet, 1 to kHouseLimit dollars, at which some catch of a `spots` card would pay
+// more than kPayoutCap before the cap; 0 when the cap never cuts within the house limit.
+int first_capped_bet(int spots);
 
 SpotCountOdds spot_count_odds(int spots);
 std::array<SpotCountOdds, kSlots + 1> all_spot_count_odds();  // 1..15; entry 0 unused

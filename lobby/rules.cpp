@@ -10,6 +10,8 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/headless_backend.h"
+#include "craps/craps.h"
 #include "keno/tables.h"
 
 namespace felt {
@@ -28,6 +30,8 @@ class RowBuilder {
     next_ = std::max(next_, column) + static_cast<int>(text.size());
     return *this;
   }
+  // Straight after the text before.
+  RowBuilder& then(int colour, std::string_view text) { return at(next_, colour, text); }
   // Right-aligned so that the text ends in column `last`.
   RowBuilder& right(int last, int colour, std::string_view text) {
     return at(last - static_cast<int>(text.size()) + 1, colour, text);
@@ -90,63 +94,111 @@ struct SpotRule {
   int spot;
   std::string_view wins;   // totals that win it
   std::string_view loses;  // totals that lose it
-  std::string_view pays;   // winnings per dollar, beside the stake
+  std::string_view pays;   // winnings per dollar, beside the stake; empty: worked out from `win`
   std::string_view stays;  // when it stays on the table
+  // Bets whose pay the table itself prints as "N for 1": those words, and a roll that wins the
+  // bet, played to find what the game pays.
+  std::string_view table_words = {};
+  std::array<int, 2> win = {};
 };
 
 // One row per bet spot, in the order of the pages.
 constexpr SpotRule kSpotRules[] = {
-    {1, "7 11 first, then its number", "2 3 12 first, then 7", "1 to 1", "until decided"},       // come
-    {2, "4", "7", "2 to 1 less 5%", "after a win *"},                                             // place 4
-    {3, "5", "7", "3 to 2 less 5%", "after a win *"},                                             // place 5
-    {4, "6", "7", "6 to 5 less 5%", "after a win *"},                                             // place 6
-    {5, "8", "7", "6 to 5 less 5%", "after a win *"},                                             // place 8
-    {6, "9", "7", "3 to 2 less 5%", "after a win *"},                                             // place 9
-    {7, "10", "7", "2 to 1 less 5%", "after a win *"},                                            // place 10
-    {8, "2 3 12 first, then 7", "7 11 first, then its number", "1 to 1", "until decided"},       // don't come
-    {9, "7", "4, and 5% more", "1 to 2 less 5%", "after a win"},                                  // lay 4
-    {10, "7", "5, and 5% more", "1 to 2 less 5%", "after a win"},                                 // lay 5
-    {11, "7", "6, and 5% more", "1 to 2 less 5%", "after a win"},                                 // lay 6
-    {12, "7", "8, and 5% more", "1 to 2 less 5%", "after a win"},                                 // lay 8
-    {13, "7", "9, and 5% more", "1 to 2 less 5%", "after a win"},                                 // lay 9
-    {14, "7", "10, and 5% more", "1 to 2 less 5%", "after a win"},                                // lay 10
-    {20, "come-out 7 11, then the point", "come-out 2 3 12, then 7", "1 to 1", "always"},         // pass line
-    {17, "come-out 2 3, then 7", "come-out 7 11, then the point", "1 to 1", "always; 12 push"},   // don't pass
-    {15, "2 3 4 9 10 11 12", "5 6 7 8", "1 to 1 *", "always"},                          // field
-    {16, "6", "7", "1 to 1", "until decided"},                                                    // big six
-    {19, "8", "7", "1 to 1", "until decided"},                                                    // big eight
-    {24, "2+2", "any other 4, or 7", "8 to 1", "until decided"},                                  // hard four
-    {25, "5+5", "any other 10, or 7", "8 to 1", "until decided"},                                 // hard ten
-    {26, "3+3", "any other 6, or 7", "10 to 1", "until decided"},                                 // hard six
-    {27, "4+4", "any other 8, or 7", "10 to 1", "until decided"},                                 // hard eight
-    {18, "7", "any other total", "5 to 1", "charged per roll"},                                   // any seven
-    {21, "2 3 12", "any other total", "8 to 1", "charged per roll"},                              // any craps
-    {22, "3", "any other total", "15 to 1", "charged per roll"},                                  // any three
-    {23, "11", "any other total", "15 to 1", "charged per roll"},                                 // any eleven
-    {28, "2 (1+1)", "any other total", "30 to 1", "charged per roll"},                            // snake eyes
-    {29, "12 (6+6)", "any other total", "30 to 1", "charged per roll"},                           // box cars
+    {20, "come-out 7 11, then the point", "come-out 2 3 12, then 7", "1 to 1", "always"},       // pass line
+    {1, "7 11 first, then its number", "2 3 12 first, then 7", "1 to 1", "until decided"},     // come
+    {2, "4", "7", "2 to 1 less 5%", "of stake; stays *"},                                       // place 4
+    {3, "5", "7", "3 to 2 less 5%", "of stake; stays *"},                                       // place 5
+    {4, "6", "7", "6 to 5 less 5%", "of stake; stays *"},                                       // place 6
+    {5, "8", "7", "6 to 5 less 5%", "of stake; stays *"},                                       // place 8
+    {6, "9", "7", "3 to 2 less 5%", "of stake; stays *"},                                       // place 9
+    {7, "10", "7", "2 to 1 less 5%", "of stake; stays *"},                                      // place 10
+    {17, "come-out 2 3, then 7", "come-out 7 11, then the point", "1 to 1", "always; 12 push"}, // don't pass
+    {8, "2 3 12 first, then 7", "7 11 first, then its number", "1 to 1", "until decided"},     // don't come
+    {9, "7", "4: the stake and 5% more", "1 to 2 less 5%", "of stake; stays"},                  // lay 4
+    {10, "7", "5: the stake and 5% more", "1 to 2 less 5%", "of stake; stays"},                 // lay 5
+    {11, "7", "6: the stake and 5% more", "1 to 2 less 5%", "of stake; stays"},                 // lay 6
+    {12, "7", "8: the stake and 5% more", "1 to 2 less 5%", "of stake; stays"},                 // lay 8
+    {13, "7", "9: the stake and 5% more", "1 to 2 less 5%", "of stake; stays"},                 // lay 9
+    {14, "7", "10: the stake and 5% more", "1 to 2 less 5%", "of stake; stays"},                // lay 10
+    {15, "2 3 4 9 10 11 12", "5 6 7 8", "1 to 1 *", "always"},                                  // field
+    {16, "6", "7", "1 to 1", "until decided"},                                                  // big six
+    {19, "8", "7", "1 to 1", "until decided"},                                                  // big eight
+    {24, "2+2", "any other 4, or 7", "", "until decided", "8 for 1", {2, 2}},                   // hard four
+    {25, "5+5", "any other 10, or 7", "", "until decided", "8 for 1", {5, 5}},                  // hard ten
+    {26, "3+3", "any other 6, or 7", "", "until decided", "10 for 1", {3, 3}},                  // hard six
+    {27, "4+4", "any other 8, or 7", "", "until decided", "10 for 1", {4, 4}},                  // hard eight
+    {18, "7", "any other total", "", "charged per roll", "5 for 1", {3, 4}},                    // any seven
+    {21, "2 3 12", "any other total", "", "charged per roll", "8 for 1", {1, 1}},               // any craps
+    {22, "3", "any other total", "", "charged per roll", "15 for 1", {1, 2}},                   // any three
+    {23, "11", "any other total", "", "charged per roll", "15 for 1", {5, 6}},                  // any eleven
+    {28, "2 (1+1)", "any other total", "", "charged per roll", "30 for 1", {1, 1}},             // snake eyes
+    {29, "12 (6+6)", "any other total", "", "charged per roll", "30 for 1", {6, 6}},            // box cars
 };
+
+// What one roll of `dice` does to the bank of a player with `stake` on `spot`, played on a scratch
+// table from the first come-out (a one-roll bet's charge before the roll included).
+double bank_change(int spot, Single stake, std::array<int, 2> dice) {
+  HeadlessBackend backend;  // absorbs the settlement heading and the shooter's tones
+  Console con(backend, Pacing{0});
+  craps::CrapsGame game;
+  game.players[1].bet_amount = stake;
+  craps::store_bet(game, 1, spot);
+  craps::play_roll_quietly(game, con, dice[0], dice[1]);
+  return static_cast<double>(game.players[1].bank);
+}
+
+// A $10 stake: large enough to show the 5% in cents, within every limit.
+constexpr Single kExampleStake = 10;
+
+double win_per_dollar(int spot, std::array<int, 2> dice) {
+  return bank_change(spot, kExampleStake, dice) / static_cast<double>(kExampleStake);
+}
+
+std::string dollars(double v) { return "$" + fixed(v, 2); }
+
+// "8 to 1"; a pay that is not whole dollars keeps its cents.
+std::string to_one(double v) {
+  return (std::abs(v - std::round(v)) < 0.005 ? fixed(v, 0) : fixed(v, 2)) + " to 1";
+}
+
+// The 5% worked through for a $10 bet, with the money the game moves.
+std::string place_example() {  // spot 4: the place bet on 6, won by a 6
+  return "The 5% is of the stake, taken from the win: $" + fixed(kExampleStake, 0) + " on the 6 wins " +
+         dollars(bank_change(4, kExampleStake, {2, 4})) + ".";
+}
+std::string lay_example() {  // spot 9: the lay bet against 4, won by a 7, lost on a 4
+  return "The 5% is of the stake: $" + fixed(kExampleStake, 0) + " laid against the 4 wins " +
+         dollars(bank_change(9, kExampleStake, {3, 4})) + " on a 7, loses " +
+         dollars(-bank_change(9, kExampleStake, {1, 3})) + ".";
+}
 
 struct RulesGroup {
   std::string_view title;
   int first, count;  // rows of kSpotRules
-  std::array<std::string_view, 3> notes;  // at the foot of the page; empty ones are left out
+  std::array<std::string_view, 4> notes;  // at the foot of the page; empty ones are left out
+  std::string (*example)() = nullptr;     // a last note with figures from a played roll
 };
 
 constexpr RulesGroup kRulesGroups[] = {
-    {"Craps: come and place bets", 0, 7,
-     {"Come bets are taken only while a point is on. Box bets work on every roll, the",
-      "come-out too. * A box bet won on the number that makes the point comes down."}},
-    {"Craps: don't come and lay bets", 7, 7,
-     {"Don't come bets are taken only while a point is on; a first-roll 12 wins them.",
-      "The 5% is of the stake: taken from a box bet's win, added to a lay bet's loss."}},
-    {"Craps: line, field, big 6 and 8, hardways", 14, 9,
-     {"* The field pays 2 to 1 on a 2 and 3 to 1 on a 12.",
-      "Pass Line and Don't Pass Bar are taken only on a come-out roll and stay up. A",
-      "hardway wins only as a pair; the same total made another way, or a 7, loses it."}},
+    {"Craps: pass line, come and place bets", 0, 8,
+     {"Pass Line is taken only on a come-out roll and stays up. Come bets are taken",
+      "only while a point is on: the roll after one is made is its own come-out.",
+      "Box bets work on every roll, the come-out too. * A box bet stays up after a",
+      "win, but one won on the number that makes the point comes down."},
+     place_example},
+    {"Craps: don't pass, don't come and lay bets", 8, 8,
+     {"Don't Pass Bar is taken only on a come-out roll and stays up. Don't come bets",
+      "are taken only while a point is on; a first-roll 12 wins them. A lay bet works",
+      "on every roll, the come-out too, and stays up after a win."},
+     lay_example},
+    {"Craps: field, big 6 and 8, hardways", 16, 7,
+     {"* The field pays 2 to 1 on a 2 and 3 to 1 on a 12. A hardway wins only as a",
+      "pair; the same total made another way, or a 7, loses it. The table's \"N for 1\"",
+      "would count the stake in the N; the game pays N to 1: N won, the stake kept."}},
     {"Craps: one-roll bets", 23, 6,
      {"A one-roll bet is charged before every roll and stays up; a win gives the stake",
-      "back with the winnings shown."}},
+      "back with the winnings. The table's \"N for 1\" would count the stake in the N;",
+      "the game pays N to 1: N won, the stake kept."}},
 };
 
 RulesPage craps_rules_page(const RulesGroup& group) {
@@ -161,11 +213,13 @@ RulesPage craps_rules_page(const RulesGroup& group) {
   rows.push_back(rule_line());
   for (int i = group.first; i < group.first + group.count; ++i) {
     const SpotRule& rule = kSpotRules[i];
+    const std::string pays =
+        rule.pays.empty() ? to_one(win_per_dollar(rule.spot, rule.win)) : std::string(rule.pays);
     rows.push_back(RowBuilder()
                        .at(2, kName, spot_name(rule.spot))
                        .at(21, kLabel, "Wins:  ")
                        .at(28, kText, rule.wins)
-                       .at(58, kFigure, rule.pays)
+                       .at(58, kFigure, pays)
                        .right(78, kText, "$" + std::to_string(craps::house_limit(rule.spot)))
                        .done());
     rows.push_back(RowBuilder()
@@ -173,12 +227,21 @@ RulesPage craps_rules_page(const RulesGroup& group) {
                        .at(28, kText, rule.loses)
                        .at(58, kText, rule.stays)
                        .done());
+    if (!rule.table_words.empty()) {
+      rows.push_back(RowBuilder()
+                         .at(21, kLabel, "Table: ")
+                         .then(kText, "reads \"" + std::string(rule.table_words) + "\"; it pays ")
+                         .then(kFigure, pays)
+                         .then(kText, ", the stake kept")
+                         .done());
+    }
   }
-  int notes = 0;
-  for (std::string_view note : group.notes) notes += note.empty() ? 0 : 1;
-  rows.resize(static_cast<std::size_t>(kLastRow - kFirstRow + 1 - notes));
+  std::vector<std::string> notes;
   for (std::string_view note : group.notes)
-    if (!note.empty()) rows.push_back(plain(note));
+    if (!note.empty()) notes.emplace_back(note);
+  if (group.example) notes.push_back(group.example());
+  rows.resize(static_cast<std::size_t>(kLastRow - kFirstRow + 1) - notes.size());
+  for (const std::string& note : notes) rows.push_back(plain(note));
   return page;
 }
 
@@ -197,11 +260,12 @@ void figure(RowBuilder& row, int last, std::optional<double> v) {
   }
 }
 
-RulesPage craps_figures_page(const craps::CrapsOdds& odds, int first, int last, std::string title) {
+RulesPage craps_figures_page(const craps::CrapsOdds& odds, int first, int last, std::string title,
+                             const std::vector<std::string_view>& notes) {
   RulesPage page{std::move(title), {}};
   auto& rows = page.rows;
   rows.push_back(RowBuilder()
-                     .centred(20, kGroupEnd[3], kHeading, "Per roll: come-out or point")
+                     .at(18, kHeading, "Per roll, by the shooter's point")
                      .right(kOverallEnd, kHeading, "Per roll")
                      .right(kDecisionEnd, kHeading, "Per")
                      .right(kRollsEnd, kHeading, "Rolls per")
@@ -233,9 +297,8 @@ RulesPage craps_figures_page(const craps::CrapsOdds& odds, int first, int last, 
   for (int g = 0; g < craps::kShooterGroups; ++g)
     shares.right(kGroupEnd[g], kLabel, fixed(odds.shooter_share[g] * 100, 1) + "%");
   rows.push_back(shares.done());
-  rows.resize(kLastRow - kFirstRow - 1);
-  rows.push_back(plain("Average net result per dollar on the table; - is what the house keeps. A"));
-  rows.push_back(plain("decision is a roll that wins or loses the bet (a push is none)."));
+  rows.resize(static_cast<std::size_t>(kLastRow - kFirstRow + 1) - notes.size());
+  for (std::string_view note : notes) rows.push_back(plain(note));
   return page;
 }
 
@@ -274,46 +337,64 @@ RulesPage keno_pay_page() {
   rows.push_back({});
   pay_grid(rows, 9, keno::kSlots, 5, keno::kSlots, 6);
   rows.resize(kLastRow - kFirstRow - 1);
-  rows.push_back(plain("Fewer catches than shown pay nothing (-). A bet is 1 to 20 dollars a card, and"));
-  rows.push_back(plain("no card is paid more than 25000 dollars for one game."));
+  rows.push_back(plain("Fewer catches than shown pay nothing (-). A bet is 1 to " + std::to_string(keno::kHouseLimit) +
+                       " dollars a card, and"));
+  rows.push_back(plain("no card is paid more than " + std::to_string(keno::kPayoutCap) + " dollars for one game."));
   return page;
 }
+
+// Columns of the return page, by their last column.
+constexpr int kAt1End = 14, kAt20End = 22, kCapEnd = 29, kAnyEnd = 40, kGainEnd = 52, kTopEnd = 60,
+              kTopChanceEnd = 78;
 
 RulesPage keno_return_page(const std::array<keno::SpotCountOdds, keno::kSlots + 1>& keno) {
   RulesPage page{"Keno: what each card returns", {}};
   auto& rows = page.rows;
   rows.push_back(RowBuilder()
                      .at(2, kHeading, "Spots")
-                     .centred(10, 28, kHeading, "Average return")
-                     .right(46, kHeading, "Chance of")
-                     .right(56, kHeading, "Top")
-                     .right(78, kHeading, "Chance of")
+                     .centred(kAt1End - 5, kAt20End, kHeading, "Return")
+                     .right(kCapEnd, kHeading, "Capped")
+                     .centred(kAnyEnd - 8, kGainEnd, kHeading, "Chance of a pay")
+                     .right(kTopEnd, kHeading, "Top pay")
+                     .right(kTopChanceEnd, kHeading, "Chance of")
                      .done());
   rows.push_back(RowBuilder()
                      .at(2, kHeading, "marked")
-                     .right(18, kHeading, "at $1")
-                     .right(28, kHeading, "at $20")
-                     .right(46, kHeading, "any pay")
-                     .right(56, kHeading, "pay")
-                     .right(78, kHeading, "the top pay")
+                     .right(kAt1End, kHeading, "at $1")
+                     .right(kAt20End, kHeading, "at $" + std::to_string(keno::kHouseLimit))
+                     .right(kCapEnd, kHeading, "from")
+                     .right(kAnyEnd, kHeading, "anything")
+                     .right(kGainEnd, kHeading, "over stake")
+                     .right(kTopEnd, kHeading, "per $1")
+                     .right(kTopChanceEnd, kHeading, "the top pay")
                      .done());
   rows.push_back(rule_line());
   for (int spots = 1; spots <= keno::kSlots; ++spots) {
     const keno::SpotCountOdds& k = keno[spots];
     int top = 0;
     for (int hits = 1; hits <= spots; ++hits) top = std::max(top, keno::payout_multiple(spots, hits));
-    rows.push_back(RowBuilder()
-                       .right(5, kName, std::to_string(spots))
-                       .right(18, kFigure, percent(k.return_at_1))
-                       .right(28, kFigure, percent(k.return_at_20))
-                       .right(46, kText, one_in(k.paid_chance))
-                       .right(56, kText, std::to_string(top))
-                       .right(78, kText, one_in(k.top_chance))
+    RowBuilder row;
+    row.right(5, kName, std::to_string(spots))
+        .right(kAt1End, kFigure, percent(k.return_at_1))
+        .right(kAt20End, kFigure, percent(k.return_at_20));
+    if (k.first_capped_bet == 0) {
+      row.right(kCapEnd - 1, kText, "--");
+    } else {
+      row.right(kCapEnd, kFigure, "$" + std::to_string(k.first_capped_bet));
+    }
+    rows.push_back(row.right(kAnyEnd, kText, one_in(k.paid_chance))
+                       .right(kGainEnd, kText, one_in(k.gain_chance))
+                       .right(kTopEnd, kText, std::to_string(top))
+                       .right(kTopChanceEnd, kText, one_in(k.top_chance))
                        .done());
   }
-  rows.resize(kLastRow - kFirstRow - 1);
+  rows.resize(kLastRow - kFirstRow - 3);
+  const std::string cap = std::to_string(keno::kPayoutCap), limit = std::to_string(keno::kHouseLimit);
   rows.push_back(plain("Return: the average paid back per dollar bet, from the exact chances of catching"));
-  rows.push_back(plain("k of n when 20 of 80 are drawn. At $20 the 25000 cap cuts the top prizes."));
+  rows.push_back(plain("k of n when " + std::to_string(keno::kDrawn) + " of " + std::to_string(keno::kNumbers) +
+                       " are drawn. No card is paid over " + cap + " for a game: from the"));
+  rows.push_back(plain("bet shown, that cap cuts the top prizes, and each dollar more returns less, down"));
+  rows.push_back(plain("to the $" + limit + " figure. A pay of 1 per $1 only gives the stake back."));
   return page;
 }
 
@@ -341,8 +422,17 @@ std::vector<RulesPage> rules_pages(const craps::CrapsOdds& craps,
                                    const std::array<keno::SpotCountOdds, keno::kSlots + 1>& keno) {
   std::vector<RulesPage> pages;
   for (const RulesGroup& group : kRulesGroups) pages.push_back(craps_rules_page(group));
-  pages.push_back(craps_figures_page(craps, 1, 14, "Craps: what the bets return (1)"));
-  pages.push_back(craps_figures_page(craps, 15, craps::kSpots, "Craps: what the bets return (2)"));
+  pages.push_back(craps_figures_page(
+      craps, 1, 14, "Craps: what the bets return (1)",
+      {"Average net result per dollar on the table; - is what the house keeps. The first",
+       "four columns go by the shooter's point, not a come bet's own number. Come bets",
+       "are made while a point is on; at a come-out only those already on their number",
+       "are up, and a 7 loses them. A decision wins or loses the bet (a push is none)."}));
+  pages.push_back(craps_figures_page(
+      craps, 15, craps::kSpots, "Craps: what the bets return (2)",
+      {"Average net result per dollar on the table; - is what the house keeps. The first",
+       "four columns go by the shooter's point. A decision is a roll that wins or loses",
+       "the bet (a push is none)."}));
   pages.push_back(keno_pay_page());
   pages.push_back(keno_return_page(keno));
   return pages;
