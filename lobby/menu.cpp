@@ -106,7 +106,8 @@ void write_fresh_statistics(Console& con, const LobbyEntry& entry) {
   con.close_files();
 }
 
-// Starts the entry's table; comes back only when its program cannot be found.
+// Starts the entry's table; comes back only when it already runs here or its program cannot be
+// found.
 void start_table(Console& con, const LobbyEntry& entry) {
   // The table would refuse to run beside itself, but by then the lobby would be gone: say so here
   // and stay. The question holds no lock, so nothing of it reaches the table started below.
