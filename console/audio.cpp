@@ -6,14 +6,21 @@
 
 #include <signal.h>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -51,18 +58,60 @@ class SilentOutput : public AudioOutput {
 
 // --- WAV file ---
 
+// A recording is handed from a program to the one it starts (the lobby to a table and back) in
+// this variable: "ORIGIN:FILE", ORIGIN the recording's time zero in steady-clock nanoseconds, or
+// "-" before its first tone. The steady clock is the system's monotonic clock, the same in every
+// process, so the next program lays its tones out on the same time line and the silence between
+// two programs is recorded as it passed. Only a process a recording program started can carry
+// the variable, so a program started afresh begins a fresh file.
+constexpr const char* kHandOverVariable = "FELT_SOUND_RECORDING";
+
+constexpr std::size_t kHeaderBytes = 44;
+
+// The header of a mono 16-bit PCM file with `data_bytes` of samples.
+std::array<unsigned char, kHeaderBytes> wav_header(std::uint32_t data_bytes) {
+  std::array<unsigned char, kHeaderBytes> h{};
+  std::size_t at = 0;
+  const auto text = [&](const char* t) {
+    for (; *t != '\0'; ++t) h[at++] = static_cast<unsigned char>(*t);
+  };
+  const auto le = [&](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) h[at++] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
+  };
+  text("RIFF");
+  le(36 + data_bytes, 4);
+  text("WAVEfmt ");
+  le(16, 4);               // fmt chunk size
+  le(1, 2);                // PCM
+  le(1, 2);                // mono
+  le(kSampleRate, 4);
+  le(kSampleRate * 2, 4);  // bytes per second
+  le(2, 2);                // bytes per frame
+  le(16, 2);               // bits per sample
+  text("data");
+  le(data_bytes, 4);
+  return h;
+}
+
 void put_le(std::FILE* f, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
 }
 
 class WavOutput : public AudioOutput {
  public:
-  WavOutput(const std::filesystem::path& path, std::function<TimePoint()> now)
-      : file_(std::fopen(path.c_str(), "wb")), now_(std::move(now)) {
-    if (file_ != nullptr) write_header();
+  WavOutput(const std::filesystem::path& path, std::function<TimePoint()> now,
+            const std::optional<WavContinuation>& continues, bool hand_over)
+      : path_(path), now_(std::move(now)), hand_over_(hand_over) {
+    if (continues) resume(*continues);
+    if (file_ == nullptr) file_ = std::fopen(path.c_str(), "w+b");
+    if (file_ == nullptr) {
+      throw std::runtime_error("cannot record the sound in " + path.string() + ": " +
+                               std::strerror(errno));
+    }
+    write_header();
+    hand_over_recording();
   }
   ~WavOutput() override {
-    if (file_ == nullptr) return;
     // The program is over: what was scheduled is what would have sounded.
     if (pending_) write_tone(*pending_, pending_->end);
     pending_.reset();
@@ -73,14 +122,15 @@ class WavOutput : public AudioOutput {
   WavOutput& operator=(const WavOutput&) = delete;
 
   void play_tone(double hertz, TimePoint start, TimePoint end) override {
-    if (file_ == nullptr) return;
     if (pending_) write_tone(*pending_, pending_->end);
-    if (!origin_) origin_ = start;
+    if (!origin_) {
+      origin_ = start;
+      hand_over_recording();
+    }
     pending_ = Tone{hertz, start, end};
   }
 
   void stop() override {
-    if (file_ == nullptr) return;
     // The tone now sounding is cut off now; one that has not begun never sounds.
     if (pending_) write_tone(*pending_, std::min(pending_->end, now_()));
     pending_.reset();
@@ -90,6 +140,45 @@ class WavOutput : public AudioOutput {
   }
 
  private:
+  // Goes on from the samples already in the file, when it is a recording of this form; anything
+  // else (no file, another kind of file) is begun afresh. The samples are counted from the file's
+  // length, not its header, which a program killed while recording could not bring up to date.
+  void resume(const WavContinuation& continues) {
+    file_ = std::fopen(path_.c_str(), "r+b");
+    if (file_ == nullptr) return;
+    std::array<unsigned char, kHeaderBytes> header{};
+    const auto expected = wav_header(0);
+    const bool ours =
+        std::fread(header.data(), 1, header.size(), file_) == header.size() &&
+        std::equal(header.begin(), header.begin() + 4, expected.begin()) &&
+        std::equal(header.begin() + 8, header.begin() + 40, expected.begin() + 8);
+    if (!ours || std::fseek(file_, 0, SEEK_END) != 0) {
+      std::fclose(file_);
+      file_ = nullptr;
+      return;
+    }
+    origin_ = continues.origin;
+    // Samples without a time line to go on from are dropped; so is a half sample left by a
+    // program killed in the middle of one.
+    samples_ = origin_ ? (std::ftell(file_) - static_cast<long>(kHeaderBytes)) / 2 : 0;
+    if (::ftruncate(::fileno(file_), static_cast<off_t>(kHeaderBytes + samples_ * 2)) != 0) {
+      std::fclose(file_);
+      file_ = nullptr;
+      origin_.reset();
+      samples_ = 0;
+    }
+  }
+
+  void hand_over_recording() const {
+    if (!hand_over_) return;
+    const std::string origin =
+        origin_ ? std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     origin_->time_since_epoch())
+                                     .count())
+                : std::string("-");
+    ::setenv(kHandOverVariable, (origin + ":" + path_.string()).c_str(), 1);
+  }
+
   std::int64_t sample_index(TimePoint t) const {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t - *origin_).count();
     return (ns * kSampleRate + 500'000'000) / 1'000'000'000;
@@ -108,29 +197,42 @@ class WavOutput : public AudioOutput {
   }
 
   void write_header() {
-    const auto data_bytes = static_cast<std::uint32_t>(samples_ * 2);
+    const auto header = wav_header(static_cast<std::uint32_t>(samples_ * 2));
     std::fseek(file_, 0, SEEK_SET);
-    std::fputs("RIFF", file_);
-    put_le(file_, 36 + data_bytes, 4);
-    std::fputs("WAVEfmt ", file_);
-    put_le(file_, 16, 4);               // fmt chunk size
-    put_le(file_, 1, 2);                // PCM
-    put_le(file_, 1, 2);                // mono
-    put_le(file_, kSampleRate, 4);
-    put_le(file_, kSampleRate * 2, 4);  // bytes per second
-    put_le(file_, 2, 2);                // bytes per frame
-    put_le(file_, 16, 2);               // bits per sample
-    std::fputs("data", file_);
-    put_le(file_, data_bytes, 4);
+    std::fwrite(header.data(), 1, header.size(), file_);
     std::fseek(file_, 0, SEEK_END);
   }
 
-  std::FILE* file_;
+  std::filesystem::path path_;
+  std::FILE* file_ = nullptr;
   std::function<TimePoint()> now_;
+  bool hand_over_;                   // tells the programs this one starts where it stands
   std::optional<TimePoint> origin_;  // the file's time zero: the first tone's start
   std::optional<Tone> pending_;      // written when the next tone, a stop or the end comes
   std::int64_t samples_ = 0;
 };
+
+// The recording a program that started this one handed over, when it is of the same file.
+std::optional<WavContinuation> handed_over(const std::filesystem::path& file) {
+  const char* value = std::getenv(kHandOverVariable);
+  if (value == nullptr) return std::nullopt;
+  const std::string_view text = value;
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || text.substr(colon + 1) != file.string()) {
+    return std::nullopt;
+  }
+  WavContinuation continues;
+  const std::string origin(text.substr(0, colon));
+  if (origin != "-") {
+    char* end = nullptr;
+    errno = 0;
+    const long long ns = std::strtoll(origin.c_str(), &end, 10);
+    if (errno != 0 || end == origin.c_str() || *end != '\0') return std::nullopt;
+    continues.origin = TimePoint(std::chrono::duration_cast<Clock::duration>(
+        std::chrono::nanoseconds(ns)));
+  }
+  return continues;
+}
 
 // --- ALSA ---
 
@@ -280,8 +382,9 @@ class AlsaOutput : public AudioOutput {
 }  // namespace
 
 std::unique_ptr<AudioOutput> make_wav_output(const std::filesystem::path& file,
-                                             std::function<TimePoint()> now) {
-  return std::make_unique<WavOutput>(file, std::move(now));
+                                             std::function<TimePoint()> now,
+                                             std::optional<WavContinuation> continues) {
+  return std::make_unique<WavOutput>(file, std::move(now), continues, false);
 }
 
 std::unique_ptr<AudioOutput> make_audio_output() {
@@ -289,7 +392,8 @@ std::unique_ptr<AudioOutput> make_audio_output() {
   const std::string_view value = setting == nullptr ? std::string_view() : setting;
   if (value == "off") return std::make_unique<SilentOutput>();
   if (value.starts_with("wav:") && value.size() > 4) {
-    return make_wav_output(std::filesystem::path(value.substr(4)));
+    const std::filesystem::path file(value.substr(4));
+    return std::make_unique<WavOutput>(file, Clock::now, handed_over(file), true);
   }
 #ifdef FELT_HAVE_ALSA
   // "alsa:DEVICE" picks another ALSA device than the default one (a second card, "null").

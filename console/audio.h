@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "console/backend.h"
 
@@ -22,13 +23,24 @@ class AudioOutput {
 
 // From FELT_SOUND: "off", "wav:FILE", "alsa:DEVICE", or unset/anything else for the default sound
 // device (silent when none can be opened; nothing the sound layer says ever reaches the terminal).
+// A WAV recording runs across the programs it starts: each appends to the file the program before
+// it recorded, and corrects the header's sizes whenever it closes or stops the sound. A WAV file
+// that cannot be opened throws std::runtime_error: a recording asked for is never silently lost.
 std::unique_ptr<AudioOutput> make_audio_output();
+
+// A recording that goes on in the file: its time zero, once its first tone was recorded.
+struct WavContinuation {
+  std::optional<TimePoint> origin;
+};
 
 // Everything that would sound, written to `file` as a mono 16-bit PCM WAV instead: square waves
 // between each tone's start and end, silence between tones, the file starting with the first
 // tone. `now` is the clock stop() cuts the sounding tone at (the schedule's clock). The file is
-// complete after every stop() and on destruction; an unwritable file is silence.
+// complete after every stop() and on destruction. With `continues`, the samples already in the
+// file stay and the new ones follow on the same time line (a file that is no such recording is
+// begun afresh). A file that cannot be opened for writing throws std::runtime_error naming it.
 std::unique_ptr<AudioOutput> make_wav_output(const std::filesystem::path& file,
-                                             std::function<TimePoint()> now = Clock::now);
+                                             std::function<TimePoint()> now = Clock::now,
+                                             std::optional<WavContinuation> continues = {});
 
 }  // namespace felt

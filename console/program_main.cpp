@@ -3,9 +3,10 @@
 //
 // Exit statuses: 0 for a normal end or a finished script, the error number after a run-time
 // error, 3 after the "*Break*" stop (the code of Ctrl+C), 2 for a bad command line, 1 when the
-// terminal cannot be used, 70 for a fault of the program itself (an unexpected exception), 74
-// when what belongs on standard output could not be written there (after a run that would
-// otherwise have ended with 0).
+// terminal (or the WAV file FELT_SOUND names) cannot be used, 70 for a fault of the program
+// itself (an unexpected exception), 74 when what belongs on standard output could not be written
+// there (after a run that would otherwise have ended with 0), 75 when the table is already running
+// in this directory (try again once it has ended).
 #include "console/program_main.h"
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -24,6 +26,7 @@
 
 #include "console/console.h"
 #include "console/screen_dump.h"
+#include "console/table_lock.h"
 #include "console/terminal_backend.h"
 
 namespace felt {
@@ -35,7 +38,8 @@ constexpr const char* kCommonHelp =
     "  FELT_PACE=N         scales every pause and tone length (default 1; 0 = no waiting,\n"
     "                      2 = half speed)\n"
     "  FELT_SOUND=off      silences the speaker\n"
-    "  FELT_SOUND=wav:FILE writes every tone to the WAV file FILE\n"
+    "  FELT_SOUND=wav:FILE writes every tone to the WAV file FILE, one recording across the\n"
+    "                      programs started from this one\n"
     "  FELT_SOUND=alsa:DEVICE  plays on that ALSA device (default: the default device;\n"
     "                      silent when there is none)\n"
     "  FELT_DUMP=cells     scripted mode: dump the final screen as hex cells (code, attribute)\n"
@@ -80,6 +84,8 @@ std::optional<std::string> write_output(const std::string& text, bool output_mis
   }
   return std::nullopt;
 }
+
+constexpr int kStatusTableBusy = 75;  // the "temporary failure" of sysexits.h
 
 struct Ending {
   int status = 0;
@@ -141,6 +147,19 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
   // A file grown past the size limit must fail its write (EFBIG, reported as "Disk full" with
   // the previous statistics kept), not kill the program and leave the terminal raw.
   std::signal(SIGXFSZ, SIG_IGN);
+
+  // Before the terminal is touched: a refused table leaves it exactly as it was.
+  std::optional<TableLock> table;
+  if (!info.statistics_file.empty()) {
+    table.emplace(info.statistics_file);
+    if (table->state() == TableLock::State::busy) {
+      std::error_code ignored;
+      std::cerr << info.name << ": a " << info.name << " table is already running in "
+                << std::filesystem::current_path(ignored).string() << " (on its "
+                << info.statistics_file << "); end that one first\n";
+      return kStatusTableBusy;
+    }
+  }
 
   const Pacing pacing = Pacing::from_environment();
   const bool scripted = !stdin_is_terminal();

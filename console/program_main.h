@@ -14,6 +14,9 @@ class Console;
 struct ProgramInfo {
   std::string name;   // "craps"
   std::string help;   // usage text for --help
+  // A table's statistics file in the current directory ("CRAPS.DAT"), empty for other programs:
+  // the run holds the table's lock on it, and a second run of the same table there is refused.
+  std::string statistics_file = {};
 };
 
 int run_program(int argc, char** argv, const ProgramInfo& info,

@@ -24,12 +24,14 @@ constexpr const char* kHelp =
     "\n"
     "Files:\n"
     "  CRAPS.DAT    the statistics file, read and written in the current directory (the\n"
-    "               lobby creates a fresh one); lobby is started from beside this program\n";
+    "               lobby creates a fresh one); lobby is started from beside this program\n"
+    "  .CRAPS.DAT.lock  held while the table runs: a second craps in the same directory is\n"
+    "               refused (exit status 75)\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return felt::run_program(argc, argv, {"craps", kHelp}, [](felt::Console& con) {
+  return felt::run_program(argc, argv, {"craps", kHelp, "CRAPS.DAT"}, [](felt::Console& con) {
     felt::craps::CrapsGame game;
     felt::craps::run_craps(game, con);
   });

@@ -240,11 +240,12 @@ void enter_spots(KenoGame& game, Console& con, int c) {
   }
 
   if (card.spots[1] == 0) {
-    if (card.bet_amount > 0) {
-      card.spots = previous_spots;  // Esc at the first spot keeps the old spots
-    } else {
-      // Nothing at stake and nothing entered: the card is left without spots, and its count
-      // must say so, or a later bet would play a card that shows spots it does not hold.
+    if (card.bet_amount > 0) card.spots = previous_spots;  // Esc at the first spot keeps them
+    if (card.spots[1] == 0) {
+      // No spots, neither typed nor kept. Nothing can ever pay such a card, so nothing is
+      // staked on it either: every game would collect its bet for nothing. The count must say
+      // so too, or a later bet would play a card that shows spots it does not hold.
+      card.bet_amount = 0;
       card.spot_count = 0;
     }
   }

@@ -21,12 +21,14 @@ constexpr const char* kHelp =
     "\n"
     "Files:\n"
     "  KENO.DAT     the statistics file, read and written in the current directory (the\n"
-    "               lobby creates a fresh one); lobby is started from beside this program\n";
+    "               lobby creates a fresh one); lobby is started from beside this program\n"
+    "  .KENO.DAT.lock  held while the table runs: a second keno in the same directory is\n"
+    "               refused (exit status 75)\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return felt::run_program(argc, argv, {"keno", kHelp}, [](felt::Console& con) {
+  return felt::run_program(argc, argv, {"keno", kHelp, "KENO.DAT"}, [](felt::Console& con) {
     felt::keno::KenoGame game;
     felt::keno::run_keno(game, con);
   });

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/table_lock.h"
 #include "lobby/rules.h"
 
 namespace felt {
@@ -105,8 +106,17 @@ void write_fresh_statistics(Console& con, const LobbyEntry& entry) {
   con.close_files();
 }
 
-// Starts the entry's table; comes back only when its program cannot be found.
+// Starts the entry's table; comes back only when it already runs here or its program cannot be
+// found.
 void start_table(Console& con, const LobbyEntry& entry) {
+  // The table would refuse to run beside itself, but by then the lobby would be gone: say so here
+  // and stay. The question holds no lock, so nothing of it reaches the table started below.
+  if (table_running(std::string(entry.statistics_file))) {
+    con.beep();
+    show_message(con, "The " + std::string(entry.program) +
+                          " table is already running in this directory");
+    return;
+  }
   if (create_missing_statistics(con, entry)) {
     show_message(con, "Created " + std::string(entry.statistics_file) + " for a new table");
     // Long enough to read the line before the table's own screen replaces it.

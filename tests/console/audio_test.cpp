@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -151,6 +153,59 @@ TEST_F(WavCapture, StopCutsTheSoundingToneAndLeavesACompleteFile) {
   EXPECT_TRUE(none_silent(wav.samples, 4000 * ms, 4100 * ms));
 }
 
+// A program that starts another hands its recording over: the next one appends on the same time
+// line, so the silence between the two is kept and the header counts every sample.
+TEST_F(WavCapture, AContinuedRecordingFollowsOnItsTimeLine) {
+  {
+    auto out = open();
+    out->play_tone(440, t0, t0 + milliseconds(100));
+  }
+  std::ifstream in(file, std::ios::binary);
+  const std::string recorded{std::istreambuf_iterator<char>(in), {}};
+  in.close();
+  struct Case {
+    const char* what;
+    std::optional<std::string> before;  // the file's bytes; none: no file
+    std::size_t ms;                     // the length afterwards
+  };
+  const Case cases[] = {
+      {"a recording goes on", recorded, 400},
+      {"a half sample left by a killed program goes", recorded + '\x7f', 400},
+      {"a file that is no recording is begun afresh", std::string(100, 'x'), 100},
+      {"no file yet", std::nullopt, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(file);
+    if (c.before) std::ofstream(file, std::ios::binary) << *c.before;
+    {
+      auto out = make_wav_output(file, [this] { return now; }, WavContinuation{t0});
+      out->play_tone(880, t0 + milliseconds(300), t0 + milliseconds(400));
+    }
+    const Wav wav = read_wav(file);
+    const std::size_t ms = wav.rate / 1000;
+    ASSERT_EQ(wav.samples.size(), c.ms * ms);
+    EXPECT_EQ(wav.data_size, wav.samples.size() * 2);
+    EXPECT_EQ(wav.riff_size, 36 + wav.data_size);
+    EXPECT_EQ(fs::file_size(file), 44 + wav.data_size);
+    if (c.ms == 400) {
+      EXPECT_TRUE(none_silent(wav.samples, 0, 100 * ms));
+      EXPECT_TRUE(all_silent(wav.samples, 100 * ms, 300 * ms));
+      EXPECT_TRUE(none_silent(wav.samples, 300 * ms, 400 * ms));
+    }
+  }
+}
+
+TEST_F(WavCapture, AFileThatCannotBeWrittenIsAnError) {
+  const fs::path nowhere = dir / "no-such-directory" / "tones.wav";
+  try {
+    make_wav_output(nowhere);
+    ADD_FAILURE() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(nowhere.string()), std::string::npos) << e.what();
+  }
+}
+
 TEST_F(WavCapture, ChosenBySoundVariable) {
   const char* saved = getenv("FELT_SOUND");
   const std::string previous = saved ? saved : "";
@@ -161,6 +216,7 @@ TEST_F(WavCapture, ChosenBySoundVariable) {
   }
   if (saved) setenv("FELT_SOUND", previous.c_str(), 1);
   else unsetenv("FELT_SOUND");
+  unsetenv("FELT_SOUND_RECORDING");  // what this process would hand to a program it started
   const Wav wav = read_wav(file);
   EXPECT_EQ(wav.samples.size(), 100 * (wav.rate / 1000));
 }

@@ -47,6 +47,8 @@ TEST_F(BetEntry, AmountsAndTheirLimit) {
     Console console(b, Pacing{0.0});
     KenoGame g;
     g.cards[1].bet_amount = 3;
+    g.cards[1].spot_count = 1;  // a spot to keep: a card without spots stakes nothing
+    g.cards[1].spots[1] = 40;
     b.script(key::ch('a'));
     b.script_text(c.keys);
     try {
@@ -80,7 +82,7 @@ TEST_F(BetEntry, BetAndSpotsByKeys) {
 }
 
 TEST_F(BetEntry, JumpingToAnotherCard) {
-  backend.script_text("a" "c" "E" "4\r\x1b");
+  backend.script_text("a" "c" "E" "4\r" "9\r" "\x1b");
   run_until_script_ends();
   EXPECT_EQ(game.cards[1].bet_amount, 0);
   EXPECT_EQ(game.cards[3].bet_amount, 0);
@@ -129,14 +131,18 @@ TEST_F(BetEntry, TheFifteenthSpotEndsTheEntry) {
 TEST_F(BetEntry, EscAtTheFirstSpot) {
   struct Case {
     const char* what;
+    std::vector<int> before;  // the card's spots when its letter is pressed (bet 9)
     const char* bet_keys;
     std::vector<int> spots;
     int spot_count;
+    int bet;
   };
   const Case cases[] = {
-      {"with a bet the old spots stay", "5\r", {3, 4, 5}, 3},
+      {"with a bet the old spots stay", {3, 4, 5}, "5\r", {3, 4, 5}, 3, 5},
       // With nothing at stake the card is left without spots, and its count says so.
-      {"without a bet the spots go", "\r", {}, 0},
+      {"without a bet the spots go", {3, 4, 5}, "\r", {}, 0, 0},
+      // No spots to keep: a bet on the card could never be paid, so none stands.
+      {"a bet on a card without spots goes", {}, "10\r", {}, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -144,10 +150,10 @@ TEST_F(BetEntry, EscAtTheFirstSpot) {
     Console console(b, Pacing{0.0});
     KenoGame g;
     g.cards[4].bet_amount = 9;
-    g.cards[4].spot_count = 3;
-    g.cards[4].spots[1] = 3;
-    g.cards[4].spots[2] = 4;
-    g.cards[4].spots[3] = 5;
+    g.cards[4].spot_count = static_cast<Int16>(c.before.size());
+    for (std::size_t s = 0; s < c.before.size(); ++s) {
+      g.cards[4].spots[s + 1] = static_cast<Int16>(c.before[s]);
+    }
     g.cards[4].last_win = 27;
     b.script(key::ch('d'));
     b.script_text(c.bet_keys);
@@ -163,6 +169,7 @@ TEST_F(BetEntry, EscAtTheFirstSpot) {
     EXPECT_EQ(held, c.spots);
     EXPECT_EQ(g.cards[4].spot_count, c.spot_count);
     EXPECT_EQ(held_spots(g.cards[4]), g.cards[4].spot_count);
+    EXPECT_EQ(g.cards[4].bet_amount, c.bet);
     EXPECT_EQ(g.cards[4].last_win, 27) << "no spot entered: the last result stays";
   }
 }

@@ -117,7 +117,7 @@ const std::string kCardKeys =
     "a5\r" "7\r" "12\r" "33\r" "\x1b"        // A: 5 dollars on 7, 12 and 33
     "c20\r" "1\r2\r3\r4\r5\r6\r7\r8\r9\r10\r" "\x1b"  // C: 20 on ten spots
     "\x02" "Al\r"                             // Ctrl+B: B's player is Al
-    "e7\r" "\x1b"                             // E: a bet without spots
+    "e7\r" "\x1b"                             // E: a bet, then no spots: no bet stands
     "m1\r";                                   // M: fifteen spots, the last ends the entry
 
 std::string fifteen_spots() {
@@ -137,7 +137,7 @@ TEST_F(KenoProgram, GamesPlayedThenSavedWithY) {
   EXPECT_EQ(d.header(1), 13);
   EXPECT_EQ(d.header(4), games);  // games today
   EXPECT_EQ(d.header(5), games);  // games to date
-  const long long bets_per_game = 5 + 20 + 7 + 1;
+  const long long bets_per_game = 5 + 20 + 1;
   EXPECT_EQ(d.header(6), bets_per_game * games);
 
   const struct {
@@ -147,7 +147,7 @@ TEST_F(KenoProgram, GamesPlayedThenSavedWithY) {
   } cards[] = {
       {1, 5, {7, 12, 33}},
       {3, 20, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-      {5, 7, {}},
+      {5, 0, {}},
       {13, 1, {80, 79, 78, 77, 76, 75, 74, 73, 72, 71, 70, 69, 68, 67, 66}},
       {2, 0, {}},
   };
@@ -156,7 +156,7 @@ TEST_F(KenoProgram, GamesPlayedThenSavedWithY) {
     EXPECT_EQ(d.bet(c.card), c.bet);
     EXPECT_EQ(d.spots(c.card), c.spots);
   }
-  EXPECT_EQ(d.bank(5), -7 * games) << "a bet without spots loses every game";
+  EXPECT_EQ(d.bank(5), 0) << "a card that cannot win is not charged";
   EXPECT_EQ(d.names[0], "Card");
   EXPECT_EQ(d.names[1], "Al  ");
 

@@ -59,6 +59,7 @@ void enter_by_fields(Card& card, const CardAction& a) {
     card.spots.fill(0);  // nothing at stake and nothing entered: the card is cleared
     card.spot_count = 0;
   }
+  if (card.spots[1] == 0) card.bet_amount = 0;  // a card without spots stakes nothing
 }
 
 void type_action(Table& t, const CardAction& a, std::mt19937& rng) {

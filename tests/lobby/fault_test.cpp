@@ -60,6 +60,9 @@ std::set<std::string> entries(const fs::path& dir) {
 
 fs::path bin(const Game& g) { return fs::path(FELT_BIN_DIR) / g.program; }
 
+// The table's lock file, made beside the statistics file wherever the directory lets it.
+std::string lock_file(const Game& g) { return "." + std::string(g.file) + ".lock"; }
+
 // The report line of a run-time error: on standard error a line of its own; on the screen it is
 // written over what the row showed, so only its start is known.
 bool has_report(const std::string& text, const std::string& message, bool whole_line = true) {
@@ -235,8 +238,8 @@ TEST_F(Faults, BadStatisticsFileEndsWithItsReportAndStatus) {
     if (f.file) {
       EXPECT_EQ(read_bytes(dir / f.game->file), *f.file) << "the file is left alone";
     }
-    const std::set<std::string> expected =
-        f.file ? std::set<std::string>{f.game->file} : std::set<std::string>{};
+    std::set<std::string> expected{lock_file(*f.game)};
+    if (f.file) expected.insert(f.game->file);
     EXPECT_EQ(entries(dir), expected) << "nothing else is written";
   }
 }
@@ -299,7 +302,8 @@ TEST_F(Faults, FullDiskAtTheEndKeepsThePreviousFile) {
     EXPECT_TRUE(screen_has_report(o.screen, "Disk full")) << describe(o);
     EXPECT_TRUE(has_report(o.errors, "Disk full")) << describe(o);
     EXPECT_EQ(read_bytes(dir / c.game->file), previous);
-    EXPECT_EQ(entries(dir), std::set<std::string>{c.game->file}) << "no half-written file is left";
+    EXPECT_EQ(entries(dir), (std::set<std::string>{c.game->file, lock_file(*c.game)}))
+        << "no half-written file is left";
   }
 }
 
@@ -361,7 +365,7 @@ TEST_F(Faults, UnwritableDirectoryAtTheEndKeepsThePreviousFile) {
     EXPECT_TRUE(screen_has_report(o.screen, "Disk Write Protect")) << describe(o);
     EXPECT_TRUE(has_report(o.errors, "Disk Write Protect")) << describe(o);
     EXPECT_EQ(read_bytes(dir / g->file), previous);
-    EXPECT_EQ(entries(dir), std::set<std::string>{g->file});
+    EXPECT_EQ(entries(dir), std::set<std::string>{g->file}) << "not even a lock file";
     fs::permissions(dir, fs::perms::owner_all);
     fs::remove(dir / g->file);
     fs::remove_all(bin_dir);
