@@ -10,17 +10,11 @@
 #include <optional>
 #include <string>
 
+#include "console/key_codes.h"
+
 namespace felt {
 
 class Screen;
-
-// A key as the PC keyboard BIOS reports it: character code, and the scan code that matters only
-// when the character code is 0 (extended keys: F1 = 59 ... F10 = 68, cursor keys, Home, End ...).
-struct KeyEvent {
-  std::uint8_t code = 0;
-  std::uint8_t scan = 0;
-  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
-};
 
 using Clock = std::chrono::steady_clock;
 using TimePoint = Clock::time_point;

@@ -13,27 +13,6 @@
 
 namespace felt {
 
-// PC keys by name, for scripts.
-namespace key {
-inline constexpr KeyEvent ch(char c) { return {static_cast<std::uint8_t>(c), 0}; }
-inline constexpr KeyEvent ctrl(char letter) {
-  return {static_cast<std::uint8_t>((letter | 0x20) - 'a' + 1), 0};
-}
-inline constexpr KeyEvent f(int n) { return {0, static_cast<std::uint8_t>(58 + n)}; }
-inline constexpr KeyEvent kReturn{13, 28};
-inline constexpr KeyEvent kEsc{27, 1};
-inline constexpr KeyEvent kBackspace{8, 14};
-inline constexpr KeyEvent kTab{9, 15};
-inline constexpr KeyEvent kSpace{32, 57};
-inline constexpr KeyEvent kShiftTab{0, 15};
-inline constexpr KeyEvent kUp{0, 72};
-inline constexpr KeyEvent kDown{0, 80};
-inline constexpr KeyEvent kLeft{0, 75};
-inline constexpr KeyEvent kRight{0, 77};
-inline constexpr KeyEvent kHome{0, 71};
-inline constexpr KeyEvent kEnd{0, 79};
-}  // namespace key
-
 struct RecordedTone {
   double hertz;
   TimePoint start;

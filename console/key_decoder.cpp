@@ -12,22 +12,6 @@
 namespace felt {
 namespace {
 
-// PC scan codes of the extended keys (character code 0).
-constexpr std::uint8_t kScanF1 = 59;   // F1..F10 are 59..68
-constexpr std::uint8_t kScanShiftTab = 15;
-constexpr std::uint8_t kScanHome = 71;
-constexpr std::uint8_t kScanUp = 72;
-constexpr std::uint8_t kScanPageUp = 73;
-constexpr std::uint8_t kScanLeft = 75;
-constexpr std::uint8_t kScanRight = 77;
-constexpr std::uint8_t kScanEnd = 79;
-constexpr std::uint8_t kScanDown = 80;
-constexpr std::uint8_t kScanPageDown = 81;
-constexpr std::uint8_t kScanInsert = 82;
-constexpr std::uint8_t kScanDelete = 83;
-constexpr std::uint8_t kScanF11 = 133;
-constexpr std::uint8_t kScanF12 = 134;
-
 // A CSI or SS3 sequence with more bytes than this is garbage, not a key.
 constexpr std::size_t kMaxSequence = 32;
 
@@ -36,12 +20,10 @@ constexpr std::uint8_t kEscByte = 27;
 DecodeResult complete(KeyEvent key, std::size_t length) {
   return {DecodeStatus::complete, key, length};
 }
-DecodeResult extended(std::uint8_t scan, std::size_t length) {
-  return complete({0, scan}, length);
-}
+DecodeResult function_key(int n, std::size_t length) { return complete(key::f(n), length); }
 DecodeResult unknown(std::size_t length) { return {DecodeStatus::unknown, {}, length}; }
 DecodeResult need_more() { return {DecodeStatus::need_more, {}, 0}; }
-DecodeResult esc_key() { return complete({kEscByte, 1}, 1); }
+DecodeResult esc_key() { return complete(key::kEsc, 1); }
 
 std::uint8_t byte_at(std::string_view bytes, std::size_t i) {
   return static_cast<std::uint8_t>(bytes[i]);
@@ -51,18 +33,18 @@ std::uint8_t byte_at(std::string_view bytes, std::size_t i) {
 KeyEvent single_byte_key(std::uint8_t b) {
   switch (b) {
     case 13:
-      return {13, 28};
+      return key::kReturn;
     // LF (10) is Ctrl+J, not Return: keno names card J's player with it. The terminal is put in
     // raw mode without CR-to-NL mapping, so Return itself always arrives as CR.
     case 8:
     case 127:  // most terminals send DEL for Backspace
-      return {8, 14};
+      return key::kBackspace;
     case 9:
-      return {9, 15};
+      return key::kTab;
     case 27:
-      return {27, 1};
+      return key::kEsc;
     case 32:
-      return {32, 57};
+      return key::kSpace;
     case 0:    // Ctrl+Space / Ctrl+@: on the PC, Ctrl+2, an extended key
       return {0, 3};
     default:
@@ -74,17 +56,17 @@ KeyEvent single_byte_key(std::uint8_t b) {
 // some terminals put before an unmodified key).
 DecodeResult letter_key(std::uint8_t final_byte, std::size_t length) {
   switch (final_byte) {
-    case 'A': return extended(kScanUp, length);
-    case 'B': return extended(kScanDown, length);
-    case 'C': return extended(kScanRight, length);
-    case 'D': return extended(kScanLeft, length);
-    case 'H': return extended(kScanHome, length);
-    case 'F': return extended(kScanEnd, length);
-    case 'P': return extended(kScanF1, length);
-    case 'Q': return extended(kScanF1 + 1, length);
-    case 'R': return extended(kScanF1 + 2, length);
-    case 'S': return extended(kScanF1 + 3, length);
-    case 'Z': return extended(kScanShiftTab, length);
+    case 'A': return complete(key::kUp, length);
+    case 'B': return complete(key::kDown, length);
+    case 'C': return complete(key::kRight, length);
+    case 'D': return complete(key::kLeft, length);
+    case 'H': return complete(key::kHome, length);
+    case 'F': return complete(key::kEnd, length);
+    case 'P': return function_key(1, length);
+    case 'Q': return function_key(2, length);
+    case 'R': return function_key(3, length);
+    case 'S': return function_key(4, length);
+    case 'Z': return complete(key::kShiftTab, length);
     default: return unknown(length);
   }
 }
@@ -93,19 +75,19 @@ DecodeResult letter_key(std::uint8_t final_byte, std::size_t length) {
 DecodeResult tilde_key(int n, std::size_t length) {
   switch (n) {
     case 1:
-    case 7: return extended(kScanHome, length);
+    case 7: return complete(key::kHome, length);
     case 4:
-    case 8: return extended(kScanEnd, length);
-    case 2: return extended(kScanInsert, length);
-    case 3: return extended(kScanDelete, length);
-    case 5: return extended(kScanPageUp, length);
-    case 6: return extended(kScanPageDown, length);
+    case 8: return complete(key::kEnd, length);
+    case 2: return complete(key::kInsert, length);
+    case 3: return complete(key::kDelete, length);
+    case 5: return complete(key::kPageUp, length);
+    case 6: return complete(key::kPageDown, length);
     case 11: case 12: case 13: case 14: case 15:
-      return extended(static_cast<std::uint8_t>(kScanF1 + n - 11), length);
+      return function_key(1 + n - 11, length);
     case 17: case 18: case 19: case 20: case 21:
-      return extended(static_cast<std::uint8_t>(kScanF1 + 5 + n - 17), length);
-    case 23: return extended(kScanF11, length);
-    case 24: return extended(kScanF12, length);
+      return function_key(6 + n - 17, length);
+    case 23: return complete(key::kF11, length);
+    case 24: return complete(key::kF12, length);
     default: return unknown(length);
   }
 }
@@ -119,7 +101,7 @@ DecodeResult decode_csi(std::string_view bytes, bool input_ended) {
   if (byte_at(bytes, i) == '[') {
     if (bytes.size() <= 3) return input_ended ? esc_key() : need_more();
     const std::uint8_t f = byte_at(bytes, 3);
-    if (f >= 'A' && f <= 'E') return extended(static_cast<std::uint8_t>(kScanF1 + f - 'A'), 4);
+    if (f >= 'A' && f <= 'E') return function_key(1 + f - 'A', 4);
     return unknown(f >= 0x20 && f < 0x7F ? 4 : 3);
   }
 
@@ -170,7 +152,7 @@ DecodeResult decode_ss3(std::string_view bytes, bool input_ended) {
   if (i != 2) return unknown(i + 1);
   // The numeric keypad in application mode (left on by some other program): Enter, digits
   // and operators, as with Num Lock on.
-  if (final_byte == 'M') return complete({13, 28}, 3);
+  if (final_byte == 'M') return complete(key::kReturn, 3);
   if (final_byte >= 'p' && final_byte <= 'y') {
     return complete({static_cast<std::uint8_t>('0' + final_byte - 'p'), 0}, 3);
   }
@@ -230,7 +212,7 @@ DecodeResult decode_key(std::string_view bytes, bool input_ended) {
   switch (byte_at(bytes, 1)) {
     case '[': return decode_csi(bytes, input_ended);
     case 'O': return decode_ss3(bytes, input_ended);
-    case '\t': return extended(kScanShiftTab, 2);  // the Linux console's Shift+Tab
+    case '\t': return complete(key::kShiftTab, 2);  // the Linux console's Shift+Tab
     default:
       // ESC before anything that starts no sequence (another ESC, a letter typed right after)
       // is the Esc key; the next byte is a key of its own.

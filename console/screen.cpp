@@ -14,19 +14,13 @@
 #include <algorithm>
 
 #include "console/error.h"
+#include "console/text_codes.h"
 
 namespace felt {
 
 namespace {
 
 constexpr std::uint8_t kBlank = 32;
-constexpr std::uint8_t kBell = 7;
-constexpr std::uint8_t kTab = 9;
-constexpr std::uint8_t kLineFeed = 10;
-constexpr std::uint8_t kFormFeed = 12;
-constexpr std::uint8_t kCarriageReturn = 13;
-constexpr std::uint8_t kCursorRight = 28;
-constexpr std::uint8_t kCursorLeft = 29;
 // A carriage return inside a key text would move the cursor; the key line shows code 27 instead.
 constexpr std::uint8_t kReturnGlyph = 27;
 
@@ -96,17 +90,17 @@ void Screen::put_bytes(std::string_view bytes) {
 
 void Screen::put_control_or_last_column(std::uint8_t c) {
   switch (c) {
-    case kBell:
+    case control::kBell:
       ++pending_beeps_;
       return;
-    case kCarriageReturn:
-    case kLineFeed:
+    case control::kCarriageReturn:
+    case control::kLineFeed:
       new_line();
       return;
-    case kFormFeed:
+    case control::kFormFeed:
       clear_screen();
       return;
-    case kCursorLeft:
+    case control::kCursorLeft:
       if (column_ > 1) {
         --column_;
       } else if (row_ > 1) {
@@ -114,10 +108,10 @@ void Screen::put_control_or_last_column(std::uint8_t c) {
         column_ = kColumns;
       }
       return;
-    case kCursorRight:
+    case control::kCursorRight:
       if (++column_ > kColumns) new_line();
       return;
-    case kTab:
+    case control::kTab:
       do {
         put_byte(kBlank);
       } while ((column_ - 1) % 8 != 0);
@@ -187,7 +181,7 @@ void Screen::draw_key_line() {
     int column = first + 1;
     for (std::size_t i = 0; i < text.size() && i < static_cast<std::size_t>(kKeyLabelShown); ++i) {
       std::uint8_t code = static_cast<std::uint8_t>(text[i]);
-      if (code == kCarriageReturn) code = kReturnGlyph;
+      if (code == control::kCarriageReturn) code = kReturnGlyph;
       set_cell(kKeyLineRow, column++, code, label_attr);
     }
     for (; column < first + kKeyFieldWidth; ++column) set_cell(kKeyLineRow, column, kBlank, attr_);

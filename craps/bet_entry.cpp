@@ -11,6 +11,7 @@
 #include <string>
 
 #include "console/number_format.h"
+#include "console/text_codes.h"
 #include "craps/craps.h"
 #include "craps/tables.h"
 
@@ -18,12 +19,10 @@ namespace felt::craps {
 namespace {
 
 constexpr int kMaxAmount = 500;        // the house limit on box spots, and the field's ceiling
-constexpr Single kSmallLimit = 50;     // every spot but the box spots
-constexpr char kCursorLeft = 29;
 constexpr std::uint8_t kDownArrow = 25;
 
-bool is_come_spot(int spot) { return spot == 1 || spot == 8; }
-bool is_line_spot(int spot) { return spot == 17 || spot == 20; }
+// The bet code as the entry reads it: cut to a whole number, which may name no spot.
+Spot code_spot(const PlayerRecord& r) { return Spot{static_cast<int>(r.bet_code)}; }
 
 struct Entry {
   CrapsGame& game;
@@ -32,7 +31,7 @@ struct Entry {
   PlayerRecord& r;
   int row;
   std::string letter;
-  int marker_spot = 15;
+  Spot marker_spot = Spot::field;
   Single amount_before = 0;  // put back by Esc
 };
 
@@ -42,15 +41,15 @@ void write_at(Console& con, int row, int column, std::string_view text) {
 }
 
 void draw_marker(Entry& e, std::string_view glyph) {
-  e.con.move_cursor(spot_row[e.marker_spot],
-                    static_cast<int>(spot_column[e.marker_spot] + 0.5f));
+  const int spot = number(e.marker_spot);
+  e.con.move_cursor(spot_row[spot], static_cast<int>(spot_column[spot] + 0.5f));
   e.con.write_text(glyph);
 }
 
 bool locked(const Entry& e) {
   const PlayerRecord& r = e.r;
-  const int spot = e.marker_spot;
-  const int code = static_cast<int>(r.bet_code);
+  const Spot spot = e.marker_spot;
+  const Spot code = code_spot(r);
   if (r.placed_since_roll == 0 && r.hardway_flag != 0 && is_hardway_spot(code)) return true;
   if (e.game.point > 0 && is_line_spot(spot)) return true;
   if (r.come_roll > 0 && r.placed_since_roll == 0 && is_come_spot(code)) return true;
@@ -60,7 +59,7 @@ bool locked(const Entry& e) {
 
 void closing_steps(Entry& e) {
   Console& con = e.con;
-  con.set_colors(15, 0);
+  con.set_colors(color::kBrightWhite, color::kBlack);
   con.move_cursor(e.row, 30);
   con.write_text("Bet $");
   con.write_formatted("###", e.r.bet_amount);
@@ -74,12 +73,12 @@ enum class AmountResult { accepted, escaped, cancelled };
 // with a fresh field.
 AmountResult amount_entry(Entry& e) {
   Console& con = e.con;
-  con.set_colors(30, 0);
+  con.set_colors(color::blinking(color::kYellow), color::kBlack);
   write_at(con, e.row, 8, e.letter);
-  con.set_colors(15, 0);
+  con.set_colors(color::kBrightWhite, color::kBlack);
   con.move_cursor(16, 1);
   con.write_spaces(59);
-  con.set_colors(30, 0);
+  con.set_colors(color::blinking(color::kYellow), color::kBlack);
   con.move_cursor(16, 37);
   con.write_char(kDownArrow);
   write_at(con, 15, 14, "Terminate entry with <Return> key");
@@ -87,26 +86,26 @@ AmountResult amount_entry(Entry& e) {
   for (;;) {
     std::string entry_text;
     con.move_cursor(e.row, 35);
-    con.write_text(std::string("___") + std::string(3, kCursorLeft));
-    con.set_colors(15, 0);
+    con.write_text(std::string("___") + std::string(3, control::kCursorLeft));
+    con.set_colors(color::kBrightWhite, color::kBlack);
     flush_keyboard(con);
     bool accept = false;
     while (!accept) {
-      const std::string key = con.wait_key();
-      const unsigned char c = static_cast<unsigned char>(key[0]);
-      if (c == 13) {
+      const std::string pressed = con.wait_key();
+      const unsigned char c = static_cast<unsigned char>(pressed[0]);
+      if (pressed == key::text(key::kReturn)) {
         accept = true;
-      } else if (c == 27) {
+      } else if (pressed == key::text(key::kEsc)) {
         return AmountResult::escaped;
-      } else if (key == function_key[9]) {
+      } else if (pressed == key::text(key::f(9))) {
         return AmountResult::cancelled;
       } else if (c < '0' || c > '9') {
         con.beep();
       } else {
-        con.write_text(key.substr(0, 1));
-        entry_text += key[0];
+        con.write_text(pressed.substr(0, 1));
+        entry_text += pressed[0];
         if (entry_text.size() == 4) {
-          con.write_text(std::string(1, kCursorLeft) + " ");
+          con.write_text(std::string{control::kCursorLeft, ' '});
           entry_text.resize(3);
           accept = true;
         }
@@ -124,56 +123,55 @@ AmountResult amount_entry(Entry& e) {
   }
 }
 
-// The key's movement request: 28 next spot, 29 previous, 1/8/17/20 that spot; `home`/`end` for
-// those keys (the keypad's 7 and 1 count as them). 0 for a key that does nothing.
+// What a key does to the marker: a step to the next or the previous spot, a jump to a spot, or
+// nothing.
 struct Move {
-  int code = 0;
-  bool home = false;
-  bool end = false;
+  enum class Kind { none, next, previous, jump };
+  Kind kind = Kind::none;
+  Spot to = Spot::none;  // for a jump
 };
 
-Move decode_move(const std::string& key) {
-  if (key == function_key[6]) return {17};
-  if (key == function_key[5]) return {20};
-  if (key == function_key[3]) return {1};
-  if (key == function_key[4]) return {8};
-  if (key == key_left || key == key_up) return {29};
-  if (key == key_right || key == key_down) return {28};
-  if (key == key_end) return {0, false, true};
-  if (key == key_home) return {0, true, false};
-  const int c = static_cast<unsigned char>(key[0]);
-  if (c < 28) return {};
-  if (c == '4' || c == '8') return {29};
-  if (c == '2' || c == '6') return {28};
-  if (c == '7') return {1, true, false};
-  if (c == '1') return {1, false, true};
-  if (c > 29) return {};
-  return {c};
+Move decode_move(const std::string& pressed) {
+  using enum Move::Kind;
+  if (pressed == key::text(key::f(6))) return {jump, Spot::dont_pass};
+  if (pressed == key::text(key::f(5))) return {jump, Spot::pass_line};
+  if (pressed == key::text(key::f(3))) return {jump, Spot::come};
+  if (pressed == key::text(key::f(4))) return {jump, Spot::dont_come};
+  if (pressed == key::text(key::kLeft) || pressed == key::text(key::kUp)) return {previous};
+  if (pressed == key::text(key::kRight) || pressed == key::text(key::kDown)) return {next};
+  // End and Home go to the last and the first spot.
+  if (pressed == key::text(key::kEnd)) return {jump, Spot::box_cars};
+  if (pressed == key::text(key::kHome)) return {jump, Spot::come};
+  // The numeric keypad with Num Lock on, and the two control characters that move the cursor.
+  switch (pressed[0]) {
+    case '4': case '8': case control::kCursorLeft: return {previous};
+    case '2': case '6': case control::kCursorRight: return {next};
+    case '7': return {jump, Spot::come};      // Home
+    case '1': return {jump, Spot::box_cars};  // End
+    default: return {};
+  }
 }
 
-int moved_spot(int spot, Move m) {
-  if (m.end) {
-    spot = 28;
-    m.code = 28;
-  } else if (m.home) {
-    spot = 2;
-    m.code = 29;
+Spot moved_spot(Spot spot, Move m) {
+  switch (m.kind) {
+    case Move::Kind::next: return next_spot(spot);
+    case Move::Kind::previous: return previous_spot(spot);
+    case Move::Kind::jump: return m.to;
+    case Move::Kind::none: break;
   }
-  if (m.code == 28) return spot == 29 ? 1 : spot + 1;
-  if (m.code == 29) return spot == 1 ? 29 : spot - 1;
-  return m.code;
+  return spot;
 }
 
 void illegal_bet(Entry& e) {
-  e.con.set_colors(30, 0);
+  e.con.set_colors(color::blinking(color::kYellow), color::kBlack);
   write_at(e.con, 17, 61, "*ILLEGAL BET/RE-DO");
   e.con.beep();
-  e.con.set_colors(2, 0);
+  e.con.set_colors(color::kGreen, color::kBlack);
 }
 
 void place(Entry& e) {
   store_bet(e.game, e.p, e.marker_spot);
-  e.con.set_colors(15, 0);
+  e.con.set_colors(color::kBrightWhite, color::kBlack);
   write_at(e.con, e.row, 10, label_table[static_cast<int>(e.r.bet_code)]);
 }
 
@@ -185,9 +183,9 @@ void marker_placement(Entry& e) {
     con.write_text(" ");
     con.move_cursor(20, 60);
     con.write_spaces(19);
-    con.set_colors(2, 0);
+    con.set_colors(color::kGreen, color::kBlack);
     for (int k = 0; k < 5; ++k) write_at(con, 18 + k, 61, label_table[36 + k]);
-    con.set_colors(12, 0);
+    con.set_colors(color::kLightRed, color::kBlack);
     con.move_cursor(15, 1);
     con.write_char(201);
     con.write_text("Use cursor movement keys to place marker at the position");
@@ -198,40 +196,41 @@ void marker_placement(Entry& e) {
     con.write_text("directly below the bet of your choice / Press <RETURN>");
     con.write_char(205);
     con.write_char(188);
-    con.set_colors(30, 0);
+    con.set_colors(color::blinking(color::kYellow), color::kBlack);
     con.play_tone(100, 1);
     draw_marker(e, marker);
     flush_keyboard(con);
 
     bool placing = false;
     while (!placing) {
-      const std::string key = con.wait_key();
-      if (key[0] == 13) {
+      const std::string pressed = con.wait_key();
+      if (pressed == key::text(key::kReturn)) {
         placing = true;
         continue;
       }
       con.move_cursor(17, 60);
       con.write_spaces(19);
-      if (key[0] == 27) {
+      if (pressed == key::text(key::kEsc)) {
         e.r.bet_amount = e.amount_before;
         return;
       }
-      const Move m = decode_move(key);
-      if (m.code == 0 && !m.home && !m.end) continue;
+      const Move m = decode_move(pressed);
+      if (m.kind == Move::Kind::none) continue;
       draw_marker(e, " ");
       e.marker_spot = moved_spot(e.marker_spot, m);
       draw_marker(e, marker);
     }
 
-    const int spot = e.marker_spot;
-    if ((is_come_spot(spot) || spot > kBoxSpots) && e.r.bet_amount > kSmallLimit) {
-      con.set_colors(31, 0);
+    const Spot spot = e.marker_spot;
+    const Single limit = static_cast<Single>(house_limit(spot));
+    if (e.r.bet_amount > limit) {
+      con.set_colors(color::blinking(color::kBrightWhite), color::kBlack);
       write_at(con, 25, 3,
                "$ 5O.OO IS THE HOUSE LIMIT EXCEPT FOR BOX # OR PLACE BETS WHICH IS $ 5OO.OO");
       con.beep();
       con.play_tone(50, 40);
       con.busy_pause(15000, CounterKind::single);
-      e.r.bet_amount = kSmallLimit;
+      e.r.bet_amount = limit;
     }
     if ((e.game.point == 0 && is_come_spot(spot)) || (e.game.point > 0 && is_line_spot(spot))) {
       illegal_bet(e);
@@ -246,7 +245,7 @@ void marker_placement(Entry& e) {
 
 // The bet now lies on `spot` with the stored amount: set the fields of its kind and clear those
 // of the others, so that no field of an earlier bet outlives it.
-void store_bet(CrapsGame& game, int player, int spot) {
+void store_bet(CrapsGame& game, int player, Spot spot) {
   PlayerRecord& r = game.players[player];
   const bool bet = r.bet_amount != 0;
   r.come_roll = 0;
@@ -261,10 +260,10 @@ void store_bet(CrapsGame& game, int player, int spot) {
     r.come_roll = static_cast<Single>(game.shooter_rolls + 1);
     r.placed_since_roll = -1;
   } else if (bet && is_box_spot(spot)) {
-    r.box_number = spot_box_value[spot];
+    r.box_number = spot_box_value[number(spot)];
     r.placed_since_roll = -1;
   }
-  r.bet_code = bet ? static_cast<Single>(spot) : 0;
+  r.bet_code = bet ? static_cast<Single>(number(spot)) : 0;
 }
 
 void bet_entry(CrapsGame& game, Console& con, int player) {
@@ -274,19 +273,20 @@ void bet_entry(CrapsGame& game, Console& con, int player) {
   con.write_spaces(79);
   con.move_cursor(15, 1);
   con.write_spaces(59);
-  con.set_colors(2, 0);
+  con.set_colors(color::kGreen, color::kBlack);
   write_at(con, 25, 4, "HOUSE LIMITS : $ 5OO.OO BOX NUMBER OR PLACE BETS / $ 5O.00 ALL OTHER BETS");
   write_at(con, 20, 60, std::string(" ") + std::string(label_table[31]));
-  e.marker_spot = static_cast<int>(e.r.bet_code);
+  // The marker starts on the bet's spot, or on the field.
+  e.marker_spot = code_spot(e.r);
   con.play_tone(100, 1);
   write_at(con, 22, 60, std::string(" ") + std::string(label_table[33]));
-  if (e.marker_spot < 1 || e.marker_spot > kSpots) e.marker_spot = 15;
+  if (number(e.marker_spot) < 1 || number(e.marker_spot) > kSpots) e.marker_spot = Spot::field;
 
   if (locked(e)) {
-    con.set_colors(30, 0);
+    con.set_colors(color::blinking(color::kYellow), color::kBlack);
     write_at(con, 17, 62, "#" + e.letter + " BET LOCKED IN");
     con.beep();
-    con.set_colors(2, 0);
+    con.set_colors(color::kGreen, color::kBlack);
     closing_steps(e);
     return;
   }

@@ -32,7 +32,7 @@ void draw_die(CrapsGame& game, Console& con, int die);
 void bet_entry(CrapsGame& game, Console& con, int player);
 // Stores the player's bet_amount on `spot` the way placing it does: the fields of the spot's kind
 // are set and those of the other kinds cleared; an amount of 0 leaves no bet.
-void store_bet(CrapsGame& game, int player, int spot);
+void store_bet(CrapsGame& game, int player, Spot spot);
 
 // Roster, house panel, end (roster.cpp, house_panel.cpp, end_of_game.cpp)
 void name_player(CrapsGame& game, Console& con, int player);

@@ -4,6 +4,7 @@
 // elsewhere). Also draw_die, which the layout uses too.
 #include "craps/dice.h"
 
+#include "console/text_codes.h"
 #include "craps/craps.h"
 #include "craps/tables.h"
 
@@ -37,7 +38,7 @@ void dice_passed_tones(Console& con) {
 }  // namespace
 
 void draw_die(CrapsGame& game, Console& con, int die) {
-  con.set_colors(0, 7);
+  con.set_colors(color::kBlack, color::kWhite);
   const int face = game.dice_work[static_cast<std::size_t>(die)];
   const int left = die == 1 ? kLeftDieColumn : kRightDieColumn;
   for (int r = 1; r <= 3; ++r) {
@@ -50,7 +51,7 @@ void draw_die(CrapsGame& game, Console& con, int die) {
     }
     con.write_text(" ");
   }
-  con.set_colors(15, 0);
+  con.set_colors(color::kBrightWhite, color::kBlack);
 }
 
 DiceFaces roll_dice(CrapsGame& game, Console& con) {
@@ -79,7 +80,7 @@ DiceFaces roll_dice(CrapsGame& game, Console& con) {
 }
 
 void show_roll_counters(Console& con, const RollOutcome& roll) {
-  con.set_colors(2, 0);
+  con.set_colors(color::kGreen, color::kBlack);
   con.move_cursor(15, 66);
   con.write_formatted("##", roll.roll_number);
   con.move_cursor(15, 72);
@@ -89,14 +90,14 @@ void show_roll_counters(Console& con, const RollOutcome& roll) {
 void show_shooter_decision(Console& con, const RollOutcome& roll) {
   switch (roll.shooter) {
     case ShooterOutcome::natural:
-      con.set_colors(15, 0);
+      con.set_colors(color::kBrightWhite, color::kBlack);
       con.play_tone(220, 5);
       con.play_tone(440, 5);
       con.move_cursor(5, 62);
       con.write_text("  SHOOTER  WINS  ");
       break;
     case ShooterOutcome::craps:
-      con.set_colors(15, 0);
+      con.set_colors(color::kBrightWhite, color::kBlack);
       dice_passed_tones(con);
       con.move_cursor(5, 62);
       con.write_text("    C R A P S    ");
@@ -106,7 +107,7 @@ void show_shooter_decision(Console& con, const RollOutcome& roll) {
       con.write_text(" MADE YOUR POINT ");
       break;
     case ShooterOutcome::seven_out:
-      con.set_colors(15, 0);
+      con.set_colors(color::kBrightWhite, color::kBlack);
       con.move_cursor(5, 62);
       con.write_text("    C R A P S    ");
       dice_passed_tones(con);
@@ -131,7 +132,7 @@ void roll_sequence(CrapsGame& game, Console& con) {
   con.move_cursor(16, 1);
   con.write_spaces(59);
 
-  con.set_colors(2, 0);
+  con.set_colors(color::kGreen, color::kBlack);
   con.move_cursor(5, 62);
   con.write_spaces(17);
   con.move_cursor(25, 1);
@@ -139,9 +140,9 @@ void roll_sequence(CrapsGame& game, Console& con) {
 
   con.move_cursor(5, 62);
   if (game.point == 0 && game.new_shooter_due == 0) {
-    con.set_colors(16, 2);
+    con.set_colors(color::blinking(color::kBlack), color::kGreen);
     con.write_text("   COMING  OUT   ");
-    con.set_colors(2, 0);
+    con.set_colors(color::kGreen, color::kBlack);
   } else if (game.point == 0 && game.new_shooter_due == 1) {
     con.write_text("   NEW SHOOTER   ");
     con.play_tone(220, 5);
@@ -158,7 +159,7 @@ void roll_sequence(CrapsGame& game, Console& con) {
   const RollOutcome roll = play_roll(game, faces.die1, faces.die2);
   show_roll(con, roll);
   show_player_lines(game, con);
-  con.set_colors(15, 0);
+  con.set_colors(color::kBrightWhite, color::kBlack);
 }
 
 }  // namespace felt::craps

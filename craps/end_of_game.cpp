@@ -25,9 +25,9 @@ void end_game(CrapsGame& game, Console& con) {
   con.play_tone(110, 10);
   // No flush before this wait: a key typed ahead answers the question.
   for (;;) {
-    const std::string key = con.wait_key();
-    const std::string answer = key.substr(0, 1);
-    if (key[0] == 27) return;
+    const std::string pressed = con.wait_key();
+    const std::string answer = pressed.substr(0, 1);
+    if (pressed == key::text(key::kEsc)) return;
     if (answer == "N" || answer == "n") {
       game.scores_saved = 0;
       leave(game, con, answer);

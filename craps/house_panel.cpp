@@ -1,12 +1,13 @@
 // The operator's figures (F1 at the betting wait): dollars bet, profit to date and as a share of
 // the dollars bet, today's profit or loss, games today and to date. Shown over the prompt rows and
 // the help column until any key; it changes nothing.
+#include "console/text_codes.h"
 #include "craps/craps.h"
 
 namespace felt::craps {
 
 void show_house_panel(CrapsGame& game, Console& con) {
-  con.set_colors(12, 0);
+  con.set_colors(color::kLightRed, color::kBlack);
   for (int row = 17; row <= 24; ++row) {
     con.move_cursor(row, 60);
     con.write_spaces(19);

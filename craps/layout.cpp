@@ -3,6 +3,7 @@
 // Afterwards only the roll, the betting wait and the bet entry rewrite their own fields.
 #include <string>
 
+#include "console/text_codes.h"
 #include "craps/craps.h"
 #include "craps/dice.h"
 
@@ -42,7 +43,7 @@ void draw_frame(Console& con) {
 }
 
 void draw_come_rows(Console& con) {
-  con.set_colors(0, 7);
+  con.set_colors(color::kBlack, color::kWhite);
   text_at(con, 2, 2, "   C O M E   ");
   text_at(con, 4, 2, " Don't  Come ");
   struct Box { int column; Int16 number; };
@@ -58,7 +59,7 @@ void draw_come_rows(Console& con) {
 }
 
 void draw_field(Console& con) {
-  con.set_colors(2, 0);
+  con.set_colors(color::kGreen, color::kBlack);
   text_at(con, 6, 2, "2 Pays Double");
   text_at(con, 6, 44, "12 Pays Triple");
   text_at(con, 8, 23, "F  I  E  L  D");
@@ -74,7 +75,7 @@ void draw_field(Console& con) {
 }
 
 void draw_centre_and_line_bets(Console& con) {
-  con.set_colors(0, 7);
+  con.set_colors(color::kBlack, color::kWhite);
   text_at(con, 10, 2, " BIG 6 ");
   text_at(con, 10, 13, "    Don't Pass Bar    ");
   text_at(con, 10, 39, " Any Seven 5 for 1 ");
@@ -84,13 +85,13 @@ void draw_centre_and_line_bets(Console& con) {
 }
 
 void draw_propositions(Console& con) {
-  con.set_colors(0, 7);
+  con.set_colors(color::kBlack, color::kWhite);
   text_at(con, 10, 61, " 4    8 for 1  10 ");
   text_at(con, 12, 61, " 6   10 for 1   8 ");
   text_at(con, 14, 61, " 2   30 for 1  12 ");
   text_at(con, 7, 61, " 3   15 for 1  11 ");
   // Green blanks cut each white strip into its two numbers and the odds between them.
-  con.set_colors(2, 0);
+  con.set_colors(color::kGreen, color::kBlack);
   for (int row = 7; row <= 14; ++row) {
     text_at(con, row, 64, " ");
     text_at(con, row, 75, " ");
@@ -108,7 +109,7 @@ void draw_dice(CrapsGame& game, Console& con) {
 }
 
 void draw_notices(const CrapsGame& game, Console& con) {
-  con.set_colors(2, 0);
+  con.set_colors(color::kGreen, color::kBlack);
   if (game.point > 0) {
     text_at(con, 1, 62, "YOUR POINT IS ");
     con.write_formatted("###", game.point);
@@ -129,7 +130,7 @@ void draw_notices(const CrapsGame& game, Console& con) {
 
 void draw_table(CrapsGame& game, Console& con) {
   con.clear_screen();
-  con.set_colors(15, 0);
+  con.set_colors(color::kBrightWhite, color::kBlack);
   draw_frame(con);
   draw_come_rows(con);
   draw_field(con);

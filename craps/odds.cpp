@@ -22,24 +22,24 @@ constexpr int kPlayer = 1;
 constexpr Single kStake = 10;  // within every spot's house limit; figures are per dollar
 constexpr int kOutcomes = 36;
 
-bool on_table(const PlayerRecord& r) { return spot_of(r) != 0 && r.bet_amount > 0; }
+bool on_table(const PlayerRecord& r) { return spot_of(r) != Spot::none && r.bet_amount > 0; }
 
 // Come and don't come need a point, the line bets a come-out, as the bet entry allows them.
-bool spot_open(const CrapsGame& game, int spot) {
-  if (spot == 1 || spot == 8) return game.point != 0;
-  if (spot == 17 || spot == 20) return game.point == 0;
+bool spot_open(const CrapsGame& game, Spot spot) {
+  if (is_come_spot(spot)) return game.point != 0;
+  if (is_line_spot(spot)) return game.point == 0;
   return true;
 }
 
 // The bet entry's own storing step, for the one player of the scratch table.
-void place_bet(CrapsGame& game, int spot) {
+void place_bet(CrapsGame& game, Spot spot) {
   game.players[kPlayer].bet_amount = kStake;
   store_bet(game, kPlayer, spot);
 }
 
 // The player keeps a bet on the spot: one that came down goes back as soon as the spot is open.
-void keep_bet_on(CrapsGame& game, int spot) {
-  if (spot != 0 && !on_table(game.players[kPlayer]) && spot_open(game, spot)) place_bet(game, spot);
+void keep_bet_on(CrapsGame& game, Spot spot) {
+  if (spot != Spot::none && !on_table(game.players[kPlayer]) && spot_open(game, spot)) place_bet(game, spot);
 }
 
 struct RollResult {
@@ -59,7 +59,7 @@ RollResult roll_result(CrapsGame& game, int die1, int die2) {
 }
 
 // Everything settlement and the shooter decision read from a state at the start of a roll.
-using StateKey = std::tuple<int, int, int, Single, Single, Single, Single, bool>;
+using StateKey = std::tuple<int, int, Spot, Single, Single, Single, Single, bool>;
 
 StateKey key_of(const CrapsGame& game) {
   const PlayerRecord& r = game.players[kPlayer];
@@ -93,7 +93,7 @@ struct Chain {
 // ways of reaching it without replaying every roll of the chain twice.
 constexpr int kMergesChecked = 4;
 
-bool same_outcomes(const CrapsGame& a, const CrapsGame& b, int spot) {
+bool same_outcomes(const CrapsGame& a, const CrapsGame& b, Spot spot) {
   for (int o = 0; o < kOutcomes; ++o) {
     CrapsGame x = a;
     CrapsGame y = b;
@@ -106,7 +106,7 @@ bool same_outcomes(const CrapsGame& a, const CrapsGame& b, int spot) {
   return true;
 }
 
-Chain build_chain(int spot, bool check_merging) {
+Chain build_chain(Spot spot, bool check_merging) {
   Chain chain;
   std::map<StateKey, int> index;
   CrapsGame start;
@@ -169,7 +169,7 @@ constexpr double kNoShare = 1e-12;
 }  // namespace
 
 std::array<double, kShooterGroups> shooter_shares() {
-  const Chain chain = build_chain(0, false);
+  const Chain chain = build_chain(Spot::none, false);
   const std::vector<double> share = long_run_shares(chain);
   std::array<double, kShooterGroups> groups{};
   for (std::size_t i = 0; i < chain.nodes.size(); ++i)
@@ -177,7 +177,7 @@ std::array<double, kShooterGroups> shooter_shares() {
   return groups;
 }
 
-SpotOdds spot_odds(int spot) {
+SpotOdds spot_odds(Spot spot) {
   const Chain chain = build_chain(spot, false);
   const std::vector<double> share = long_run_shares(chain);
   std::array<double, kShooterGroups> money{};     // share-weighted net per roll, bet on the table
@@ -215,10 +215,10 @@ SpotOdds spot_odds(int spot) {
 CrapsOdds craps_odds() {
   CrapsOdds odds;
   odds.shooter_share = shooter_shares();
-  for (int spot = 1; spot <= kSpots; ++spot) odds.spots[spot] = spot_odds(spot);
+  for (Spot spot : kAllSpots) odds.spots[number(spot)] = spot_odds(spot);
   return odds;
 }
 
-int check_state_merging(int spot) { return build_chain(spot, true).merge_mismatches; }
+int check_state_merging(Spot spot) { return build_chain(spot, true).merge_mismatches; }
 
 }  // namespace felt::craps

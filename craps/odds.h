@@ -20,7 +20,7 @@ enum class ShooterGroup { coming_out, point_4_10, point_5_9, point_6_8 };
 inline constexpr int kShooterGroups = 4;
 
 struct SpotOdds {
-  int spot = 0;
+  Spot spot = Spot::none;
   // Average net result of one roll per dollar on the table, by the shooter's situation at the
   // roll; empty when the bet is never on the table then.
   std::array<std::optional<double>, kShooterGroups> per_roll{};
@@ -32,17 +32,17 @@ struct SpotOdds {
 struct CrapsOdds {
   // Long-run share of rolls that the shooter makes in each situation.
   std::array<double, kShooterGroups> shooter_share{};
-  std::array<SpotOdds, kSpots + 1> spots{};  // 1..29; entry 0 unused
+  std::array<SpotOdds, kSpots + 1> spots{};  // by number(spot); entry 0 unused
 };
 
 // The shares of the shooter cycle alone (no bet on the table).
 std::array<double, kShooterGroups> shooter_shares();
-SpotOdds spot_odds(int spot);
+SpotOdds spot_odds(Spot spot);
 CrapsOdds craps_odds();
 
 // For tests: builds the chain for `spot` and, wherever a roll leads to a state already met, plays
 // the 36 outcomes from the new state as well and checks that they agree with the state it was
 // merged into. Returns the number of disagreements (0 when the merging loses nothing).
-int check_state_merging(int spot);
+int check_state_merging(Spot spot);
 
 }  // namespace felt::craps

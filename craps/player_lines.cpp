@@ -1,5 +1,6 @@
 // The eight player lines, rows 17 to 24: name, letter, bet name, stake and bank, with "=" and
 // the come point of a travelled come bet and a green "*" on bets that can no longer be changed.
+#include "console/text_codes.h"
 #include "craps/craps.h"
 #include "craps/tables.h"
 
@@ -16,13 +17,13 @@ bool come_point_known(const PlayerRecord& r) { return r.come_roll > 0 && r.come_
 }  // namespace
 
 void show_player_lines(CrapsGame& game, Console& con) {
-  con.set_colors(15, 0);
+  con.set_colors(color::kBrightWhite, color::kBlack);
   for (int p = 1; p <= kPlayers; ++p) {
     PlayerRecord& r = game.players[p];
     const int row = 16 + p;
     con.move_cursor(row, 1);
     if (!bet_present(r.bet_code)) r.bet_amount = 0;
-    if (r.bet_amount == 0 || !bet_present(r.bet_code)) con.set_colors(2, 0);
+    if (r.bet_amount == 0 || !bet_present(r.bet_code)) con.set_colors(color::kGreen, color::kBlack);
 
     con.write_text(game.player_name[p]);
     con.write_text(" ");
@@ -41,18 +42,18 @@ void show_player_lines(CrapsGame& game, Console& con) {
       con.write_number(r.come_point);
     }
     if (r.come_roll > 0 || r.hardway_flag == -1) {
-      con.set_colors(2, 0);
+      con.set_colors(color::kGreen, color::kBlack);
       con.move_cursor(row, 29);
       con.write_text("*");
     }
-    if ((r.bet_code == 17 || r.bet_code == 20) && game.point > 0) {
-      con.set_colors(2, 0);
+    if (is_line_spot(spot_of(r)) && game.point > 0) {
+      con.set_colors(color::kGreen, color::kBlack);
       con.move_cursor(row, 29);
       con.write_text("*");
     }
-    con.set_colors(15, 0);
+    con.set_colors(color::kBrightWhite, color::kBlack);
   }
-  con.set_colors(15, 0);
+  con.set_colors(color::kBrightWhite, color::kBlack);
 }
 
 }  // namespace felt::craps

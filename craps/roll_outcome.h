@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "console/number.h"
+#include "craps/spot.h"
 #include "craps/state.h"
 
 namespace felt::craps {
@@ -41,8 +42,8 @@ struct MoneyStep {
 inline constexpr int kMaxMoneySteps = 3;
 
 struct PlayerOutcome {
-  int spot = 0;       // the spot the bet lay on as the roll began, 0 none
-  Single stake = 0;   // its amount then
+  Spot spot = Spot::none;  // the spot the bet lay on as the roll began
+  Single stake = 0;        // its amount then
   Single bank_before = 0;
   std::array<MoneyStep, kMaxMoneySteps> steps{};  // in the order they were made
   int step_count = 0;

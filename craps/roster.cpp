@@ -3,13 +3,13 @@
 // changes here; the player lines are someone else's to redraw.
 #include <string>
 
+#include "console/text_codes.h"
 #include "craps/craps.h"
 
 namespace felt::craps {
 namespace {
 
 constexpr std::size_t kNameLength = 6;
-constexpr char kCursorLeft = 29;
 constexpr const char* kDefaultName = "Player";
 
 }  // namespace
@@ -23,53 +23,53 @@ void name_player(CrapsGame& game, Console& con, int player) {
   con.write_spaces(59);
   con.move_cursor(16, 1);
   con.write_spaces(59);
-  con.set_colors(15, 0);
+  con.set_colors(color::kBrightWhite, color::kBlack);
   con.move_cursor(16, 19);
   con.write_text("Enter NAME for player " + letter);
-  con.set_colors(2, 0);
+  con.set_colors(color::kGreen, color::kBlack);
   con.move_cursor(15, 16);
   con.write_text("Terminate entry with <Return>");
-  con.set_colors(13, 0);
+  con.set_colors(color::kLightMagenta, color::kBlack);
   con.move_cursor(row, 1);
   con.write_text("______ ");
-  con.set_colors(16, 2);
+  con.set_colors(color::blinking(color::kBlack), color::kGreen);
   con.write_text(letter);
   // Foreground only: the cursor-left characters leave the green background current.
-  con.set_colors(13);
-  con.write_text(std::string(8, kCursorLeft));
+  con.set_colors(color::kLightMagenta);
+  con.write_text(std::string(8, control::kCursorLeft));
 
   int position = 1;  // one more than the characters typed
-  con.set_colors(13, 0);
+  con.set_colors(color::kLightMagenta, color::kBlack);
   flush_keyboard(con);
   std::string entry_text;
   bool store = false;
   for (;;) {
-    const std::string key = con.wait_key();
-    const int c = static_cast<unsigned char>(key[0]);
-    if (c == 27) break;
-    if (c == 13) {
+    const std::string pressed = con.wait_key();
+    const int c = static_cast<unsigned char>(pressed[0]);
+    if (pressed == key::text(key::kEsc)) break;
+    if (pressed == key::text(key::kReturn)) {
       store = true;
       break;
     }
-    if (c == 8) {
+    if (pressed == key::text(key::kBackspace)) {
       if (--position < 1) {
         position = 1;
         continue;
       }
       entry_text.pop_back();
-      con.write_text(std::string(1, kCursorLeft) + " " + std::string(1, kCursorLeft));
+      con.write_text(std::string{control::kCursorLeft, ' ', control::kCursorLeft});
       continue;
     }
     if (c < 65 || c > 127) {
       con.beep();
       continue;
     }
-    con.set_colors(13, 0);
-    con.write_text(key.substr(0, 1));
+    con.set_colors(color::kLightMagenta, color::kBlack);
+    con.write_text(pressed.substr(0, 1));
     ++position;
-    entry_text += key[0];
+    entry_text += pressed[0];
     if (entry_text.size() > kNameLength) {
-      con.write_text(std::string(1, kCursorLeft) + " ");
+      con.write_text(std::string{control::kCursorLeft, ' '});
       entry_text.resize(kNameLength);
       store = true;
       break;

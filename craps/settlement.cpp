@@ -21,7 +21,6 @@ namespace {
 
 constexpr Single kCommissionRate = 0.05f;  // taken on box bets that win, and on lay bets that lose
 
-bool is_come_spot(int spot) { return spot == 1 || spot == 8; }
 bool is_point_number(int total) {
   return total == 4 || total == 5 || total == 6 || total == 8 || total == 9 || total == 10;
 }
@@ -46,7 +45,7 @@ struct Settling {
     roll.players[p].taken_down = true;
   }
   int total() const { return game.dice_total; }
-  int spot(int p) const { return spot_of(game.players[p]); }
+  Spot spot(int p) const { return spot_of(game.players[p]); }
 };
 
 // Field: pays even money on 3, 4, 9, 10, 11, double on 2, triple on 12. The stake is collected
@@ -61,58 +60,58 @@ void settle_field(Settling& s, int p) {
 }
 
 void settle_line_win(Settling& s, int p) {
-  if (s.spot(p) == 20) s.pay(p, 1, true);
-  if (s.spot(p) == 17) s.collect(p);
+  if (s.spot(p) == Spot::pass_line) s.pay(p, 1, true);
+  if (s.spot(p) == Spot::dont_pass) s.collect(p);
 }
 
 void settle_line_loss(Settling& s, int p) {
-  if (s.spot(p) == 20) s.collect(p);
+  if (s.spot(p) == Spot::pass_line) s.collect(p);
   // The don't pass is barred on a come-out 12: a push.
-  if (s.spot(p) == 17 && s.total() != 12) s.pay(p, 1, true);
+  if (s.spot(p) == Spot::dont_pass && s.total() != 12) s.pay(p, 1, true);
 }
 
 struct OneRoll {
-  int spot;
+  Spot spot;
   Single multiple;  // includes the stake charged before the roll
 };
 // In the order they are paid.
 constexpr OneRoll kOneRolls[] = {
-    {18, 6},   // any seven
-    {23, 16},  // any eleven
-    {21, 9},   // any craps
-    {22, 16},  // any three
-    {29, 31},  // box cars
-    {28, 31},  // snake eyes
+    {Spot::any_seven, 6},
+    {Spot::any_eleven, 16},
+    {Spot::any_craps, 9},
+    {Spot::any_three, 16},
+    {Spot::box_cars, 31},
+    {Spot::snake_eyes, 31},
 };
 
-bool one_roll_wins(const CrapsGame& game, int spot) {
+bool one_roll_wins(const CrapsGame& game, Spot spot) {
   const int t = game.dice_total;
   switch (spot) {
-    case 18: return t == 7;
-    case 23: return t == 11;
-    case 21: return is_craps(t);
-    case 22: return t == 3;
-    case 29: return game.die1 == 6 && game.die2 == 6;
-    case 28: return t == 2;
+    case Spot::any_seven: return t == 7;
+    case Spot::any_eleven: return t == 11;
+    case Spot::any_craps: return is_craps(t);
+    case Spot::any_three: return t == 3;
+    case Spot::box_cars: return game.die1 == 6 && game.die2 == 6;
+    case Spot::snake_eyes: return t == 2;
+    default: return false;
   }
-  return false;
 }
 
 // Big 6 / Big 8 and the hardways: one number wins (the hardways only the hard way), 7 loses,
 // the easy way loses a hardway; a decided bet comes down.
 struct NumberBet {
-  int spot;
+  Spot spot;
   int number;
   bool hard;
   Single multiple;
 };
 constexpr NumberBet kNumberBets[] = {
-    {16, 6, false, 1},   // big six
-    {19, 8, false, 1},   // big eight
-    {24, 4, true, 8},    // hardway four
-    {25, 10, true, 8},   // hardway ten
-    {26, 6, true, 10},   // hardway six
-    {27, 8, true, 10},   // hardway eight
+    {Spot::big_six, 6, false, 1},
+    {Spot::big_eight, 8, false, 1},
+    {Spot::hard_four, 4, true, 8},
+    {Spot::hard_ten, 10, true, 8},
+    {Spot::hard_six, 6, true, 10},
+    {Spot::hard_eight, 8, true, 10},
 };
 
 void settle_number_bet(Settling& s, int p, const NumberBet& bet) {
@@ -211,7 +210,7 @@ void take_down_bet(CrapsGame& game, int p) {
   r.come_point = 0;
   r.box_number = 0;
   r.hardway_flag = 0;
-  r.bet_code = 96;
+  r.bet_code = kTakenDownCode;
   r.bet_amount = 0;
 }
 
@@ -243,7 +242,7 @@ void settle_bets(CrapsGame& game, RollOutcome& roll) {
   auto& players = game.players;
 
   for (int p = 1; p <= kPlayers; ++p)
-    if (s.spot(p) == 15) settle_field(s, p);
+    if (is_field_spot(s.spot(p))) settle_field(s, p);
 
   if (game.line_won == -1)
     for (int p = 1; p <= kPlayers; ++p) settle_line_win(s, p);
@@ -267,14 +266,14 @@ void settle_bets(CrapsGame& game, RollOutcome& roll) {
       r.box_number = 0;
       continue;
     }
-    r.box_number = spot_box_value[spot_of(r)];
+    r.box_number = spot_box_value[number(spot_of(r))];
     settle_box_bet(s, p);
   }
 
   for (int p = 1; p <= kPlayers; ++p)
-    if (s.spot(p) == 1) settle_come_bet(s, p, true);
+    if (s.spot(p) == Spot::come) settle_come_bet(s, p, true);
   for (int p = 1; p <= kPlayers; ++p)
-    if (s.spot(p) == 8) settle_come_bet(s, p, false);
+    if (s.spot(p) == Spot::dont_come) settle_come_bet(s, p, false);
 
   game.house_profit_to_date = cut_to_three_decimals(game.house_profit_to_date);
   game.total_bet_to_date = cut_to_three_decimals(game.total_bet_to_date);

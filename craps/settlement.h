@@ -9,20 +9,16 @@
 
 namespace felt::craps {
 
-// The spot a bet lies on: its bet code when that is a whole number 1..29, else 0 (no bet, a bet
-// taken down, or a code no spot has, as only a damaged file can hold). No money moves for 0.
-inline int spot_of(const PlayerRecord& record) {
+// The spot a bet lies on: its bet code when that is a whole number 1..29, else none (no bet, a
+// bet taken down, or a code no spot has, as only a damaged file can hold). No money moves for
+// none.
+inline Spot spot_of(const PlayerRecord& record) {
   const int code = static_cast<int>(record.bet_code);
-  return record.bet_code == static_cast<Single>(code) && code >= 1 && code <= kSpots ? code : 0;
+  return record.bet_code == static_cast<Single>(code) && code >= 1 && code <= kSpots ? Spot{code}
+                                                                                      : Spot::none;
 }
 
-// Any seven, any craps, any three, any eleven, snake eyes, box cars: decided by the next roll
-// alone, and charged before the dice land.
-constexpr bool is_one_roll_spot(int spot) {
-  return spot == 18 || spot == 21 || spot == 22 || spot == 23 || spot == 28 || spot == 29;
-}
-
-// The bet lies on a place or lay spot (2..7, 9..14): only such a bet is settled by box_number.
+// The bet lies on a place or lay spot: only such a bet is settled by box_number.
 inline bool holds_box_bet(const PlayerRecord& record) { return is_box_spot(spot_of(record)); }
 
 // The player's stake goes to the house, with the commission on top.

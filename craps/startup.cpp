@@ -1,6 +1,6 @@
 // Everything before the first betting wait: the key line off so row 25 is the program's, the
 // generator seeded from the clock, the names, the statistics file, and the whole table drawn.
-// The key values and the other constant tables are compile-time data (tables.h).
+// The constant tables are compile-time data (tables.h).
 #include <string>
 
 #include "console/number_format.h"

@@ -1,5 +1,5 @@
-// Compile-time checks of the constant tables (a wrong width or a mistyped scan code would
-// otherwise show only as a misdrawn screen or a dead key), and the key-code rule.
+// Compile-time checks of the constant tables (a wrong width would otherwise show only as a
+// misdrawn screen), and the key-code rule.
 #include "craps/tables.h"
 
 namespace felt::craps {
@@ -12,14 +12,14 @@ consteval bool all_labels_full_width() {
 }
 static_assert(all_labels_full_width());
 
-consteval bool function_keys_follow_scan_codes() {
-  for (int n = 1; n <= 10; ++n) {
-    const std::string_view k = function_key[n];
-    if (k.size() != 2 || k[0] != '\0' || static_cast<unsigned char>(k[1]) != 58 + n) return false;
-  }
-  return true;
-}
-static_assert(function_keys_follow_scan_codes());
+// The spot names follow the layout's order, which the enumeration spells out.
+static_assert(label_table[number(Spot::place4)].starts_with("Box # 4 to come"));
+static_assert(label_table[number(Spot::lay10)].starts_with("Box #10 don't come"));
+static_assert(label_table[number(Spot::dont_pass)].starts_with("Don't Pass Bar"));
+static_assert(label_table[number(Spot::any_eleven)].starts_with("Any Eleven"));
+static_assert(label_table[number(Spot::hard_ten)].starts_with("Hardway Ten"));
+static_assert(label_table[number(Spot::hard_eight)].starts_with("Hardway Eight"));
+static_assert(label_table[number(Spot::box_cars)].starts_with("Box Cars"));
 
 }  // namespace
 

@@ -1,18 +1,18 @@
 // The table's constant vocabulary: the pip patterns of the die faces, the screen place of the
-// marker under each of the 29 bet spots, the box number of the come and don't come rows, the
-// 41 fixed-width texts (bet names and help lines), the house limit per spot, and the key values
-// that read_key returns. Nothing here changes while the program runs; the arrays are 1-based
-// where the game numbers its spots and faces, so index 0 is an unused filler.
+// marker under each of the 29 bet spots, the box number of the come and don't come rows, and the
+// 41 fixed-width texts (bet names and help lines). Nothing here changes while the program runs;
+// the arrays are 1-based where the game numbers its spots and faces (a spot's index is
+// number(spot)), so index 0 is an unused filler.
 #pragma once
 
 #include <array>
 #include <string_view>
 
 #include "console/number.h"
+#include "craps/spot.h"
 
 namespace felt::craps {
 
-inline constexpr int kSpots = 29;
 inline constexpr int kBoxSpots = 14;     // spots with a box value: the come and don't come rows
 inline constexpr int kLabels = 41;       // entries 0..40 of label_table
 inline constexpr int kLabelWidth = 20;
@@ -110,34 +110,6 @@ inline constexpr std::array<std::string_view, kLabels> label_table = {
     "<Esc>= ABORT CMD    ",  // 40: help, marker placement row 22
 };
 
-// Spots of the first two rows except the plain come and don't come bets.
-constexpr bool is_box_spot(int spot) { return (spot >= 2 && spot <= 7) || (spot >= 9 && spot <= 14); }
-constexpr bool is_hardway_spot(int spot) { return spot >= 24 && spot <= 27; }
-// The most a bet on this spot may stake, in dollars.
-constexpr int house_limit(int spot) { return is_box_spot(spot) ? 500 : 50; }
-
-// Key values as read_key returns them: an extended key is code 0 followed by its scan code.
-inline constexpr std::string_view key_left{"\0K", 2};
-inline constexpr std::string_view key_right{"\0M", 2};
-inline constexpr std::string_view key_home{"\0G", 2};
-inline constexpr std::string_view key_end{"\0O", 2};
-inline constexpr std::string_view key_up{"\0H", 2};
-inline constexpr std::string_view key_down{"\0P", 2};
-inline constexpr std::string_view back_tab{"\0\x0f", 2};  // Shift+Tab
-// function_key[n] for F1..F10: code 0, then 58 + n.
-inline constexpr std::array<std::string_view, 11> function_key = {
-    std::string_view{},         // (unused)
-    std::string_view{"\0;", 2},  // F1  (59)
-    std::string_view{"\0<", 2},  // F2  (60)
-    std::string_view{"\0=", 2},  // F3  (61)
-    std::string_view{"\0>", 2},  // F4  (62)
-    std::string_view{"\0?", 2},  // F5  (63)
-    std::string_view{"\0@", 2},  // F6  (64)
-    std::string_view{"\0A", 2},  // F7  (65)
-    std::string_view{"\0B", 2},  // F8  (66)
-    std::string_view{"\0C", 2},  // F9  (67)
-    std::string_view{"\0D", 2},  // F10 (68)
-};
 // The bet marker: the up arrow of the PC character set.
 inline constexpr std::string_view marker{"\x18", 1};
 

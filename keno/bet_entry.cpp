@@ -1,22 +1,26 @@
 // A card letter at the betting wait: the recall screen and the bet field (enter_bet), then the
 // spots (enter_spots). A bet and spots stand until changed; every game plays what a card holds.
 #include "console/number_format.h"
+#include "console/text_codes.h"
 #include "keno/keno.h"
 
 namespace felt::keno {
 
 namespace {
 
-constexpr char kLeft = 29;  // moves the cursor one column left, writes nothing
-constexpr char kReturn = 13;
-constexpr char kEsc = 27;
+// Esc and the space bar both close an entry.
+bool is_leave_key(const std::string& pressed) {
+  return pressed == key::text(key::kEsc) || pressed == key::text(key::kSpace);
+}
 
-bool is_digit_key(const std::string& key) { return key.size() == 1 && key[0] >= '0' && key[0] <= '9'; }
+bool is_digit_key(const std::string& pressed) {
+  return pressed.size() == 1 && pressed[0] >= '0' && pressed[0] <= '9';
+}
 
 // A card letter in either case as the card number, 0 for anything else.
-int card_of_key(const std::string& key) {
-  if (key.size() != 1) return 0;
-  const int code = static_cast<unsigned char>(key[0]);
+int card_of_key(const std::string& pressed) {
+  if (pressed.size() != 1) return 0;
+  const int code = static_cast<unsigned char>(pressed[0]);
   if (code >= 'A' && code <= 'O') return code - 'A' + 1;
   if (code >= 'a' && code <= 'o') return code - 'a' + 1;
   return 0;
@@ -33,13 +37,13 @@ bool in_last_draw(const KenoGame& game, int n) {
 void open_field(Console& con, int row, int column) {
   con.move_cursor(row, column);
   con.write_text("__");
-  con.write_char(kLeft);
-  con.write_char(kLeft);
+  con.write_char(control::kCursorLeft);
+  con.write_char(control::kCursorLeft);
 }
 
 // The third digit of a two-digit field is shown, then erased, and the first two are taken.
 void drop_third_digit(Console& con, std::string& entry) {
-  con.write_char(kLeft);
+  con.write_char(control::kCursorLeft);
   con.write_text(" ");
   entry.resize(2);
 }
@@ -48,7 +52,7 @@ void leave_entry(KenoGame& game, Console& con) {
   draw_cards(game, con);
   draw_board(game, con);
   mark_last_draw(game, con);
-  con.set_colors(15, 0);
+  con.set_colors(color::kBrightWhite, color::kBlack);
 }
 
 // The recall screen of a card: last result, house limit, and the card's spots on the board.
@@ -61,7 +65,7 @@ void show_recall(KenoGame& game, Console& con, int c) {
   con.write_spaces(27);
   con.write_text("Recall Card for player # " + letter);
 
-  con.set_colors(0, 7);
+  con.set_colors(color::kBlack, color::kWhite);
   con.move_cursor(25, 1);
   con.write_spaces(18);
   con.write_text("Player # " + letter + " WON \x10  ");
@@ -74,7 +78,7 @@ void show_recall(KenoGame& game, Console& con, int c) {
   con.write_text(std::string(15, ' ') + "House LIMIT $2O.OO / Press <F-9> to CANCEL player" +
                  std::string(15, ' '));
 
-  con.set_colors(2, 0);
+  con.set_colors(color::kGreen, color::kBlack);
   con.move_cursor(18, 1);
   con.write_spaces(14);
   con.write_text("You may jump to another Card by pressing card letter");
@@ -82,19 +86,20 @@ void show_recall(KenoGame& game, Console& con, int c) {
   draw_board(game, con);
 
   if (card.spot_count != 0) {
-    con.set_colors(2, 0);
+    con.set_colors(color::kGreen, color::kBlack);
     for (int j = 1; j <= kSlots; ++j) {
       con.play_tone(167, 0.5f);
       const int s = card.spots[j];
       if (s > 0 && s <= kNumbers) {
         con.move_cursor(board_row(s), board_column(s));
         // A spot caught in the last game blinks.
-        con.set_colors(in_last_draw(game, s) ? 31 : 2, 0);
+        con.set_colors(in_last_draw(game, s) ? color::blinking(color::kBrightWhite) : color::kGreen,
+                       color::kBlack);
         con.write_text("[" + number_label(s) + "]");
-        con.set_colors(2, 0);
+        con.set_colors(color::kGreen, color::kBlack);
       }
     }
-    con.set_colors(15, 0);
+    con.set_colors(color::kBrightWhite, color::kBlack);
     con.move_cursor(17, 19);
     con.write_text("Enter $$ BET by Card # " + letter + " Then press <Return>");
   }
@@ -107,7 +112,7 @@ void enter_bet(KenoGame& game, Console& con, int card) {
   show_recall(game, con, c);
   for (;;) {  // the bet field, offered again after a refused amount
     Card& current = game.cards[c];
-    con.set_colors(31, 0);
+    con.set_colors(color::blinking(color::kBrightWhite), color::kBlack);
     std::string entry;
     open_field(con, card_row(c), card_column(c) + 9);
     flush_keyboard(con);
@@ -115,24 +120,24 @@ void enter_bet(KenoGame& game, Console& con, int card) {
 
     bool accepted = false;
     while (!accepted) {
-      const std::string key = con.wait_key();
-      if (key == function_key(9)) {
+      const std::string pressed = con.wait_key();
+      if (pressed == key::text(key::f(9))) {
         cancel_player(game, con, c);
         return;
       }
-      if (key.size() == 1 && key[0] == kReturn) {
+      if (pressed == key::text(key::kReturn)) {
         accepted = true;
-      } else if (key.size() == 1 && (key[0] == kEsc || key[0] == ' ')) {
+      } else if (is_leave_key(pressed)) {
         leave_entry(game, con);
         return;
-      } else if (const int other = card_of_key(key); other != 0) {
+      } else if (const int other = card_of_key(pressed); other != 0) {
         draw_cards(game, con);
         c = other;
         show_recall(game, con, c);
         break;  // a fresh bet field for the other card
-      } else if (is_digit_key(key)) {
-        con.write_text(key);
-        entry += key;
+      } else if (is_digit_key(pressed)) {
+        con.write_text(pressed);
+        entry += pressed;
         if (entry.size() == 3) {
           drop_third_digit(con, entry);
           accepted = true;
@@ -160,7 +165,7 @@ void enter_bet(KenoGame& game, Console& con, int card) {
 void enter_spots(KenoGame& game, Console& con, int c) {
   Card& card = game.cards[c];
   draw_board(game, con);
-  con.set_colors(2, 0);
+  con.set_colors(color::kGreen, color::kBlack);
   con.move_cursor(25, 2);
   con.write_text(std::string(16, '.') + "Press <Esc> key or <space bar>  when finished" +
                  std::string(16, '.'));
@@ -173,7 +178,7 @@ void enter_spots(KenoGame& game, Console& con, int c) {
     con.write_text("To keep same spots press <Esc>");
   }
 
-  con.set_colors(15, 0);
+  con.set_colors(color::kBrightWhite, color::kBlack);
   int spot_number = 0;
   con.move_cursor(18, 1);
   con.write_spaces(79);
@@ -195,20 +200,20 @@ void enter_spots(KenoGame& game, Console& con, int c) {
     ++spot_number;
     con.move_cursor(18, 48);
     con.write_formatted("##", static_cast<Int16>(spot_number));
-    con.set_colors(31, 0);
+    con.set_colors(color::blinking(color::kBrightWhite), color::kBlack);
     open_field(con, card_row(c), card_column(c) + 13);
 
     // No flush here: spot numbers typed ahead are used.
     bool check = false;
     while (!check && !finished) {
-      const std::string key = con.wait_key();
-      if (key.size() == 1 && key[0] == kReturn) {
+      const std::string pressed = con.wait_key();
+      if (pressed == key::text(key::kReturn)) {
         check = true;
-      } else if (key.size() == 1 && (key[0] == kEsc || key[0] == ' ')) {
+      } else if (is_leave_key(pressed)) {
         finished = true;
-      } else if (is_digit_key(key)) {
-        con.write_text(key);
-        entry += key;
+      } else if (is_digit_key(pressed)) {
+        con.write_text(pressed);
+        entry += pressed;
         if (entry.size() == 3) {
           drop_third_digit(con, entry);
           check = true;
@@ -227,9 +232,9 @@ void enter_spots(KenoGame& game, Console& con, int c) {
       } else {
         spot_taken[n] = true;
         con.move_cursor(board_row(n), board_column(n));
-        con.set_colors(2, 0);
+        con.set_colors(color::kGreen, color::kBlack);
         con.write_text("[" + number_label(n) + "]");
-        con.set_colors(15, 0);
+        con.set_colors(color::kBrightWhite, color::kBlack);
         card.spots[m] = static_cast<Int16>(n);
         card.spot_count = static_cast<Int16>(m);
         card.hits = 0;

@@ -2,6 +2,7 @@
 // prompts, drops typed-ahead keys and hands one key to its command; a key it does not know is
 // answered with a beep and a new wait, without redrawing.
 #include "console/number_format.h"
+#include "console/text_codes.h"
 #include "keno/keno.h"
 
 namespace felt::keno {
@@ -14,7 +15,7 @@ void start_up(KenoGame& game, Console& con) {
   con.seed_random(text_to_integer(clock.substr(6, 2) + clock.substr(3, 2)));
 
   con.show_key_line(false);
-  con.set_colors(15, 0);
+  con.set_colors(color::kBrightWhite, color::kBlack);
   // Empty key texts make F1 to F10 arrive as their extended codes.
   for (int n = 1; n <= 10; ++n) con.set_key_text(n, "");
 
@@ -27,13 +28,13 @@ void betting_wait(KenoGame& game, Console& con) {
   con.move_cursor(16, 1);
   con.write_text(std::string(239, ' '));  // rows 16 and 17, row 18 up to column 79
 
-  con.set_colors(16, 7);
+  con.set_colors(color::blinking(color::kBlack), color::kWhite);
   con.move_cursor(25, 1);
   con.write_spaces(26);
   con.write_text("Press < Space Bar > to Play ");
   con.write_spaces(23);
 
-  con.set_colors(0, 7);
+  con.set_colors(color::kBlack, color::kWhite);
   con.move_cursor(19, 1);
   con.write_spaces(4);
   con.write_text("Press Card Letter to Place BET / Press <Ctrl> Card Letter to Name Player");
@@ -43,23 +44,25 @@ void betting_wait(KenoGame& game, Console& con) {
   con.move_cursor(25, 56);
   con.write_text("Press <F10> to END game ");
 
-  con.set_colors(15, 0);
+  con.set_colors(color::kBrightWhite, color::kBlack);
   con.move_cursor(17, 29);
   con.write_text(" YOU MAY NOW PLACE BETS ");
 
   for (;;) {
     flush_keyboard(con);
-    const std::string key = con.wait_key();
-    if (key == back_tab()) reset_statistics(game, con);
+    const std::string pressed = con.wait_key();
+    if (pressed == key::text(key::kShiftTab)) reset_statistics(game, con);
     // An extended key has code 0 here and so matches none of the ranges below.
-    const int key_code = static_cast<unsigned char>(key[0]);
+    const int key_code = static_cast<unsigned char>(pressed[0]);
     if (key_code == ' ') return play_game(game, con);
-    if (key == function_key(10)) return end_game(game, con);
-    if (key == function_key(1)) return show_house_panel(game, con);
+    if (pressed == key::text(key::f(10))) return end_game(game, con);
+    if (pressed == key::text(key::f(1))) return show_house_panel(game, con);
     if (key_code >= 'a' && key_code <= 'o') return enter_bet(game, con, key_code - 'a' + 1);
     if (key_code >= 'A' && key_code <= 'O') return enter_bet(game, con, key_code - 'A' + 1);
     // Ctrl+A to Ctrl+O; Backspace, Tab and Return share the codes of Ctrl+H, Ctrl+I and Ctrl+M.
-    if (key_code >= 1 && key_code <= 15) return name_player(game, con, key_code);
+    if (key_code >= key::ctrl('A').code && key_code <= key::ctrl('O').code) {
+      return name_player(game, con, key_code);
+    }
     con.beep();
   }
 }

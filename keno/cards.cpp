@@ -1,11 +1,12 @@
 // The fifteen card lines on rows 20 to 24 and the frame of the card area. Each line is 26 columns:
 // name, letter, bet, spot count, hits, a smiling face for a winner, bank, and a double bar.
+#include "console/text_codes.h"
 #include "keno/keno.h"
 
 namespace felt::keno {
 
 void draw_cards(KenoGame& game, Console& con) {
-  con.set_colors(15, 0);
+  con.set_colors(color::kBrightWhite, color::kBlack);
   for (int c = 1; c <= kCards; ++c) {
     const Card& card = game.cards[c];
     con.play_tone(67, 0.5f);
@@ -23,11 +24,11 @@ void draw_cards(KenoGame& game, Console& con) {
       con.write_text(" ");
     }
     con.write_formatted("#####", card.bank);
-    con.set_colors(0, 7);
+    con.set_colors(color::kBlack, color::kWhite);
     con.write_char(186);
-    con.set_colors(15, 0);
+    con.set_colors(color::kBrightWhite, color::kBlack);
   }
-  con.set_colors(0, 7);
+  con.set_colors(color::kBlack, color::kWhite);
   for (int row = 20; row <= 24; ++row) {
     con.move_cursor(row, 1);
     con.write_char(186);
@@ -38,7 +39,7 @@ void draw_cards(KenoGame& game, Console& con) {
   con.write_text(bar);
   con.move_cursor(25, 1);
   con.write_text(bar);
-  con.set_colors(15, 0);
+  con.set_colors(color::kBrightWhite, color::kBlack);
 }
 
 }  // namespace felt::keno

@@ -19,16 +19,16 @@ void end_game(KenoGame& game, Console& con) {
   for (;;) {
     flush_keyboard(con);
     con.play_tone(37, 10);
-    const std::string key = con.wait_key();
-    if (key == "\x1b") {
+    const std::string pressed = con.wait_key();
+    if (pressed == key::text(key::kEsc)) {
       con.beep();
       return;
     }
-    if (key == "y" || key == "Y") {
+    if (pressed == "y" || pressed == "Y") {
       game.scores_saved = 13;
       break;
     }
-    if (key == "n" || key == "N") {
+    if (pressed == "n" || pressed == "N") {
       game.scores_saved = 0;
       break;
     }

@@ -1,6 +1,6 @@
 // The keno table's constants: the payout table, the labels and screen positions of the 80 board
-// numbers and the 15 card lines, and the key values the betting wait compares against. All of it
-// is fixed at compile time; nothing here changes while the game runs.
+// numbers and the 15 card lines. All of it is fixed at compile time; nothing here changes while
+// the game runs.
 #pragma once
 
 #include <array>
@@ -56,9 +56,5 @@ constexpr char card_letter(int c) { return static_cast<char>('A' + c - 1); }
 
 // Number n right-aligned in three characters ("  5", " 42").
 std::string number_label(int n);
-
-// Extended keys as read_key returns them: code 0, then the scan code.
-std::string function_key(int n);  // F1..F10 = scan 59..68
-std::string back_tab();           // Shift+Tab = scan 15
 
 }  // namespace felt::keno

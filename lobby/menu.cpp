@@ -9,6 +9,7 @@
 
 #include "console/console.h"
 #include "console/table_lock.h"
+#include "console/text_codes.h"
 #include "lobby/rules.h"
 
 namespace felt {
@@ -32,10 +33,9 @@ constexpr int kEntryColumn = 20;
 constexpr int kEntryWidth = 42;
 constexpr int kMessageRow = 23;
 
-constexpr int kFrame = 2, kTitle = 15, kLetter = 14, kText = 7, kMessage = 10;
+constexpr int kFrame = color::kGreen, kTitle = color::kBrightWhite, kLetter = color::kYellow,
+              kText = color::kWhite, kMessage = color::kLightGreen;
 
-constexpr std::uint8_t kUp = 72, kDown = 80, kHome = 71, kEnd = 79;  // scan codes
-constexpr char kReturn = 13, kEsc = 27, kCtrlBreak = 3;
 
 std::string repeat(std::uint8_t code, int n) { return std::string(n, static_cast<char>(code)); }
 
@@ -45,7 +45,7 @@ void write_centred(Console& con, int row, std::string_view text) {
 }
 
 void draw_frame(Console& con) {
-  con.set_colors(kFrame, 0);
+  con.set_colors(kFrame, color::kBlack);
   con.move_cursor(kTop, kLeft);
   con.write_text("\xC9" + repeat(205, kInnerWidth) + "\xBB");
   for (int row = kTop + 1; row < kBottom; ++row) {
@@ -69,17 +69,17 @@ void draw_entry(Console& con, int index, bool selected) {
   std::string text = "  " + std::string(entry.text);
   text.resize(kEntryWidth - 3, ' ');
   con.move_cursor(row, kEntryColumn - 2);
-  con.set_colors(kLetter, 0);
+  con.set_colors(kLetter, color::kBlack);
   con.write_text(selected ? "\x10" : " ");  // a pointer at the chosen entry
   con.move_cursor(row, kEntryColumn);
-  con.set_colors(selected ? 0 : kLetter, selected ? 7 : 0);
+  con.set_colors(selected ? color::kBlack : kLetter, selected ? color::kWhite : color::kBlack);
   con.write_text(std::string(" ") + entry.letter + " ");
-  con.set_colors(selected ? 0 : kText, selected ? 7 : 0);
+  con.set_colors(selected ? color::kBlack : kText, selected ? color::kWhite : color::kBlack);
   con.write_text(text);
 }
 
 void show_message(Console& con, std::string_view text) {
-  con.set_colors(kMessage, 0);
+  con.set_colors(kMessage, color::kBlack);
   con.move_cursor(kMessageRow, 1);
   con.write_spaces(79);
   con.move_cursor(kMessageRow, 1 + (80 - static_cast<int>(text.size())) / 2);
@@ -122,7 +122,7 @@ void start_table(Console& con, const LobbyEntry& entry) {
     // Long enough to read the line before the table's own screen replaces it.
     con.busy_pause(4000, CounterKind::single);
   }
-  con.set_colors(7, 0);
+  con.set_colors(color::kWhite, color::kBlack);
   con.move_cursor(1, 1);
   try {
     con.start_program(entry.program);
@@ -135,7 +135,7 @@ void start_table(Console& con, const LobbyEntry& entry) {
 }
 
 void quit(Console& con) {
-  con.set_colors(7, 0);
+  con.set_colors(color::kWhite, color::kBlack);
   con.clear_screen();
   con.move_cursor(1, 1);
 }
@@ -145,15 +145,15 @@ void quit(Console& con) {
 std::span<const LobbyEntry> lobby_entries() { return kEntries; }
 
 void draw_lobby(Console& con, int selected) {
-  con.set_colors(kText, 0);
+  con.set_colors(kText, color::kBlack);
   con.clear_screen();
   draw_frame(con);
-  con.set_colors(kTitle, 0);
+  con.set_colors(kTitle, color::kBlack);
   write_centred(con, 5, "felt");
-  con.set_colors(kFrame, 0);
+  con.set_colors(kFrame, color::kBlack);
   write_centred(con, 6, "casino tables");
   for (int i = 0; i < static_cast<int>(kEntries.size()); ++i) draw_entry(con, i, i == selected);
-  con.set_colors(kText, 0);
+  con.set_colors(kText, color::kBlack);
   write_centred(con, 19, "Press a letter, or \x18 \x19 and <Return>");
   write_centred(con, 20, "<Esc> leaves the lobby");
 }
@@ -177,16 +177,16 @@ void run_lobby(Console& con) {
   int selected = 0;
   draw_lobby(con, selected);
   for (;;) {
-    con.set_colors(kText, 0);
-    const std::string key = con.wait_key();
+    con.set_colors(kText, color::kBlack);
+    const std::string pressed = con.wait_key();
     int chosen = -1;
-    if (key.size() == 2) {
+    if (pressed.size() == 2) {
       const int previous = selected;
-      switch (static_cast<std::uint8_t>(key[1])) {
-        case kUp: selected = (selected + count - 1) % count; break;
-        case kDown: selected = (selected + 1) % count; break;
-        case kHome: selected = 0; break;
-        case kEnd: selected = count - 1; break;
+      switch (static_cast<std::uint8_t>(pressed[1])) {
+        case key::kUp.scan: selected = (selected + count - 1) % count; break;
+        case key::kDown.scan: selected = (selected + 1) % count; break;
+        case key::kHome.scan: selected = 0; break;
+        case key::kEnd.scan: selected = count - 1; break;
         default: con.beep(); break;
       }
       if (selected != previous) {
@@ -195,11 +195,11 @@ void run_lobby(Console& con) {
       }
       continue;
     }
-    if (key[0] == kEsc || key[0] == kCtrlBreak) {
+    if (pressed == key::text(key::kEsc) || pressed == key::text(key::kBreak)) {
       quit(con);
       return;
     }
-    chosen = key[0] == kReturn ? selected : entry_for_letter(key[0]);
+    chosen = pressed == key::text(key::kReturn) ? selected : entry_for_letter(pressed[0]);
     if (chosen < 0) {
       con.beep();
       continue;

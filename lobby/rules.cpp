@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/text_codes.h"
 #include "craps/craps.h"
 #include "craps/roll_core.h"
 #include "keno/tables.h"
@@ -17,7 +18,9 @@
 namespace felt {
 namespace {
 
-constexpr int kHeading = 14, kText = 7, kName = 15, kFigure = 15, kGood = 10, kRule = 2, kLabel = 2;
+constexpr int kHeading = color::kYellow, kText = color::kWhite, kName = color::kBrightWhite,
+              kFigure = color::kBrightWhite, kGood = color::kLightGreen, kRule = color::kGreen,
+              kLabel = color::kGreen;
 constexpr int kFirstRow = 2, kLastRow = 24;
 constexpr char kLine = '\xC4';  // single horizontal line
 
@@ -86,12 +89,14 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
-std::string spot_name(int spot) { return trimmed(craps::label_table[spot]); }
+std::string spot_name(craps::Spot spot) { return trimmed(craps::label_table[craps::number(spot)]); }
 
 // ---- craps: the rules -------------------------------------------------------------------------
 
+using Spot = craps::Spot;
+
 struct SpotRule {
-  int spot;
+  Spot spot;
   std::string_view wins;   // totals that win it
   std::string_view loses;  // totals that lose it
   std::string_view pays;   // winnings per dollar, beside the stake; empty: worked out from `win`
@@ -104,40 +109,40 @@ struct SpotRule {
 
 // One row per bet spot, in the order of the pages.
 constexpr SpotRule kSpotRules[] = {
-    {20, "come-out 7 11, then the point", "come-out 2 3 12, then 7", "1 to 1", "always"},       // pass line
-    {1, "7 11 first, then its number", "2 3 12 first, then 7", "1 to 1", "until decided"},     // come
-    {2, "4", "7", "2 to 1 less 5%", "of stake; stays *"},                                       // place 4
-    {3, "5", "7", "3 to 2 less 5%", "of stake; stays *"},                                       // place 5
-    {4, "6", "7", "6 to 5 less 5%", "of stake; stays *"},                                       // place 6
-    {5, "8", "7", "6 to 5 less 5%", "of stake; stays *"},                                       // place 8
-    {6, "9", "7", "3 to 2 less 5%", "of stake; stays *"},                                       // place 9
-    {7, "10", "7", "2 to 1 less 5%", "of stake; stays *"},                                      // place 10
-    {17, "come-out 2 3, then 7", "come-out 7 11, then the point", "1 to 1", "always; 12 push"}, // don't pass
-    {8, "2 3 12 first, then 7", "7 11 first, then its number", "1 to 1", "until decided"},     // don't come
-    {9, "7", "4: the stake and 5% more", "1 to 2 less 5%", "of stake; stays"},                  // lay 4
-    {10, "7", "5: the stake and 5% more", "1 to 2 less 5%", "of stake; stays"},                 // lay 5
-    {11, "7", "6: the stake and 5% more", "1 to 2 less 5%", "of stake; stays"},                 // lay 6
-    {12, "7", "8: the stake and 5% more", "1 to 2 less 5%", "of stake; stays"},                 // lay 8
-    {13, "7", "9: the stake and 5% more", "1 to 2 less 5%", "of stake; stays"},                 // lay 9
-    {14, "7", "10: the stake and 5% more", "1 to 2 less 5%", "of stake; stays"},                // lay 10
-    {15, "2 3 4 9 10 11 12", "5 6 7 8", "1 to 1 *", "always"},                                  // field
-    {16, "6", "7", "1 to 1", "until decided"},                                                  // big six
-    {19, "8", "7", "1 to 1", "until decided"},                                                  // big eight
-    {24, "2+2", "any other 4, or 7", "", "until decided", "8 for 1", {2, 2}},                   // hard four
-    {25, "5+5", "any other 10, or 7", "", "until decided", "8 for 1", {5, 5}},                  // hard ten
-    {26, "3+3", "any other 6, or 7", "", "until decided", "10 for 1", {3, 3}},                  // hard six
-    {27, "4+4", "any other 8, or 7", "", "until decided", "10 for 1", {4, 4}},                  // hard eight
-    {18, "7", "any other total", "", "charged per roll", "5 for 1", {3, 4}},                    // any seven
-    {21, "2 3 12", "any other total", "", "charged per roll", "8 for 1", {1, 1}},               // any craps
-    {22, "3", "any other total", "", "charged per roll", "15 for 1", {1, 2}},                   // any three
-    {23, "11", "any other total", "", "charged per roll", "15 for 1", {5, 6}},                  // any eleven
-    {28, "2 (1+1)", "any other total", "", "charged per roll", "30 for 1", {1, 1}},             // snake eyes
-    {29, "12 (6+6)", "any other total", "", "charged per roll", "30 for 1", {6, 6}},            // box cars
+    {Spot::pass_line, "come-out 7 11, then the point", "come-out 2 3 12, then 7", "1 to 1", "always"},
+    {Spot::come, "7 11 first, then its number", "2 3 12 first, then 7", "1 to 1", "until decided"},
+    {Spot::place4, "4", "7", "2 to 1 less 5%", "of stake; stays *"},
+    {Spot::place5, "5", "7", "3 to 2 less 5%", "of stake; stays *"},
+    {Spot::place6, "6", "7", "6 to 5 less 5%", "of stake; stays *"},
+    {Spot::place8, "8", "7", "6 to 5 less 5%", "of stake; stays *"},
+    {Spot::place9, "9", "7", "3 to 2 less 5%", "of stake; stays *"},
+    {Spot::place10, "10", "7", "2 to 1 less 5%", "of stake; stays *"},
+    {Spot::dont_pass, "come-out 2 3, then 7", "come-out 7 11, then the point", "1 to 1", "always; 12 push"},
+    {Spot::dont_come, "2 3 12 first, then 7", "7 11 first, then its number", "1 to 1", "until decided"},
+    {Spot::lay4, "7", "4: the stake and 5% more", "1 to 2 less 5%", "of stake; stays"},
+    {Spot::lay5, "7", "5: the stake and 5% more", "1 to 2 less 5%", "of stake; stays"},
+    {Spot::lay6, "7", "6: the stake and 5% more", "1 to 2 less 5%", "of stake; stays"},
+    {Spot::lay8, "7", "8: the stake and 5% more", "1 to 2 less 5%", "of stake; stays"},
+    {Spot::lay9, "7", "9: the stake and 5% more", "1 to 2 less 5%", "of stake; stays"},
+    {Spot::lay10, "7", "10: the stake and 5% more", "1 to 2 less 5%", "of stake; stays"},
+    {Spot::field, "2 3 4 9 10 11 12", "5 6 7 8", "1 to 1 *", "always"},
+    {Spot::big_six, "6", "7", "1 to 1", "until decided"},
+    {Spot::big_eight, "8", "7", "1 to 1", "until decided"},
+    {Spot::hard_four, "2+2", "any other 4, or 7", "", "until decided", "8 for 1", {2, 2}},
+    {Spot::hard_ten, "5+5", "any other 10, or 7", "", "until decided", "8 for 1", {5, 5}},
+    {Spot::hard_six, "3+3", "any other 6, or 7", "", "until decided", "10 for 1", {3, 3}},
+    {Spot::hard_eight, "4+4", "any other 8, or 7", "", "until decided", "10 for 1", {4, 4}},
+    {Spot::any_seven, "7", "any other total", "", "charged per roll", "5 for 1", {3, 4}},
+    {Spot::any_craps, "2 3 12", "any other total", "", "charged per roll", "8 for 1", {1, 1}},
+    {Spot::any_three, "3", "any other total", "", "charged per roll", "15 for 1", {1, 2}},
+    {Spot::any_eleven, "11", "any other total", "", "charged per roll", "15 for 1", {5, 6}},
+    {Spot::snake_eyes, "2 (1+1)", "any other total", "", "charged per roll", "30 for 1", {1, 1}},
+    {Spot::box_cars, "12 (6+6)", "any other total", "", "charged per roll", "30 for 1", {6, 6}},
 };
 
 // What one roll of `dice` does to the bank of a player with `stake` on `spot`, played on a scratch
 // table from the first come-out (a one-roll bet's charge before the roll included).
-double bank_change(int spot, Single stake, std::array<int, 2> dice) {
+double bank_change(Spot spot, Single stake, std::array<int, 2> dice) {
   craps::CrapsGame game;
   game.players[1].bet_amount = stake;
   craps::store_bet(game, 1, spot);
@@ -149,7 +154,7 @@ double bank_change(int spot, Single stake, std::array<int, 2> dice) {
 // A $10 stake: large enough to show the 5% in cents, within every limit.
 constexpr Single kExampleStake = 10;
 
-double win_per_dollar(int spot, std::array<int, 2> dice) {
+double win_per_dollar(Spot spot, std::array<int, 2> dice) {
   return bank_change(spot, kExampleStake, dice) / static_cast<double>(kExampleStake);
 }
 
@@ -161,14 +166,14 @@ std::string to_one(double v) {
 }
 
 // The 5% worked through for a $10 bet, with the money the game moves.
-std::string place_example() {  // spot 4: the place bet on 6, won by a 6
+std::string place_example() {  // the place bet on 6, won by a 6
   return "The 5% is of the stake, taken from the win: $" + fixed(kExampleStake, 0) + " on the 6 wins " +
-         dollars(bank_change(4, kExampleStake, {2, 4})) + ".";
+         dollars(bank_change(Spot::place6, kExampleStake, {2, 4})) + ".";
 }
-std::string lay_example() {  // spot 9: the lay bet against 4, won by a 7, lost on a 4
+std::string lay_example() {  // the lay bet against 4, won by a 7, lost on a 4
   return "The 5% is of the stake: $" + fixed(kExampleStake, 0) + " laid against the 4 wins " +
-         dollars(bank_change(9, kExampleStake, {3, 4})) + " on a 7, loses " +
-         dollars(-bank_change(9, kExampleStake, {1, 3})) + ".";
+         dollars(bank_change(Spot::lay4, kExampleStake, {3, 4})) + " on a 7, loses " +
+         dollars(-bank_change(Spot::lay4, kExampleStake, {1, 3})) + ".";
 }
 
 struct RulesGroup {
@@ -259,7 +264,7 @@ void figure(RowBuilder& row, int last, std::optional<double> v) {
   }
 }
 
-RulesPage craps_figures_page(const craps::CrapsOdds& odds, int first, int last, std::string title,
+RulesPage craps_figures_page(const craps::CrapsOdds& odds, Spot first, Spot last, std::string title,
                              const std::vector<std::string_view>& notes) {
   RulesPage page{std::move(title), {}};
   auto& rows = page.rows;
@@ -280,10 +285,10 @@ RulesPage craps_figures_page(const craps::CrapsOdds& odds, int first, int last, 
                      .right(kRollsEnd, kHeading, "decision")
                      .done());
   rows.push_back(rule_line());
-  for (int spot = first; spot <= last; ++spot) {
-    const craps::SpotOdds& s = odds.spots[spot];
+  for (int n = number(first); n <= number(last); ++n) {
+    const craps::SpotOdds& s = odds.spots[n];
     RowBuilder row;
-    row.at(2, kName, spot_name(spot));
+    row.at(2, kName, spot_name(Spot{n}));
     for (int g = 0; g < craps::kShooterGroups; ++g) figure(row, kGroupEnd[g], s.per_roll[g]);
     figure(row, kOverallEnd, s.per_roll_overall);
     figure(row, kDecisionEnd, s.per_decision);
@@ -409,7 +414,7 @@ void write_row(Console& con, int row, const std::vector<RulesText>& runs) {
   for (const RulesText& run : runs) {
     if (room <= 0) break;
     const std::string text = run.text.substr(0, static_cast<std::size_t>(room));
-    con.set_colors(run.colour, 0);
+    con.set_colors(run.colour, color::kBlack);
     con.write_text(text);
     room -= static_cast<int>(text.size());
   }
@@ -422,13 +427,13 @@ std::vector<RulesPage> rules_pages(const craps::CrapsOdds& craps,
   std::vector<RulesPage> pages;
   for (const RulesGroup& group : kRulesGroups) pages.push_back(craps_rules_page(group));
   pages.push_back(craps_figures_page(
-      craps, 1, 14, "Craps: what the bets return (1)",
+      craps, Spot::come, Spot::lay10, "Craps: what the bets return (1)",
       {"Average net result per dollar on the table; - is what the house keeps. The first",
        "four columns go by the shooter's point, not a come bet's own number. Come bets",
        "are made while a point is on; at a come-out only those already on their number",
        "are up, and a 7 loses them. A decision wins or loses the bet (a push is none)."}));
   pages.push_back(craps_figures_page(
-      craps, 15, craps::kSpots, "Craps: what the bets return (2)",
+      craps, Spot::field, Spot::box_cars, "Craps: what the bets return (2)",
       {"Average net result per dollar on the table; - is what the house keeps. The first",
        "four columns go by the shooter's point. A decision is a roll that wins or loses",
        "the bet (a push is none)."}));
@@ -439,27 +444,27 @@ std::vector<RulesPage> rules_pages(const craps::CrapsOdds& craps,
 
 void draw_rules_page(Console& con, const std::vector<RulesPage>& pages, int index) {
   const RulesPage& page = pages[static_cast<std::size_t>(index)];
-  con.set_colors(kText, 0);
+  con.set_colors(kText, color::kBlack);
   con.clear_screen();
   std::string bar = " Rules and odds \xB3 " + page.title;
   const std::string number =
       "Page " + std::to_string(index + 1) + " of " + std::to_string(pages.size()) + " ";
   bar.resize(80 - number.size(), ' ');
-  con.set_colors(0, 7);
+  con.set_colors(color::kBlack, color::kWhite);
   con.move_cursor(1, 1);
   con.write_text(bar + number);
   for (std::size_t i = 0; i < page.rows.size() && kFirstRow + static_cast<int>(i) <= kLastRow; ++i)
     write_row(con, kFirstRow + static_cast<int>(i), page.rows[i]);
-  con.set_colors(0, 7);
+  con.set_colors(color::kBlack, color::kWhite);
   con.move_cursor(25, 1);
   std::string keys(kKeyBar);
   keys.resize(79, ' ');
   con.write_text(keys);
-  con.set_colors(kText, 0);
+  con.set_colors(kText, color::kBlack);
 }
 
 void show_rules(Console& con) {
-  con.set_colors(kText, 0);
+  con.set_colors(kText, color::kBlack);
   con.clear_screen();
   con.move_cursor(12, 27);
   con.write_text("Working out the odds ...");
@@ -472,19 +477,23 @@ void page_through(Console& con, const std::vector<RulesPage>& pages) {
   int index = 0;
   draw_rules_page(con, pages, index);
   for (;;) {
-    const std::string key = con.wait_key();
+    const std::string pressed = con.wait_key();
     int next = index;
-    if (key.size() == 2) {
-      switch (static_cast<std::uint8_t>(key[1])) {
-        case 77: case 80: case 81: next = std::min(index + 1, last); break;  // right, down, PgDn
-        case 75: case 72: case 73: next = std::max(index - 1, 0); break;     // left, up, PgUp
-        case 71: next = 0; break;                                            // Home
-        case 79: next = last; break;                                         // End
+    if (pressed.size() == 2) {
+      switch (static_cast<std::uint8_t>(pressed[1])) {
+        case key::kRight.scan:
+        case key::kDown.scan:
+        case key::kPageDown.scan: next = std::min(index + 1, last); break;
+        case key::kLeft.scan:
+        case key::kUp.scan:
+        case key::kPageUp.scan: next = std::max(index - 1, 0); break;
+        case key::kHome.scan: next = 0; break;
+        case key::kEnd.scan: next = last; break;
         default: con.beep(); continue;
       }
-    } else if (key[0] == 27 || key[0] == 3) {  // Esc, Ctrl+Break
+    } else if (pressed == key::text(key::kEsc) || pressed == key::text(key::kBreak)) {
       return;
-    } else if (key[0] == ' ' || key[0] == 13) {
+    } else if (pressed == key::text(key::kSpace) || pressed == key::text(key::kReturn)) {
       next = std::min(index + 1, last);
     } else {
       con.beep();

@@ -61,6 +61,8 @@ TEST_F(ReadKey, KeysAsTheGamesSeeThem) {
       {"right", key::kRight, two(77)},
       {"Home", key::kHome, two(71)},
       {"End", key::kEnd, two(79)},
+      {"PgUp", key::kPageUp, two(73)},
+      {"PgDn", key::kPageDown, two(81)},
       {"code 0 with an unusual scan code", KeyEvent{0, 3}, two(3)},
   };
   for (const Case& c : cases) {

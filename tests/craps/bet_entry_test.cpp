@@ -70,7 +70,7 @@ TEST_F(BetEntry, FieldBetPlacedWithItsNameAndAmount) {
 }
 
 TEST_F(BetEntry, EmptyAmountPlacesNoBet) {
-  put_bet(game, 2, 20, 10);
+  put_bet(game, 2, Spot::pass_line, 10);
   backend.script_text("\r\r");
   enter(2);
   EXPECT_EQ(player(2).bet_code, 0);
@@ -243,7 +243,7 @@ TEST_F(BetEntry, MarkerMoves) {
 }
 
 TEST_F(BetEntry, MarkerStartsOnTheCurrentBet) {
-  put_bet(game, 7, 22, 5);
+  put_bet(game, 7, Spot::any_three, 5);
   backend.script_text("5\r");
   enter_until_wait(7);
   EXPECT_EQ(marker_spot(), 22);
@@ -301,7 +301,7 @@ TEST_F(BetEntry, LockTest) {
 
 TEST_F(BetEntry, F9CancelsTheSeat) {
   game.player_name[2] = "Sally ";
-  put_bet(game, 2, 4, 100);
+  put_bet(game, 2, Spot::place6, 100);
   game.players[2].bank = -35;
   backend.script({key::ch('1'), key::f(9)});
   enter(2);
@@ -331,7 +331,7 @@ TEST_F(BetEntry, EscLeavesTheBetAsItWas) {
   };
   for (const Case& c : cases) {
     game = CrapsGame{};
-    put_bet(game, 1, 7, 200);  // place 10
+    put_bet(game, 1, Spot::place10, 200);
     for (const KeyEvent k : c.keys) backend.script(k);
     enter(1);
     const PlayerRecord& r = player(1);
@@ -348,25 +348,25 @@ TEST_F(BetEntry, EscLeavesTheBetAsItWas) {
 TEST_F(BetEntry, MovingABetClearsTheFieldsOfItsOldKind) {
   struct Case {
     const char* what;
-    int from_spot;
+    Spot from_spot;
     std::vector<KeyEvent> to_keys;  // from the old spot
-    int to_spot;
+    Spot to_spot;
   };
   const Case cases[] = {
-      {"place 6 to big six", 4, {key::kEnd, key::kLeft, key::kLeft, key::kLeft, key::kLeft,
+      {"place 6 to big six", Spot::place6, {key::kEnd, key::kLeft, key::kLeft, key::kLeft, key::kLeft,
                                  key::kLeft, key::kLeft, key::kLeft, key::kLeft, key::kLeft,
                                  key::kLeft, key::kLeft, key::kLeft, key::kLeft},
-       16},
-      {"hard four to the field", 24, {key::ch('4'), key::ch('4'), key::ch('4'), key::ch('4'),
+       Spot::big_six},
+      {"hard four to the field", Spot::hard_four, {key::ch('4'), key::ch('4'), key::ch('4'), key::ch('4'),
                                       key::ch('4'), key::ch('4'), key::ch('4'), key::ch('4'),
                                       key::ch('4')},
-       15},
-      {"come to place 5", 1, {key::kRight, key::kRight}, 3},
-      {"don't come to the field", 8, {key::kEnd, key::kLeft, key::kLeft, key::kLeft,
+       Spot::field},
+      {"come to place 5", Spot::come, {key::kRight, key::kRight}, Spot::place5},
+      {"don't come to the field", Spot::dont_come, {key::kEnd, key::kLeft, key::kLeft, key::kLeft,
                                       key::kLeft, key::kLeft, key::kLeft, key::kLeft,
                                       key::kLeft, key::kLeft, key::kLeft, key::kLeft,
                                       key::kLeft, key::kLeft, key::kLeft},
-       15},
+       Spot::field},
   };
   for (const Case& c : cases) {
     game = CrapsGame{};
@@ -377,8 +377,8 @@ TEST_F(BetEntry, MovingABetClearsTheFieldsOfItsOldKind) {
     backend.script(key::kReturn);
     enter(8);
     const PlayerRecord& r = player(8);
-    ASSERT_EQ(r.bet_code, c.to_spot) << c.what;
-    EXPECT_EQ(r.box_number, c.to_spot == 3 ? 5 : 0) << c.what;
+    ASSERT_EQ(r.bet_code, number(c.to_spot)) << c.what;
+    EXPECT_EQ(r.box_number, c.to_spot == Spot::place5 ? 5 : 0) << c.what;
     EXPECT_EQ(r.come_roll, 0) << c.what;
     EXPECT_EQ(r.hardway_flag, 0) << c.what;
   }

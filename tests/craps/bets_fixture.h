@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "console/console.h"
@@ -17,12 +18,15 @@
 namespace felt::craps::test {
 
 // Puts a bet on the table the way placing it in the bet entry does.
-inline void put_bet(CrapsGame& game, int p, int spot, Single amount) {
+inline void put_bet(CrapsGame& game, int p, Spot spot, Single amount) {
   PlayerRecord& r = game.players[p];
   r = PlayerRecord{.bank = r.bank};
   r.bet_amount = amount;
   store_bet(game, p, spot);
 }
+
+// Spots print as their number in failure messages.
+inline void PrintTo(Spot spot, std::ostream* os) { *os << "spot " << number(spot); }
 
 // Rolls that bring a fresh shooter to a point: 2+2 for 4, 3+3 for 6 ...
 inline RollOutcome set_point(CrapsGame& game, int point) {

@@ -21,7 +21,7 @@ class EndOfGame : public CrapsTable {
     game.rolls_today = 12;
     game.point = 8;
     game.player_name[2] = "Bo    ";
-    put_bet(game, 2, 20, 25);
+    put_bet(game, 2, Spot::pass_line, 25);
     game.players[2].bank = -17.25f;
     con.set_colors(15, 0);
   }

@@ -84,7 +84,7 @@ TEST_F(Roster, SeventhLetterIsErasedOnScreen) {
 }
 
 TEST_F(Roster, NamingChangesNothingElse) {
-  put_bet(game, 2, 4, 30);
+  put_bet(game, 2, Spot::place6, 30);
   game.players[2].bank = 12.5f;
   const PlayerRecord before = game.players[2];
   backend.script_text("Kim\r");
@@ -97,7 +97,7 @@ TEST_F(Roster, NamingChangesNothingElse) {
 
 TEST_F(Roster, CancelFreesTheSeatWithoutSettlement) {
   game.point = 6;
-  put_bet(game, 4, 1, 20);  // a come bet that has travelled: locked
+  put_bet(game, 4, Spot::come, 20);  // a come bet that has travelled: locked
   game.players[4].placed_since_roll = 0;
   game.players[4].come_point = 5;
   game.players[4].bank = -40;

@@ -17,7 +17,7 @@ namespace {
 
 struct Case {
   const char* what;
-  int spot;
+  Spot spot;
   int point;        // the shooter's point when the bet is made (0: come-out)
   int come_point;   // come and don't come: rolled to this before the case's roll (0: fresh)
   int die1, die2;
@@ -28,117 +28,117 @@ struct Case {
 
 const Case kCases[] = {
     // Field: collected every roll, paid 2 (and once more on 2 and 12); stays.
-    {"field 2 pays double", 15, 0, 0, 1, 1, 20, 10, true},
-    {"field 3", 15, 0, 0, 1, 2, 10, 10, true},
-    {"field 4", 15, 0, 0, 2, 2, 10, 10, true},
-    {"field 5", 15, 0, 0, 2, 3, -10, 10, true},
-    {"field 6", 15, 0, 0, 3, 3, -10, 10, true},
-    {"field 7", 15, 0, 0, 3, 4, -10, 10, true},
-    {"field 8", 15, 0, 0, 4, 4, -10, 10, true},
-    {"field 9", 15, 0, 0, 4, 5, 10, 10, true},
-    {"field 10", 15, 0, 0, 5, 5, 10, 10, true},
-    {"field 11", 15, 0, 0, 5, 6, 10, 10, true},
-    {"field 12 pays triple", 15, 0, 0, 6, 6, 30, 10, true},
+    {"field 2 pays double", Spot::field, 0, 0, 1, 1, 20, 10, true},
+    {"field 3", Spot::field, 0, 0, 1, 2, 10, 10, true},
+    {"field 4", Spot::field, 0, 0, 2, 2, 10, 10, true},
+    {"field 5", Spot::field, 0, 0, 2, 3, -10, 10, true},
+    {"field 6", Spot::field, 0, 0, 3, 3, -10, 10, true},
+    {"field 7", Spot::field, 0, 0, 3, 4, -10, 10, true},
+    {"field 8", Spot::field, 0, 0, 4, 4, -10, 10, true},
+    {"field 9", Spot::field, 0, 0, 4, 5, 10, 10, true},
+    {"field 10", Spot::field, 0, 0, 5, 5, 10, 10, true},
+    {"field 11", Spot::field, 0, 0, 5, 6, 10, 10, true},
+    {"field 12 pays triple", Spot::field, 0, 0, 6, 6, 30, 10, true},
     // Pass line and don't pass bar: decided by the shooter's cycle, never taken down.
-    {"pass come-out 7", 20, 0, 0, 3, 4, 10, 10, true},
-    {"pass come-out 11", 20, 0, 0, 5, 6, 10, 10, true},
-    {"pass come-out 2", 20, 0, 0, 1, 1, -10, 10, true},
-    {"pass come-out 3", 20, 0, 0, 1, 2, -10, 10, true},
-    {"pass come-out 12", 20, 0, 0, 6, 6, -10, 10, true},
-    {"pass point set", 20, 0, 0, 2, 4, 0, 0, true},
-    {"pass point made", 20, 6, 0, 2, 4, 10, 10, true},
-    {"pass seven-out", 20, 6, 0, 3, 4, -10, 10, true},
-    {"pass no decision", 20, 6, 0, 4, 4, 0, 0, true},
-    {"don't pass come-out 7", 17, 0, 0, 3, 4, -10, 10, true},
-    {"don't pass come-out 11", 17, 0, 0, 5, 6, -10, 10, true},
-    {"don't pass come-out 2", 17, 0, 0, 1, 1, 10, 10, true},
-    {"don't pass come-out 3", 17, 0, 0, 1, 2, 10, 10, true},
-    {"don't pass come-out 12 is a push", 17, 0, 0, 6, 6, 0, 0, true},
-    {"don't pass point set", 17, 0, 0, 1, 3, 0, 0, true},
-    {"don't pass point made", 17, 6, 0, 1, 5, -10, 10, true},
-    {"don't pass seven-out", 17, 6, 0, 1, 6, 10, 10, true},
-    {"don't pass no decision", 17, 6, 0, 2, 3, 0, 0, true},
+    {"pass come-out 7", Spot::pass_line, 0, 0, 3, 4, 10, 10, true},
+    {"pass come-out 11", Spot::pass_line, 0, 0, 5, 6, 10, 10, true},
+    {"pass come-out 2", Spot::pass_line, 0, 0, 1, 1, -10, 10, true},
+    {"pass come-out 3", Spot::pass_line, 0, 0, 1, 2, -10, 10, true},
+    {"pass come-out 12", Spot::pass_line, 0, 0, 6, 6, -10, 10, true},
+    {"pass point set", Spot::pass_line, 0, 0, 2, 4, 0, 0, true},
+    {"pass point made", Spot::pass_line, 6, 0, 2, 4, 10, 10, true},
+    {"pass seven-out", Spot::pass_line, 6, 0, 3, 4, -10, 10, true},
+    {"pass no decision", Spot::pass_line, 6, 0, 4, 4, 0, 0, true},
+    {"don't pass come-out 7", Spot::dont_pass, 0, 0, 3, 4, -10, 10, true},
+    {"don't pass come-out 11", Spot::dont_pass, 0, 0, 5, 6, -10, 10, true},
+    {"don't pass come-out 2", Spot::dont_pass, 0, 0, 1, 1, 10, 10, true},
+    {"don't pass come-out 3", Spot::dont_pass, 0, 0, 1, 2, 10, 10, true},
+    {"don't pass come-out 12 is a push", Spot::dont_pass, 0, 0, 6, 6, 0, 0, true},
+    {"don't pass point set", Spot::dont_pass, 0, 0, 1, 3, 0, 0, true},
+    {"don't pass point made", Spot::dont_pass, 6, 0, 1, 5, -10, 10, true},
+    {"don't pass seven-out", Spot::dont_pass, 6, 0, 1, 6, 10, 10, true},
+    {"don't pass no decision", Spot::dont_pass, 6, 0, 2, 3, 0, 0, true},
     // One-roll bets: charged before the dice land, the payment returns the stake; they stay.
-    {"any seven wins", 18, 0, 0, 2, 5, 50, 10, true},
-    {"any seven loses", 18, 0, 0, 2, 4, -10, 10, true},
-    {"any eleven wins", 23, 0, 0, 6, 5, 150, 10, true},
-    {"any eleven loses", 23, 0, 0, 3, 4, -10, 10, true},
-    {"any craps on 2", 21, 0, 0, 1, 1, 80, 10, true},
-    {"any craps on 3", 21, 0, 0, 2, 1, 80, 10, true},
-    {"any craps on 12", 21, 0, 0, 6, 6, 80, 10, true},
-    {"any craps loses", 21, 6, 0, 3, 4, -10, 10, true},
-    {"any three wins", 22, 0, 0, 1, 2, 150, 10, true},
-    {"any three loses on 2", 22, 0, 0, 1, 1, -10, 10, true},
-    {"box cars wins", 29, 0, 0, 6, 6, 300, 10, true},
-    {"box cars loses on 11", 29, 0, 0, 5, 6, -10, 10, true},
-    {"snake eyes wins", 28, 0, 0, 1, 1, 300, 10, true},
-    {"snake eyes loses on 3", 28, 0, 0, 1, 2, -10, 10, true},
+    {"any seven wins", Spot::any_seven, 0, 0, 2, 5, 50, 10, true},
+    {"any seven loses", Spot::any_seven, 0, 0, 2, 4, -10, 10, true},
+    {"any eleven wins", Spot::any_eleven, 0, 0, 6, 5, 150, 10, true},
+    {"any eleven loses", Spot::any_eleven, 0, 0, 3, 4, -10, 10, true},
+    {"any craps on 2", Spot::any_craps, 0, 0, 1, 1, 80, 10, true},
+    {"any craps on 3", Spot::any_craps, 0, 0, 2, 1, 80, 10, true},
+    {"any craps on 12", Spot::any_craps, 0, 0, 6, 6, 80, 10, true},
+    {"any craps loses", Spot::any_craps, 6, 0, 3, 4, -10, 10, true},
+    {"any three wins", Spot::any_three, 0, 0, 1, 2, 150, 10, true},
+    {"any three loses on 2", Spot::any_three, 0, 0, 1, 1, -10, 10, true},
+    {"box cars wins", Spot::box_cars, 0, 0, 6, 6, 300, 10, true},
+    {"box cars loses on 11", Spot::box_cars, 0, 0, 5, 6, -10, 10, true},
+    {"snake eyes wins", Spot::snake_eyes, 0, 0, 1, 1, 300, 10, true},
+    {"snake eyes loses on 3", Spot::snake_eyes, 0, 0, 1, 2, -10, 10, true},
     // Big 6 / Big 8: even money, decided bets come down.
-    {"big six wins", 16, 0, 0, 1, 5, 10, 10, false},
-    {"big six loses", 16, 0, 0, 1, 6, -10, 10, false},
-    {"big six waits", 16, 0, 0, 2, 6, 0, 0, true},
-    {"big eight wins", 19, 0, 0, 2, 6, 10, 10, false},
-    {"big eight loses", 19, 0, 0, 2, 5, -10, 10, false},
-    {"big eight waits", 19, 0, 0, 3, 3, 0, 0, true},
+    {"big six wins", Spot::big_six, 0, 0, 1, 5, 10, 10, false},
+    {"big six loses", Spot::big_six, 0, 0, 1, 6, -10, 10, false},
+    {"big six waits", Spot::big_six, 0, 0, 2, 6, 0, 0, true},
+    {"big eight wins", Spot::big_eight, 0, 0, 2, 6, 10, 10, false},
+    {"big eight loses", Spot::big_eight, 0, 0, 2, 5, -10, 10, false},
+    {"big eight waits", Spot::big_eight, 0, 0, 3, 3, 0, 0, true},
     // Hardways: the hard way wins, the easy way and 7 lose, all come down.
-    {"hard four", 24, 0, 0, 2, 2, 80, 10, false},
-    {"easy four", 24, 0, 0, 1, 3, -10, 10, false},
-    {"four against 7", 24, 0, 0, 1, 6, -10, 10, false},
-    {"four waits", 24, 0, 0, 2, 3, 0, 0, true},
-    {"hard ten", 25, 0, 0, 5, 5, 80, 10, false},
-    {"easy ten", 25, 0, 0, 4, 6, -10, 10, false},
-    {"ten against 7", 25, 0, 0, 5, 2, -10, 10, false},
-    {"hard six", 26, 0, 0, 3, 3, 100, 10, false},
-    {"easy six", 26, 0, 0, 2, 4, -10, 10, false},
-    {"six against 7", 26, 0, 0, 4, 3, -10, 10, false},
-    {"hard eight", 27, 0, 0, 4, 4, 100, 10, false},
-    {"easy eight", 27, 0, 0, 2, 6, -10, 10, false},
-    {"eight against 7", 27, 0, 0, 6, 1, -10, 10, false},
-    {"eight waits", 27, 0, 0, 4, 5, 0, 0, true},
+    {"hard four", Spot::hard_four, 0, 0, 2, 2, 80, 10, false},
+    {"easy four", Spot::hard_four, 0, 0, 1, 3, -10, 10, false},
+    {"four against 7", Spot::hard_four, 0, 0, 1, 6, -10, 10, false},
+    {"four waits", Spot::hard_four, 0, 0, 2, 3, 0, 0, true},
+    {"hard ten", Spot::hard_ten, 0, 0, 5, 5, 80, 10, false},
+    {"easy ten", Spot::hard_ten, 0, 0, 4, 6, -10, 10, false},
+    {"ten against 7", Spot::hard_ten, 0, 0, 5, 2, -10, 10, false},
+    {"hard six", Spot::hard_six, 0, 0, 3, 3, 100, 10, false},
+    {"easy six", Spot::hard_six, 0, 0, 2, 4, -10, 10, false},
+    {"six against 7", Spot::hard_six, 0, 0, 4, 3, -10, 10, false},
+    {"hard eight", Spot::hard_eight, 0, 0, 4, 4, 100, 10, false},
+    {"easy eight", Spot::hard_eight, 0, 0, 2, 6, -10, 10, false},
+    {"eight against 7", Spot::hard_eight, 0, 0, 6, 1, -10, 10, false},
+    {"eight waits", Spot::hard_eight, 0, 0, 4, 5, 0, 0, true},
     // Place bets: paid less 5% on their number and stay (unless it is the point made); a 7 takes
     // the stake without commission and brings them down.
-    {"place 4 wins", 2, 5, 0, 1, 3, 19.5f, 10, true},
-    {"place 5 wins", 3, 4, 0, 1, 4, 14.5f, 10, true},
-    {"place 6 wins", 4, 0, 0, 2, 4, 11.5f, 10, true},
-    {"place 8 wins", 5, 0, 0, 2, 6, 11.5f, 10, true},
-    {"place 9 wins", 6, 0, 0, 4, 5, 14.5f, 10, true},
-    {"place 10 wins", 7, 0, 0, 4, 6, 19.5f, 10, true},
-    {"place 4 on come-out 7", 2, 0, 0, 3, 4, -10, 10, false},
-    {"place 10 on seven-out", 7, 6, 0, 3, 4, -10, 10, false},
-    {"place 6 on other number", 4, 0, 0, 4, 4, 0, 0, true},
-    {"place 6 on its point made", 4, 6, 0, 1, 5, 11.5f, 10, false},
-    {"place 8 while 6 is made", 5, 6, 0, 1, 5, 0, 0, true},
+    {"place 4 wins", Spot::place4, 5, 0, 1, 3, 19.5f, 10, true},
+    {"place 5 wins", Spot::place5, 4, 0, 1, 4, 14.5f, 10, true},
+    {"place 6 wins", Spot::place6, 0, 0, 2, 4, 11.5f, 10, true},
+    {"place 8 wins", Spot::place8, 0, 0, 2, 6, 11.5f, 10, true},
+    {"place 9 wins", Spot::place9, 0, 0, 4, 5, 14.5f, 10, true},
+    {"place 10 wins", Spot::place10, 0, 0, 4, 6, 19.5f, 10, true},
+    {"place 4 on come-out 7", Spot::place4, 0, 0, 3, 4, -10, 10, false},
+    {"place 10 on seven-out", Spot::place10, 6, 0, 3, 4, -10, 10, false},
+    {"place 6 on other number", Spot::place6, 0, 0, 4, 4, 0, 0, true},
+    {"place 6 on its point made", Spot::place6, 6, 0, 1, 5, 11.5f, 10, false},
+    {"place 8 while 6 is made", Spot::place8, 6, 0, 1, 5, 0, 0, true},
     // Lay bets: a 7 pays half less 5% and they stay; their number takes stake and commission.
-    {"lay 4 on 7", 9, 0, 0, 3, 4, 4.5f, 10, true},
-    {"lay 4 loses", 9, 0, 0, 1, 3, -10.5f, 10, false},
-    {"lay 5 loses", 10, 0, 0, 1, 4, -10.5f, 10, false},
-    {"lay 6 loses", 11, 6, 0, 3, 3, -10.5f, 10, false},
-    {"lay 8 on seven-out", 12, 6, 0, 5, 2, 4.5f, 10, true},
-    {"lay 9 loses", 13, 0, 0, 3, 6, -10.5f, 10, false},
-    {"lay 10 loses", 14, 0, 0, 4, 6, -10.5f, 10, false},
-    {"lay 10 other number", 14, 0, 0, 4, 5, 0, 0, true},
+    {"lay 4 on 7", Spot::lay4, 0, 0, 3, 4, 4.5f, 10, true},
+    {"lay 4 loses", Spot::lay4, 0, 0, 1, 3, -10.5f, 10, false},
+    {"lay 5 loses", Spot::lay5, 0, 0, 1, 4, -10.5f, 10, false},
+    {"lay 6 loses", Spot::lay6, 6, 0, 3, 3, -10.5f, 10, false},
+    {"lay 8 on seven-out", Spot::lay8, 6, 0, 5, 2, 4.5f, 10, true},
+    {"lay 9 loses", Spot::lay9, 0, 0, 3, 6, -10.5f, 10, false},
+    {"lay 10 loses", Spot::lay10, 0, 0, 4, 6, -10.5f, 10, false},
+    {"lay 10 other number", Spot::lay10, 0, 0, 4, 5, 0, 0, true},
     // Come bets (made while a point is on): the first roll decides or gives the come point.
-    {"come first roll 11", 1, 6, 0, 5, 6, 10, 10, false},
-    {"come first roll seven-out", 1, 6, 0, 3, 4, 10, 10, false},
-    {"come first roll 2", 1, 6, 0, 1, 1, -10, 10, false},
-    {"come first roll 3", 1, 6, 0, 1, 2, -10, 10, false},
-    {"come first roll 12", 1, 6, 0, 6, 6, -10, 10, false},
-    {"come travels to 5", 1, 6, 0, 2, 3, 0, 0, true},
-    {"come travels on the point made", 1, 6, 0, 2, 4, 0, 0, true},
-    {"come point 5 made", 1, 6, 5, 1, 4, 10, 10, false},
-    {"come point 5 sevens out", 1, 6, 5, 1, 6, -10, 10, false},
-    {"come point 5 waits on 8", 1, 6, 5, 4, 4, 0, 0, true},
-    {"come point 5 waits on 11", 1, 6, 5, 5, 6, 0, 0, true},
-    {"come point 5 waits on the point made", 1, 6, 5, 3, 3, 0, 0, true},
-    {"don't come first roll 11", 8, 6, 0, 5, 6, -10, 10, false},
-    {"don't come first roll seven-out", 8, 6, 0, 3, 4, -10, 10, false},
-    {"don't come first roll 2", 8, 6, 0, 1, 1, 10, 10, false},
-    {"don't come first roll 3", 8, 6, 0, 1, 2, 10, 10, false},
-    {"don't come first roll 12 wins", 8, 6, 0, 6, 6, 10, 10, false},
-    {"don't come travels to 9", 8, 6, 0, 4, 5, 0, 0, true},
-    {"don't come point 9 made", 8, 6, 9, 3, 6, -10, 10, false},
-    {"don't come point 9 sevens out", 8, 6, 9, 2, 5, 10, 10, false},
-    {"don't come point 9 waits", 8, 6, 9, 2, 2, 0, 0, true},
+    {"come first roll 11", Spot::come, 6, 0, 5, 6, 10, 10, false},
+    {"come first roll seven-out", Spot::come, 6, 0, 3, 4, 10, 10, false},
+    {"come first roll 2", Spot::come, 6, 0, 1, 1, -10, 10, false},
+    {"come first roll 3", Spot::come, 6, 0, 1, 2, -10, 10, false},
+    {"come first roll 12", Spot::come, 6, 0, 6, 6, -10, 10, false},
+    {"come travels to 5", Spot::come, 6, 0, 2, 3, 0, 0, true},
+    {"come travels on the point made", Spot::come, 6, 0, 2, 4, 0, 0, true},
+    {"come point 5 made", Spot::come, 6, 5, 1, 4, 10, 10, false},
+    {"come point 5 sevens out", Spot::come, 6, 5, 1, 6, -10, 10, false},
+    {"come point 5 waits on 8", Spot::come, 6, 5, 4, 4, 0, 0, true},
+    {"come point 5 waits on 11", Spot::come, 6, 5, 5, 6, 0, 0, true},
+    {"come point 5 waits on the point made", Spot::come, 6, 5, 3, 3, 0, 0, true},
+    {"don't come first roll 11", Spot::dont_come, 6, 0, 5, 6, -10, 10, false},
+    {"don't come first roll seven-out", Spot::dont_come, 6, 0, 3, 4, -10, 10, false},
+    {"don't come first roll 2", Spot::dont_come, 6, 0, 1, 1, 10, 10, false},
+    {"don't come first roll 3", Spot::dont_come, 6, 0, 1, 2, 10, 10, false},
+    {"don't come first roll 12 wins", Spot::dont_come, 6, 0, 6, 6, 10, 10, false},
+    {"don't come travels to 9", Spot::dont_come, 6, 0, 4, 5, 0, 0, true},
+    {"don't come point 9 made", Spot::dont_come, 6, 9, 3, 6, -10, 10, false},
+    {"don't come point 9 sevens out", Spot::dont_come, 6, 9, 2, 5, 10, 10, false},
+    {"don't come point 9 waits", Spot::dont_come, 6, 9, 2, 2, 0, 0, true},
 };
 
 class SettlementTable : public Table, public ::testing::WithParamInterface<Case> {};
@@ -165,7 +165,7 @@ TEST_P(SettlementTable, MovesBankHouseAndTotals) {
   EXPECT_EQ(profit - game.house_profit_to_date, Double(c.net));
   EXPECT_EQ(game.total_bet_to_date - total, Double(c.counted));
   if (c.stays) {
-    EXPECT_EQ(r.bet_code, c.spot);
+    EXPECT_EQ(r.bet_code, number(c.spot));
     EXPECT_EQ(r.bet_amount, 10);
   } else {
     EXPECT_EQ(r.bet_code, 96);
@@ -210,9 +210,9 @@ INSTANTIATE_TEST_SUITE_P(EveryOutcome, SettlementTable, ::testing::ValuesIn(kCas
 // the next roll's one-roll charge, pay none.
 TEST_F(Table, CommissionStaysWithTheBoxBet) {
   set_point(game, 6);
-  put_bet(game, 1, 9, 10);   // lay 4: wins on the 7, less 0.5
-  put_bet(game, 2, 1, 10);   // come, on its first roll: wins on the 7
-  put_bet(game, 3, 18, 10);  // any seven
+  put_bet(game, 1, Spot::lay4, 10);       // wins on the 7, less 0.5
+  put_bet(game, 2, Spot::come, 10);       // on its first roll: wins on the 7
+  put_bet(game, 3, Spot::any_seven, 10);
   const RollOutcome out = play_roll(game, 3, 4);
   EXPECT_EQ(game.players[1].bank, 4.5f);
   EXPECT_EQ(game.players[2].bank, 10);
@@ -232,7 +232,7 @@ TEST_F(Table, CommissionStaysWithTheBoxBet) {
 }
 
 TEST_F(Table, OneRollBetIsChargedAgainEveryRoll) {
-  put_bet(game, 1, 18, 10);
+  put_bet(game, 1, Spot::any_seven, 10);
   play_roll(game, 3, 4);  // +50
   play_roll(game, 2, 2);  // -10
   play_roll(game, 1, 6);  // +50
@@ -243,8 +243,8 @@ TEST_F(Table, OneRollBetIsChargedAgainEveryRoll) {
 
 TEST_F(Table, PlaceBetsWithOddStakesRoundOncePerStep) {
   // 7 on the 6: 7 x 1.2 = 8.4 less 0.35 commission, each step rounded to single precision.
-  put_bet(game, 1, 4, 7);
-  put_bet(game, 2, 10, 33);  // lay 5 against a 7: 16.5 less 1.65
+  put_bet(game, 1, Spot::place6, 7);
+  put_bet(game, 2, Spot::lay5, 33);  // against a 7: 16.5 less 1.65
   play_roll(game, 2, 4);
   play_roll(game, 3, 4);
   const Single commission6 = Single(7) * 0.05f;
@@ -257,13 +257,13 @@ TEST_F(Table, PlaceBetsWithOddStakesRoundOncePerStep) {
 }
 
 TEST_F(Table, ManyPlayersOneRollEachOwnOutcome) {
-  put_bet(game, 1, 20, 10);  // pass: +10
-  put_bet(game, 2, 17, 10);  // don't pass: -10
-  put_bet(game, 3, 18, 10);  // any seven: +50
-  put_bet(game, 4, 15, 10);  // field: -10
-  put_bet(game, 5, 2, 10);   // place 4: -10, down
-  put_bet(game, 6, 9, 10);   // lay 4: +4.5
-  put_bet(game, 7, 26, 10);  // hard six: -10, down
+  put_bet(game, 1, Spot::pass_line, 10);  // +10
+  put_bet(game, 2, Spot::dont_pass, 10);  // -10
+  put_bet(game, 3, Spot::any_seven, 10);  // +50
+  put_bet(game, 4, Spot::field, 10);      // -10
+  put_bet(game, 5, Spot::place4, 10);     // -10, down
+  put_bet(game, 6, Spot::lay4, 10);       // +4.5
+  put_bet(game, 7, Spot::hard_six, 10);   // -10, down
   play_roll(game, 3, 4);
   const Single expected[] = {0, 10, -10, 50, -10, -10, 4.5f, -10, 0};
   Single banks = 0;
@@ -279,7 +279,7 @@ TEST_F(Table, ManyPlayersOneRollEachOwnOutcome) {
 
 TEST_F(Table, BoxNumberLeftBehindMovesNoMoney) {
   // A place bet on 6 whose fields were left behind when the stake moved to the field.
-  put_bet(game, 1, 15, 10);
+  put_bet(game, 1, Spot::field, 10);
   game.players[1].box_number = 6;
   game.players[2].box_number = -4;  // no bet at all
   play_roll(game, 2, 4);            // field loses only; no place payment
@@ -306,7 +306,7 @@ TEST_F(Table, BetCodeThatIsNoSpotMovesNoMoney) {
     g.players[1].bet_amount = 10;
     g.players[1].bet_code = c.code;
     const RollOutcome out = play_roll(g, c.die1, c.die2);
-    EXPECT_EQ(out.players[1].spot, 0);
+    EXPECT_EQ(out.players[1].spot, Spot::none);
     EXPECT_EQ(out.players[1].step_count, 0);
     EXPECT_EQ(g.players[1].bank, 0);
     EXPECT_EQ(g.house_pl_today, 0);
@@ -316,9 +316,9 @@ TEST_F(Table, BetCodeThatIsNoSpotMovesNoMoney) {
 }
 
 TEST_F(Table, TravelledComeBetKeepsItsPointAcrossComeOutCraps) {
-  set_point(game, 6);              // shooter roll 1
-  put_bet(game, 1, 1, 10);              // come, come_roll 2
-  put_bet(game, 2, 8, 10);              // don't come
+  set_point(game, 6);                     // shooter roll 1
+  put_bet(game, 1, Spot::come, 10);       // come_roll 2
+  put_bet(game, 2, Spot::dont_come, 10);
   play_roll(game, 2, 3);                // roll 2: both travel to 5
   play_roll(game, 3, 3);                // roll 3: point 6 made
   play_roll(game, 1, 1);                // come-out craps: shooter_rolls back to 0
@@ -342,16 +342,16 @@ TEST_F(Table, ComePointsSurviveTheStatisticsFile) {
   std::filesystem::current_path(dir);
 
   set_point(game, 6);
-  put_bet(game, 1, 1, 10);
+  put_bet(game, 1, Spot::come, 10);
   play_roll(game, 2, 3);  // travels to 5 at shooter roll 2
-  put_bet(game, 2, 1, 10);
+  put_bet(game, 2, Spot::come, 10);
   play_roll(game, 4, 6);  // player 2 travels to 10 at roll 3
   play_roll(game, 3, 3);  // point made
   play_roll(game, 6, 6);  // come-out craps
   play_roll(game, 4, 5);  // new shooter: point 9, entry 1
   play_roll(game, 4, 4);  // entry 2 now 8: player 1's entry is gone
   play_roll(game, 3, 3);  // entry 3 now 6: player 2's entry is gone
-  put_bet(game, 3, 8, 10);  // a don't come waiting for its first roll
+  put_bet(game, 3, Spot::dont_come, 10);  // a don't come waiting for its first roll
   anchor_come_points(game);
   game.scores_saved = -1;
   save_state(game, con);
@@ -425,12 +425,13 @@ TEST_F(Table, EveryDollarLostIsWonByTheOtherSide) {
       const PlayerRecord& r = game.players[p];
       const int code = static_cast<int>(r.bet_code);
       const bool on_table = code >= 1 && code <= kSpots;
-      const bool locked = (on_table && is_hardway_spot(code)) || code == 1 || code == 8 ||
-                          (game.point > 0 && (code == 17 || code == 20));
+      const Spot held{code};
+      const bool locked = (on_table && is_hardway_spot(held)) || is_come_spot(held) ||
+                          (game.point > 0 && is_line_spot(held));
       if (locked || (on_table && pick(4) != 0)) continue;
-      int spot = 1 + pick(kSpots);
-      if ((spot == 1 || spot == 8) && game.point == 0) spot = 15;
-      if ((spot == 17 || spot == 20) && game.point != 0) spot = 16;
+      Spot spot{1 + pick(kSpots)};
+      if (is_come_spot(spot) && game.point == 0) spot = Spot::field;
+      if (is_line_spot(spot) && game.point != 0) spot = Spot::big_six;
       const Single amount = static_cast<Single>(1 + pick(house_limit(spot)));
       put_bet(game, p, spot, amount);
       // Stale fields of another kind must never be settled.

@@ -42,17 +42,18 @@ struct Table {
   CrapsGame game;
 };
 
-bool is_come(int spot) { return spot == 1 || spot == 8; }
-bool is_line(int spot) { return spot == 17 || spot == 20; }
+bool is_come(Spot spot) { return spot == Spot::come || spot == Spot::dont_come; }
+bool is_line(Spot spot) { return spot == Spot::dont_pass || spot == Spot::pass_line; }
 bool is_point_number(int n) { return n == 4 || n == 5 || n == 6 || n == 8 || n == 9 || n == 10; }
 // The bet code cut to a whole number: the invariants compare it with the code itself, so a code
 // between two spots shows as a fault instead of as no bet.
 int code_of(const PlayerRecord& r) { return static_cast<int>(r.bet_code); }
+Spot spot_in(const PlayerRecord& r) { return Spot{code_of(r)}; }
 
 // The bet entry refuses to touch a bet in these states (the player sees "BET LOCKED IN").
 bool locked(const CrapsGame& g, const PlayerRecord& r) {
-  const int code = code_of(r);
-  const int marker = code >= 1 && code <= kSpots ? code : 15;
+  const Spot code = spot_in(r);
+  const Spot marker = number(code) >= 1 && number(code) <= kSpots ? code : Spot::field;
   if (r.placed_since_roll == 0 && r.hardway_flag != 0 && is_hardway_spot(code)) return true;
   if (g.point > 0 && is_line(marker)) return true;
   if (r.come_roll > 0 && r.placed_since_roll == 0 && is_come(code)) return true;
@@ -62,7 +63,7 @@ bool locked(const CrapsGame& g, const PlayerRecord& r) {
 struct BetAction {
   enum class Kind { fields, keys, cancel } kind;
   int player;
-  int spot;
+  Spot spot;
   int amount;  // as typed; the entry cuts more than 50 on a small spot to 50
   int route;   // which keys steer the marker
 };
@@ -107,7 +108,7 @@ void type_action(Table& t, const BetAction& a) {
     t.backend.script(key::kReturn);
     const int code = code_of(t.game.players[a.player]);
     const int start = code >= 1 && code <= kSpots ? code : 15;
-    for (KeyEvent k : marker_keys(start, a.spot, a.route)) t.backend.script(k);
+    for (KeyEvent k : marker_keys(start, number(a.spot), a.route)) t.backend.script(k);
     t.backend.script(key::kReturn);
   }
   betting_wait(t.game, t.con);
@@ -140,7 +141,7 @@ void apply(Table& t, const BetAction& a) {
   type_action(t, a);
   ASSERT_EQ(t.backend.keys_left(), 0u) << "the entry left keys unread";
   ASSERT_TRUE(same_record(t.game.players[a.player], expected.players[a.player]))
-      << "typed bet of player " << a.player << " on spot " << a.spot << " for " << a.amount
+      << "typed bet of player " << a.player << " on spot " << number(a.spot) << " for " << a.amount
       << "\n  got      " << describe(t.game.players[a.player]) << "\n  expected "
       << describe(expected.players[a.player]);
 }
@@ -151,7 +152,7 @@ std::vector<BetAction> choose_actions(const CrapsGame& g, std::mt19937& rng) {
   std::uniform_int_distribution<int> percent(0, 999);
   for (int p = 1; p <= kPlayers; ++p) {
     if (locked(g, g.players[p]) || percent(rng) >= 250) continue;
-    BetAction a{BetAction::Kind::fields, p, 0, 0, 0};
+    BetAction a{BetAction::Kind::fields, p, Spot::none, 0, 0};
     const int how = percent(rng);
     if (how < 2) {
       a.kind = BetAction::Kind::cancel;  // keeps banks to the size a real session reaches
@@ -160,7 +161,7 @@ std::vector<BetAction> choose_actions(const CrapsGame& g, std::mt19937& rng) {
     }
     if (how < 50) a.kind = BetAction::Kind::keys;
     do {
-      a.spot = std::uniform_int_distribution<int>(1, kSpots)(rng);
+      a.spot = Spot{std::uniform_int_distribution<int>(1, kSpots)(rng)};
     } while ((g.point == 0 && is_come(a.spot)) || (g.point > 0 && is_line(a.spot)));
     const int roll = percent(rng);
     if (roll < 30) {
@@ -178,18 +179,20 @@ std::vector<BetAction> choose_actions(const CrapsGame& g, std::mt19937& rng) {
 
 // Whether the roll decides the bet, worked out from the rules of each spot on their own.
 bool decides(const PlayerRecord& r, int point_before, int die1, int die2) {
-  const int spot = code_of(r);
+  const Spot spot = spot_in(r);
   const int t = die1 + die2;
   const bool come_out_decides = t == 2 || t == 3 || t == 7 || t == 11 || t == 12;
-  if (spot == 15 || is_one_roll_spot(spot)) return true;
-  if (spot == 20) return point_before == 0 ? come_out_decides : t == point_before || t == 7;
-  if (spot == 17)
+  if (spot == Spot::field || is_one_roll_spot(spot)) return true;
+  if (spot == Spot::pass_line)
+    return point_before == 0 ? come_out_decides : t == point_before || t == 7;
+  if (spot == Spot::dont_pass)
     return point_before == 0 ? come_out_decides && t != 12 : t == point_before || t == 7;
-  if (spot == 16 || spot == 26) return t == 6 || t == 7;
-  if (spot == 19 || spot == 27) return t == 8 || t == 7;
-  if (spot == 24) return t == 4 || t == 7;
-  if (spot == 25) return t == 10 || t == 7;
-  if (is_box_spot(spot)) return t == std::abs(static_cast<int>(spot_box_value[spot])) || t == 7;
+  if (spot == Spot::big_six || spot == Spot::hard_six) return t == 6 || t == 7;
+  if (spot == Spot::big_eight || spot == Spot::hard_eight) return t == 8 || t == 7;
+  if (spot == Spot::hard_four) return t == 4 || t == 7;
+  if (spot == Spot::hard_ten) return t == 10 || t == 7;
+  if (is_box_spot(spot))
+    return t == std::abs(static_cast<int>(spot_box_value[number(spot)])) || t == 7;
   if (is_come(spot)) return r.come_point == 0 ? come_out_decides : t == r.come_point || t == 7;
   return false;
 }
@@ -227,17 +230,18 @@ std::string broken_invariant(const CrapsGame& g) {
   for (int p = 1; p <= kPlayers; ++p) {
     const PlayerRecord& r = g.players[p];
     const int spot = code_of(r);
+    const Spot as_spot{spot};
     const bool on_spot = spot >= 1 && spot <= kSpots;
     const bool sound =
         r.bet_code == static_cast<Single>(spot) && (on_spot || spot == 0 || spot == 96) &&
         r.bet_amount == std::floor(r.bet_amount) && r.bet_amount >= 0 &&
-        on_spot == (r.bet_amount > 0) && (!on_spot || r.bet_amount <= house_limit(spot)) &&
+        on_spot == (r.bet_amount > 0) && (!on_spot || r.bet_amount <= house_limit(as_spot)) &&
         r.placed_since_roll == 0 && std::isfinite(r.bank) &&
-        r.box_number == (on_spot && is_box_spot(spot) ? spot_box_value[spot] : 0) &&
-        r.hardway_flag == (on_spot && is_hardway_spot(spot) ? -1 : 0) &&
-        (on_spot && is_come(spot) ? r.come_roll >= 1 && r.come_roll <= kHistory
+        r.box_number == (on_spot && is_box_spot(as_spot) ? spot_box_value[spot] : 0) &&
+        r.hardway_flag == (on_spot && is_hardway_spot(as_spot) ? -1 : 0) &&
+        (on_spot && is_come(as_spot) ? r.come_roll >= 1 && r.come_roll <= kHistory
                                   : r.come_roll == 0) &&
-        (r.come_point == 0 || (is_come(spot) && is_point_number(static_cast<int>(r.come_point))));
+        (r.come_point == 0 || (is_come(as_spot) && is_point_number(static_cast<int>(r.come_point))));
     if (!sound) return "player " + std::to_string(p) + ": " + describe(r);
   }
   return "";
@@ -442,7 +446,7 @@ class CrapsSoak : public CrapsTable, public ::testing::WithParamInterface<Sessio
   bool come_bet_outlived_its_shooter() const {
     for (int p = 1; p <= kPlayers; ++p) {
       const PlayerRecord& r = table->game.players[p];
-      if (is_come(code_of(r)) && r.come_point != 0 && travelled_under[p] < shooter) return true;
+      if (is_come(spot_in(r)) && r.come_point != 0 && travelled_under[p] < shooter) return true;
     }
     return false;
   }

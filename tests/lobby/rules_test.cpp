@@ -247,12 +247,11 @@ struct PagingCase {
 };
 
 TEST(RulesKeys, TurnThePages) {
-  const KeyEvent page_up{0, 73}, page_down{0, 81};
   const PagingCase cases[] = {
       {{}, 1, false, "opens on the first page"},
       {{key::kRight}, 2, false, "right turns forward"},
       {{key::kDown, key::kDown, key::kUp}, 2, false, "down and up"},
-      {{page_down, page_down, page_up}, 2, false, "PgDn and PgUp"},
+      {{key::kPageDown, key::kPageDown, key::kPageUp}, 2, false, "PgDn and PgUp"},
       {{key::kSpace, key::kReturn}, 3, false, "space and Return turn forward"},
       {{key::kEnd}, 8, false, "End goes to the last page"},
       {{key::kEnd, key::kHome}, 1, false, "Home goes back to the first"},
