@@ -126,9 +126,9 @@ int write_refusal(const std::string& file, const struct stat& info) {
 // them (only root may give a file away; the group may still be one of ours), then the old mode.
 // The owner comes first, because a change of owner clears the set-id bits.
 void keep_owner_and_mode(int fd, const struct stat& old) {
-  if (::fchown(fd, old.st_uid, old.st_gid) != 0 &&
-      ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
-    // Neither may be changed: the file is the saving user's, as any file they create.
+  // When neither may be set, the file is the saving user's, as any file they create.
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
   }
   ::fchmod(fd, old.st_mode & 07777);
 }
