@@ -120,9 +120,10 @@ std::vector<KeyEvent> craps_bet(char letter, const char* amount, std::vector<Key
   return keys;
 }
 
-// The house panel, a few bets, a roll, and the end question answered Y. Seats B to E keep the
-// bets the file gave them (a line bet, a travelled come bet, a hardway, a box bet), so the roll
-// settles what was loaded; A's bet is locked in the saved file, so its entry tests the lock.
+// The house panel, a few bets, a roll, and the end question answered Y. Seats B to E keep what
+// the file gave them (a travelled come bet, a hardway, a bet taken down, a box bet), so the roll
+// settles what was loaded; A's pass line bet is locked while the point is on, so its entry tests
+// the lock; F to H place new bets.
 std::vector<KeyEvent> craps_turn() {
   return joined({
       {key::f(1), key::kEsc},
@@ -203,8 +204,8 @@ std::string up_to_end_mark(const std::string& bytes) {
   return mark == std::string::npos ? bytes : bytes.substr(0, mark + 1);
 }
 
-// Runs `routine` on a fresh console; false after a run-time error, which only the file layer may
-// raise, on the file as it was given.
+// Runs `routine` on a fresh console with `file` as the statistics file. False after a run-time
+// error, which may only be the file layer refusing a number, with the file left as it was.
 bool loads(const GameRoutines& g, const std::string& file, void (*routine)(Console&)) {
   write_file(g.file, file);
   HeadlessBackend backend;
@@ -297,6 +298,11 @@ const GroupCase kGroups[] = {
     {&kKeno, "keno_saved.dat", {"spots of cards H to O", 187, 306}},
     {&kKeno, "keno_saved.dat", {"last draw and names", 307, 341}},
 };
+
+void PrintTo(const GroupCase& c, std::ostream* os) {
+  *os << c.game->file << " fields " << c.group.first << " to " << c.group.last << " ("
+      << c.group.what << ")";
+}
 
 class HostileField : public ::testing::TestWithParam<GroupCase> {};
 
