@@ -249,6 +249,25 @@ TEST_F(Faults, BadStatisticsFileEndsWithItsReportAndStatus) {
   }
 }
 
+// A hand-edited shooter_rolls (field 10) below 0 once sent the roll's history write outside the
+// history: a crash, an abort in the allocator, or silent damage. The real program now rolls, saves
+// and goes back to the menu.
+TEST_F(Faults, NegativeShooterRollsInTheFileStillRollsAndSaves) {
+  for (const char* rolls : {"-1", "-114", "-212", "-1200"}) {
+    SCOPED_TRACE(std::string("shooter_rolls ") + rolls);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string file = "-1  0  0  0  0  0  0  0  0 " + std::string(rolls) + " ";
+    for (int field = 11; field <= 172; ++field) file += " 0 ";
+    for (int name = 1; name <= 8; ++name) file += "\"Player\"";
+    write_bytes(dir / kCraps.file, file);
+    const Outcome o = run(launch(bin(kCraps), dir, kCraps.end_keys));
+    EXPECT_EQ(o.signal, 0) << describe(o);
+    EXPECT_EQ(o.status, 0) << describe(o);
+    EXPECT_EQ(read_bytes(dir / kCraps.file).substr(0, 3), "-1 ") << "the day was saved";
+  }
+}
+
 // A shell command that notes the terminal settings before and after `command` (stty.before,
 // stty.after) and its exit status (game.status). The settings after are moved into place
 // complete, so once stty.after exists every note is whole.
