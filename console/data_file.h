@@ -1,7 +1,9 @@
 // Sequential text data files (the statistics files): numbered slots, 128-byte records, the
 // end-of-file mark 26, and the reader's field syntax. An output file is written under a temporary
 // name beside the target and replaces it (fsync, rename) only when it is closed complete, so a
-// failed save never destroys the previous file.
+// failed save never destroys the previous file; it keeps the old file's owner, group, mode and
+// symbolic link. Only regular files are used. A run-time error raised here carries the file's
+// name and the system's reason as its detail.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +15,10 @@
 
 namespace felt {
 
+// True only when nothing at all has that name (a dangling symbolic link is there): the one case
+// in which a fresh statistics file may be created.
+bool data_file_absent(std::string_view name);
+
 class DataFiles {
  public:
   DataFiles();
@@ -22,6 +28,9 @@ class DataFiles {
 
   // mode: "I" input or "O" output (first letter, either case); file number 1..127.
   void open_data_file(std::string_view mode, int file_number, std::string_view name);
+  // Output that only ever creates: "Too many files" when the name exists, now or when the file
+  // is closed (a dangling symbolic link exists too), so nothing already there is replaced.
+  void create_data_file(int file_number, std::string_view name);
 
   void read_field(int file_number, Int16& target);
   void read_field(int file_number, Single& target);
@@ -53,12 +62,19 @@ class DataFiles {
  private:
   struct Slot;
   Slot& slot(int file_number);  // "Bad file number" unless open
+  void check_free(int file_number) const;
+  void open_input(int file_number, const std::string& name);
+  void open_output(int file_number, const std::string& name, bool append, bool exclusive);
+  // The directory refused the temporary file: write the target itself, keeping its old bytes.
+  static void open_in_place(Slot& s, int create_err);
   static void discard_output(Slot& s);
-  // Output: a failed write drops the slot and its temporary file, then raises.
-  [[noreturn]] void fail_output(int file_number, int err);
+  // Output: a failed write drops the slot and its temporary file, then raises `number`, or the
+  // number `err` gives a write.
+  [[noreturn]] void fail_output(int file_number, int err, int number = 0);
   void put_byte(int file_number, std::uint8_t byte);
   void write_record(int file_number);
   void finish_output(int file_number);
+  void finish_in_place(int file_number);
   // Input: the next record; the byte ahead (zeros skipped, -1 at the end); one field's bytes.
   static void fill_record(Slot& s);
   static int peek_byte(Slot& s);

@@ -60,8 +60,12 @@ std::string RunTimeError::report_line() const {
 }
 
 void raise_error(int number, std::source_location where) {
+  raise_error(number, std::string(), where);
+}
+
+void raise_error(int number, std::string detail, std::source_location where) {
   throw RunTimeError{number, place_segment(base_name(where.file_name())),
-                     static_cast<std::uint16_t>(where.line())};
+                     static_cast<std::uint16_t>(where.line()), std::move(detail)};
 }
 
 }  // namespace felt

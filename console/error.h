@@ -36,6 +36,10 @@ struct RunTimeError {
   // site (a hash of its file name and its line), stable from build to build.
   std::uint16_t segment;
   std::uint16_t offset;
+  // What the system said, for standard error once the screen report is written: the file's name
+  // and the reason ("CRAPS.DAT: Permission denied"); empty when the number says it all. The
+  // screen report never shows it.
+  std::string detail = {};
 
   // "Illegal function call at address 1A2B:0040"
   std::string report_line() const;
@@ -45,6 +49,8 @@ struct RunTimeError {
 struct BreakStop {};
 
 [[noreturn]] void raise_error(int number,
+                              std::source_location where = std::source_location::current());
+[[noreturn]] void raise_error(int number, std::string detail,
                               std::source_location where = std::source_location::current());
 
 }  // namespace felt

@@ -90,6 +90,7 @@ constexpr int kStatusTableBusy = 75;  // the "temporary failure" of sysexits.h
 struct Ending {
   int status = 0;
   std::string message;  // for standard error, once the terminal is restored
+  std::string detail = {};  // the system's reason, on a line of its own after the message
 };
 
 Ending run_guarded(Console& console, const std::function<void(Console&)>& body) {
@@ -98,7 +99,7 @@ Ending run_guarded(Console& console, const std::function<void(Console&)>& body) 
     return {};
   } catch (const RunTimeError& e) {
     console.report_error(&e);
-    return {e.number, e.report_line()};
+    return {e.number, e.report_line(), e.detail};
   } catch (const BreakStop&) {
     console.report_error(nullptr);
     return {kStatusBreak, "*Break*"};
@@ -195,6 +196,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     }
   }
   if (!ending.message.empty()) std::cerr << ending.message << '\n';
+  if (!ending.detail.empty()) std::cerr << info.name << ": " << ending.detail << '\n';
   return ending.status;
 }
 

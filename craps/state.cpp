@@ -11,13 +11,6 @@ namespace {
 
 constexpr int kFile = 1;
 constexpr std::string_view kFileName = "CRAPS.DAT";
-constexpr std::size_t kNameLength = 6;
-
-// A name always fills six columns of its player line; a hand-edited file must not shift them.
-std::string fit_name(std::string name) {
-  name.resize(kNameLength, ' ');
-  return name;
-}
 
 }  // namespace
 
@@ -61,12 +54,11 @@ void load_state(CrapsGame& game, Console& con) {
                       r.come_roll, r.hardway_flag);
     }
     for (int k = 1; k <= kHistory; ++k) con.read_fields(kFile, game.roll_history[k]);
-    for (int p = 1; p <= kPlayers; ++p) {
-      con.read_fields(kFile, game.player_name[p]);
-      game.player_name[p] = fit_name(game.player_name[p]);
-    }
+    for (int p = 1; p <= kPlayers; ++p) con.read_fields(kFile, game.player_name[p]);
   }
   con.close_files();
+  // Before anything reads the fields: the file may have been edited by hand.
+  bring_into_range(game);
   restore_come_points(game);  // travelled come bets' points, kept in memory only
 }
 

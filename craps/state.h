@@ -74,6 +74,10 @@ Single history_at(const CrapsGame& game, int index);
 // wait then stays at 100 for the rest of that shooter's hand.
 void make_room_for_roll(CrapsGame& game);
 
+// Brings every field that a statistics file supplies inside the values the game itself writes
+// (state_ranges.cpp has the table); load_state runs it on what it read.
+void bring_into_range(CrapsGame& game);
+
 // Adds one to a 16-bit counter that only counts up, stopping at the largest value instead of
 // overflowing: a counter must never end the game, and the file must stay readable.
 constexpr Int16 count_up(Int16 counter) { return counter < 32767 ? Int16(counter + 1) : counter; }

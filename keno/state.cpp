@@ -12,20 +12,6 @@ namespace {
 constexpr int kFile = 1;
 constexpr std::string_view kFileName = "KENO.DAT";
 
-// A file saved while a card could hold a spot count without spots (or edited by hand) must not
-// make a card claim spots it does not hold: keep the valid spots in order and count them.
-void normalise_card(Card& card) {
-  std::array<Int16, kSlots + 1> kept{};
-  int count = 0;
-  for (int s = 1; s <= kSlots; ++s) {
-    if (card.spots[s] >= 1 && card.spots[s] <= kNumbers) kept[++count] = card.spots[s];
-  }
-  card.spots = kept;
-  card.spot_count = static_cast<Int16>(count);
-  // The card line has room for four characters of name.
-  card.player_name.resize(4, ' ');
-}
-
 }  // namespace
 
 int held_spots(const Card& card) {
@@ -54,7 +40,8 @@ void load_keno_file(KenoGame& game, Console& con) {
   for (int i = 1; i <= kDrawn; ++i) con.read_fields(kFile, game.last_draw[i]);
   for (int c = 1; c <= kCards; ++c) con.read_fields(kFile, game.cards[c].player_name);
   con.close_files();
-  for (int c = 1; c <= kCards; ++c) normalise_card(game.cards[c]);
+  // Before anything reads the fields: the file may have been edited by hand.
+  bring_into_range(game);
 }
 
 void save_keno_file(const KenoGame& game, Console& con) {

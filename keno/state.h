@@ -54,6 +54,9 @@ int held_spots(const Card& card);
 // Reads "KENO.DAT": the house totals, and the cards and the last draw when the scores were saved.
 // "File not found" (53) for a missing file, "Input past end" (62) for a short one.
 void load_keno_file(KenoGame& game, Console& con);
+// Brings every field that the file supplies inside the values the game itself writes
+// (state_ranges.cpp has the table); load_keno_file runs it on what it read.
+void bring_into_range(KenoGame& game);
 // Writes every field of "KENO.DAT"; the caller has set scores_saved.
 void save_keno_file(const KenoGame& game, Console& con);
 

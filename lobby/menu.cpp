@@ -79,6 +79,7 @@ void draw_entry(Console& con, int index, bool selected) {
 }
 
 void show_message(Console& con, std::string_view text) {
+  text = text.substr(0, 79);  // a system's reason may be long; the row is not
   con.set_colors(kMessage, color::kBlack);
   con.move_cursor(kMessageRow, 1);
   con.write_spaces(79);
@@ -95,7 +96,8 @@ int entry_for_letter(char c) {
 }
 
 void write_fresh_statistics(Console& con, const LobbyEntry& entry) {
-  con.open_data_file("O", 1, entry.statistics_file);
+  // Only ever a new file: should the name appear meanwhile, it is not replaced.
+  con.files().create_data_file(1, entry.statistics_file);
   if (entry.program == "CRAPS") {
     // Scores not saved, then the three totals to date.
     con.write_fields(1, false, Int16{0}, Double(0), Double(0), Double(0));
@@ -106,8 +108,8 @@ void write_fresh_statistics(Console& con, const LobbyEntry& entry) {
   con.close_files();
 }
 
-// Starts the entry's table; comes back only when it already runs here or its program cannot be
-// found.
+// Starts the entry's table; comes back when it already runs here, its statistics file cannot be
+// used or its program cannot be found.
 void start_table(Console& con, const LobbyEntry& entry) {
   // The table would refuse to run beside itself, but by then the lobby would be gone: say so here
   // and stay. The question holds no lock, so nothing of it reaches the table started below.
@@ -117,7 +119,20 @@ void start_table(Console& con, const LobbyEntry& entry) {
                           " table is already running in this directory");
     return;
   }
-  if (create_missing_statistics(con, entry)) {
+  bool created = false;
+  try {
+    created = create_missing_statistics(con, entry);
+  } catch (const RunTimeError& error) {
+    // The file is there but unusable (unreadable, not a file, ...): the table would stop at
+    // once. The operator sees why; the file stays as it is for whoever can mend it.
+    con.files().abandon_files();
+    con.beep();
+    show_message(con, std::string(entry.program) + " not started: " +
+                          (error.detail.empty() ? std::string(error_message(error.number))
+                                                : error.detail));
+    return;
+  }
+  if (created) {
     show_message(con, "Created " + std::string(entry.statistics_file) + " for a new table");
     // Long enough to read the line before the table's own screen replaces it.
     con.busy_pause(4000, CounterKind::single);
@@ -160,13 +175,14 @@ void draw_lobby(Console& con, int selected) {
 
 bool create_missing_statistics(Console& con, const LobbyEntry& entry) {
   if (entry.statistics_file.empty()) return false;
-  // Missing means what the table's own start-up would find missing: ask the same service.
+  // The table's own start-up must be able to read it: ask the same service. Only a name that
+  // is not there at all is missing; anything else that fails is raised for the caller.
   try {
     con.open_data_file("I", 1, entry.statistics_file);
     con.close_files();
     return false;
   } catch (const RunTimeError& error) {
-    if (error.number != kFileNotFound) throw;
+    if (error.number != kFileNotFound || !data_file_absent(entry.statistics_file)) throw;
   }
   write_fresh_statistics(con, entry);
   return true;

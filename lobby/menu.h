@@ -23,8 +23,9 @@ std::span<const LobbyEntry> lobby_entries();
 // Draws the whole menu with entry `selected` (0-based) highlighted.
 void draw_lobby(Console& con, int selected);
 
-// When the current directory has no statistics file for the entry's table, writes the one a new
-// table starts from, and returns true.
+// When the current directory has no statistics file for the entry's table (nothing of that name
+// at all), writes the one a new table starts from, and returns true. A file that is there but
+// cannot be read raises its run-time error and is left as it is.
 bool create_missing_statistics(Console& con, const LobbyEntry& entry);
 
 // Runs the menu until a table is started (the process is replaced; does not return then) or the

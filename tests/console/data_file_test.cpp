@@ -3,6 +3,8 @@
 #include "console/data_file.h"
 
 #include <dirent.h>
+#include <grp.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -12,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -53,8 +57,14 @@ class DataFileTest : public ::testing::Test {
     dir_ = pattern;
   }
   void TearDown() override {
-    for (const auto& name : entries()) ::unlink((dir_ + "/" + name).c_str());
-    ::rmdir(dir_.c_str());
+    ::chmod(dir_.c_str(), 0700);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  // Everything in the directory goes, whatever it is.
+  void clear() const {
+    for (const auto& name : entries()) std::filesystem::remove_all(path(name));
   }
 
   std::string path(const std::string& name = "STATS.DAT") const { return dir_ + "/" + name; }
@@ -278,7 +288,7 @@ TEST_F(DataFileTest, ErrorNumbers) {
       {"missing input", [&](DataFiles& f) { f.open_data_file("I", 1, path("NONE.DAT")); },
        kFileNotFound},
       {"a directory as input", [&](DataFiles& f) { f.open_data_file("I", 1, dir_); },
-       kFileNotFound},
+       kBadFileMode},
       {"mode letter", [&](DataFiles& f) { f.open_data_file("X", 1, path("ONE.DAT")); },
        kBadFileMode},
       {"empty mode", [&](DataFiles& f) { f.open_data_file("", 1, path("ONE.DAT")); },
@@ -444,14 +454,336 @@ TEST_F(DataFileTest, ASaveThatCannotBeWrittenKeepsTheOldFile) {
   EXPECT_EQ(bytes(), closed(std::string(300, 's')));
 }
 
-TEST_F(DataFileTest, OutputInAWriteProtectedDirectory) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
-  const std::string old = closed(" 1 ");
-  put(old);
-  ::chmod(dir_.c_str(), 0555);
-  EXPECT_EQ(error_number_of([&] { files_.open_data_file("O", 1, path()); }), kDiskWriteProtect);
-  ::chmod(dir_.c_str(), 0755);
-  EXPECT_EQ(bytes(), old);
+// --- files that are there but cannot be used, and what a save keeps ---
+
+constexpr uid_t kNobody = 65534;  // a user without rights: permission bits do not stop root
+
+// What a file operation in a child process came to.
+struct ChildRun {
+  int number = -1;      // the run-time error number raised, 0 for none, -1 for no exit of its own
+  std::string detail;   // that error's detail
+  bool hung = false;    // killed at the deadline
+};
+
+// Runs `action` in a child process that is killed at a deadline, so that an open which blocks
+// fails the test instead of hanging it. With `without_rights`, a child of root first becomes the
+// user nobody.
+ChildRun in_child(const std::function<void()>& action, bool without_rights = false) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    if (without_rights && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)) {
+      ::_exit(120);
+    }
+    int number = 0;
+    std::string detail;
+    try {
+      action();
+    } catch (const RunTimeError& e) {
+      number = e.number;
+      detail = e.detail;
+    }
+    (void)!::write(out[1], detail.data(), detail.size());
+    ::_exit(number);
+  }
+  ::close(out[1]);
+  ChildRun run;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd p{out[0], POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) == 0) {
+      run.hung = true;
+      ::kill(child, SIGKILL);
+      break;
+    }
+    char buffer[512];
+    const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+    if (n <= 0 && !(n < 0 && errno == EINTR)) break;
+    if (n > 0) run.detail.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  run.number = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+// The type and bytes a name shows without following links: what "left as it was" compares.
+std::string what_is_at(const std::string& name) {
+  struct stat info {};
+  if (::lstat(name.c_str(), &info) != 0) return "nothing";
+  if (S_ISLNK(info.st_mode)) {
+    char target[512] = {};
+    (void)!::readlink(name.c_str(), target, sizeof target - 1);
+    return std::string("link to ") + target;
+  }
+  if (!S_ISREG(info.st_mode)) return "type " + std::to_string(info.st_mode & S_IFMT);
+  std::ifstream in(name, std::ios::binary);
+  return "file " + std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST_F(DataFileTest, AFileThatIsThereButUnusableIsReportedAndLeftAsItWas) {
+  ::chmod(dir_.c_str(), 0755);  // a child without rights must reach the file itself
+  const std::string old = closed(" 1  2  3 ");
+  const std::string target = path();
+  struct Case {
+    const char* what;
+    const char* mode;
+    std::function<void()> make;
+    bool without_rights;
+    int number;
+    const char* reason;  // after the file's name in the detail
+    bool absent;         // what the lobby's test for a missing file says
+  };
+  const Case cases[] = {
+      // Only the first is missing: any other answer to the lobby would lose a file.
+      {"nothing of that name", "I", [] {}, false, kFileNotFound, "No such file or directory",
+       true},
+      {"a link to a missing file", "I", [&] { ::symlink("MISSING.DAT", target.c_str()); }, false,
+       kFileNotFound, "a symbolic link to a missing file", false},
+      {"a file its reader may not read", "I",
+       [&] {
+         put(old);
+         ::chmod(target.c_str(), 0200);
+       },
+       true, kDiskWriteProtect, "Permission denied", false},
+      // Names that lead to no file at all: nothing to read, and opening a FIFO would wait.
+      {"a link loop", "I",
+       [&] {
+         ::symlink("LOOP.DAT", target.c_str());
+         ::symlink("STATS.DAT", path("LOOP.DAT").c_str());
+       },
+       false, kBadFileMode, "Too many levels of symbolic links", false},
+      {"a directory", "I", [&] { ::mkdir(target.c_str(), 0755); }, false, kBadFileMode,
+       "not a regular file", false},
+      {"a FIFO", "I", [&] { ::mkfifo(target.c_str(), 0644); }, false, kBadFileMode,
+       "not a regular file", false},
+      // A save neither waits on them nor puts a file in their place.
+      {"a FIFO to write", "O", [&] { ::mkfifo(target.c_str(), 0644); }, false, kTooManyFiles,
+       "not a regular file", false},
+      {"a FIFO to append to", "A", [&] { ::mkfifo(target.c_str(), 0644); }, false, kTooManyFiles,
+       "not a regular file", false},
+      {"a link loop to write", "O",
+       [&] {
+         ::symlink("LOOP.DAT", target.c_str());
+         ::symlink("STATS.DAT", path("LOOP.DAT").c_str());
+       },
+       false, kTooManyFiles, "Too many levels of symbolic links", false},
+      // Read-only by its mode: root could write it, but its owner said no.
+      {"a read-only file to write", "O",
+       [&] {
+         put(old);
+         ::chmod(target.c_str(), 0444);
+       },
+       false, kDiskWriteProtect, "read-only file", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear();
+    c.make();
+    const std::string before = what_is_at(target);
+    const std::set<std::string> names = entries();
+    EXPECT_EQ(data_file_absent(target), c.absent);
+
+    const ChildRun run = in_child(
+        [&] {
+          DataFiles files;
+          files.open_data_file(c.mode, 1, target);
+          files.write_fields(1, false, Int16{9});
+          files.close_files();
+        },
+        c.without_rights);
+    EXPECT_FALSE(run.hung) << "the open waited";
+    EXPECT_EQ(run.number, c.number);
+    EXPECT_EQ(run.detail, target + ": " + c.reason);
+    EXPECT_EQ(what_is_at(target), before);
+    EXPECT_EQ(entries(), names) << "nothing is left beside it";
+  }
+}
+
+TEST_F(DataFileTest, ACreatedFileNeverTakesTheNameOfOneThatIsThere) {
+  const std::string target = path();
+  struct Case {
+    const char* what;
+    std::function<void()> before_open;
+    std::function<void()> before_close;
+    int number;
+    std::string left;  // what_is_at the name afterwards
+  };
+  const Case cases[] = {
+      {"nothing there", [] {}, [] {}, 0, "file " + closed(" 9 ")},
+      {"a link to a missing file", [&] { ::symlink("MISSING.DAT", target.c_str()); }, [] {},
+       kTooManyFiles, "link to MISSING.DAT"},
+      {"a file that appears while it is written", [] {}, [&] { put("theirs"); }, kTooManyFiles,
+       "file theirs"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear();
+    c.before_open();
+    const int number = error_number_of([&] {
+      files_.create_data_file(1, target);
+      files_.write_fields(1, false, Int16{9});
+      c.before_close();
+      files_.close_files();
+    });
+    files_.abandon_files();
+    EXPECT_EQ(number, c.number);
+    EXPECT_EQ(what_is_at(target), c.left);
+    EXPECT_EQ(entries(), std::set<std::string>{"STATS.DAT"});
+  }
+}
+
+TEST_F(DataFileTest, TemporaryFilesOfEndedSavesAreRemoved) {
+  const pid_t ended = ::fork();
+  if (ended == 0) ::_exit(0);
+  ASSERT_GT(ended, 0);
+  ::waitpid(ended, nullptr, 0);  // its id now names no process
+  const std::string dead = std::to_string(ended);
+  const std::string alive = std::to_string(::getppid());
+  const std::vector<std::string> stale = {".STATS.DAT." + dead + ".1.0.tmp",
+                                          ".STATS.DAT." + dead + ".7.12.tmp"};
+  const std::set<std::string> kept = {
+      "STATS.DAT",
+      ".STATS.DAT." + alive + ".1.0.tmp",    // its save may still be running
+      ".OTHER.DAT." + dead + ".1.0.tmp",     // another file's
+      "STATS.DAT." + dead + ".1.0.tmp",      // not hidden: not one of ours
+      ".STATS.DAT." + dead + ".1.tmp",       // a part short
+      ".STATS.DAT." + dead + ".1.0.tmp.bak"  // more after it
+  };
+  for (const char* mode : {"I", "O"}) {  // start-up and save
+    SCOPED_TRACE(mode);
+    clear();
+    for (const auto& name : stale) put("half a save", name);
+    for (const auto& name : kept) put(closed(" 1 "), name);
+    files_.open_data_file(mode, 1, path());
+    files_.close_files();
+    EXPECT_EQ(entries(), kept);
+  }
+}
+
+TEST_F(DataFileTest, ASaveKeepsTheOwnerGroupAndModeOfTheFileItReplaces) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  put(closed(" 1 "));
+  ASSERT_EQ(::chown(path().c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chmod(path().c_str(), 0640), 0);
+  files_.open_data_file("O", 1, path());
+  files_.write_fields(1, false, Int16{2});
+  files_.close_files();
+  struct stat info {};
+  ASSERT_EQ(::stat(path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, kNobody);
+  EXPECT_EQ(info.st_gid, kNobody);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(bytes(), closed(" 2 "));
+
+  // A new file gets the usual mode for a new file.
+  const mode_t mask = ::umask(022);
+  files_.open_data_file("O", 1, path("NEW.DAT"));
+  files_.close_files();
+  ::umask(mask);
+  ASSERT_EQ(::stat(path("NEW.DAT").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0644u);
+}
+
+TEST_F(DataFileTest, ASaveThroughALinkWritesTheFileItLeadsTo) {
+  const std::string sub = path("sub");
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // name, what it holds
+    std::string file;  // where the text ends up
+    bool existed;
+  };
+  const Case cases[] = {
+      {"a link beside it", {{"STATS.DAT", "REAL.DAT"}}, "REAL.DAT", true},
+      {"a chain into another directory",
+       {{"STATS.DAT", "sub/ONE.DAT"}, {"sub/ONE.DAT", "TWO.DAT"}}, "sub/TWO.DAT", true},
+      {"an absolute link", {{"STATS.DAT", sub + "/TWO.DAT"}}, "sub/TWO.DAT", true},
+      {"a link to a file not there yet", {{"STATS.DAT", "REAL.DAT"}}, "REAL.DAT", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    clear();
+    ::mkdir(sub.c_str(), 0755);
+    for (const auto& [name, to] : c.links) ::symlink(to.c_str(), path(name).c_str());
+    if (c.existed) put(closed(" 1 "), c.file);
+    files_.open_data_file("O", 1, path());
+    files_.write_fields(1, false, Int16{2});
+    files_.close_files();
+    for (const auto& [name, to] : c.links) EXPECT_EQ(what_is_at(path(name)), "link to " + to);
+    EXPECT_EQ(bytes(c.file), closed(" 2 "));
+    std::set<std::string> names = entries();
+    for (const auto& e : std::filesystem::directory_iterator(sub)) {
+      names.insert("sub/" + e.path().filename().string());
+    }
+    std::set<std::string> expected = {"STATS.DAT", "sub", c.file};
+    for (const auto& link : c.links) expected.insert(link.first);
+    EXPECT_EQ(names, expected) << "no temporary file is left";
+  }
+}
+
+// A directory that takes no new file, as for a user whose file sits in someone else's
+// directory: a file that may be written is rewritten in place, with its old bytes safe in a copy
+// elsewhere until the new ones are on disk.
+TEST_F(DataFileTest, AFileInAProtectedDirectoryIsRewrittenInPlace) {
+  const bool root = ::geteuid() == 0;
+  std::string copies = ::testing::TempDir() + "felt_copies_XXXXXX";
+  ASSERT_NE(::mkdtemp(copies.data()), nullptr);
+  ::chmod(copies.c_str(), 0777);
+  const std::string old = closed(" 1  2  3 ");
+  const std::string text(300, 'n');
+  struct Case {
+    const char* what;
+    bool file;      // there is a file
+    bool writable;  // for the saving user
+    rlim_t limit;   // how far a file may grow
+    int number;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"a file it may write", true, true, RLIM_INFINITY, 0, true},
+      {"a disk that fills during the rewrite", true, true, 256, kDiskFull, false},
+      {"a file it may not write", true, false, RLIM_INFINITY, kDiskWriteProtect, false},
+      {"no file", false, false, RLIM_INFINITY, kDiskWriteProtect, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::chmod(dir_.c_str(), 0755);
+    clear();
+    if (c.file) {
+      put(old);
+      // As root the save runs as nobody: a file of nobody's is writable, root's is not.
+      if (root && c.writable) {
+        ASSERT_EQ(::chown(path().c_str(), kNobody, kNobody), 0);
+      }
+      ::chmod(path().c_str(), c.writable || root ? 0644 : 0444);
+    }
+    ::chmod(dir_.c_str(), root ? 0755 : 0555);  // nobody may not write root's directory
+    const ChildRun run = in_child(
+        [&] {
+          ::setenv("TMPDIR", copies.c_str(), 1);
+          ::signal(SIGXFSZ, SIG_IGN);
+          const rlimit limit{c.limit, c.limit};
+          ::setrlimit(RLIMIT_FSIZE, &limit);
+          DataFiles files;
+          files.open_data_file("O", 1, path());
+          files.write_fields(1, false, text);
+          files.close_files();
+        },
+        true);
+    EXPECT_EQ(run.number, c.number) << run.detail;
+    if (c.file) {
+      EXPECT_EQ(bytes(), c.saved ? closed(text) : old);
+    }
+    EXPECT_EQ(entries(), c.file ? std::set<std::string>{"STATS.DAT"} : std::set<std::string>{});
+    EXPECT_TRUE(std::filesystem::is_empty(copies)) << "the copy of the old bytes is removed";
+  }
+  std::filesystem::remove_all(copies);
 }
 
 // --- any bytes at all ---

@@ -20,11 +20,12 @@
 
 namespace felt::craps::test {
 
-// A fresh directory that is the current one for the life of the object.
+// A fresh directory that is the current one for the life of the object, under `base`.
 class ScratchDirectory {
  public:
-  ScratchDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "felt-craps-XXXXXX").string();
+  explicit ScratchDirectory(
+      const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+    std::string pattern = (base / "felt-craps-XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(path_);

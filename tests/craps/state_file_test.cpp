@@ -143,6 +143,83 @@ TEST_F(StateFile, FileLongerThanOneRecordRoundTrips) {
   expect_same_file_fields(game, stored);
 }
 
+// A hand-edited file: each field outside what the game writes loads as the nearest legal or the
+// neutral value, and nothing else changes.
+struct EditedCase {
+  const char* what;
+  void (*edit)(CrapsGame& file);      // the saved game, as the file is written
+  void (*expect)(CrapsGame& loaded);  // the saved game, as it must load
+};
+
+TEST_F(StateFile, HandEditedFieldsLoadWithinTheirRanges) {
+  const EditedCase cases[] = {
+      // the shooter: indices into the history and the shooter cycle
+      {"shooter_rolls below 0", [](CrapsGame& g) { g.shooter_rolls = -114; },
+       [](CrapsGame& g) { g.shooter_rolls = 0; }},
+      {"shooter_rolls past the history", [](CrapsGame& g) { g.shooter_rolls = 5000; },
+       [](CrapsGame& g) { g.shooter_rolls = kHistory; }},
+      {"a point of 7", [](CrapsGame& g) { g.point = 7; }, [](CrapsGame& g) { g.point = 0; }},
+      {"new_shooter_due -1", [](CrapsGame& g) { g.new_shooter_due = -1; },
+       [](CrapsGame& g) { g.new_shooter_due = 1; }},
+      {"a flag of 5", [](CrapsGame& g) { g.line_won = 5; }, [](CrapsGame& g) { g.line_won = -1; }},
+      {"negative passes", [](CrapsGame& g) { g.shooter_passes = -3; },
+       [](CrapsGame& g) { g.shooter_passes = 0; }},
+      {"a face of 9",
+       [](CrapsGame& g) {
+         g.die1 = 9;
+         g.dice_total = 13;
+       },
+       [](CrapsGame& g) { g.die1 = g.die2 = g.dice_total = 0; }},
+      {"a total that is not the faces' sum", [](CrapsGame& g) { g.dice_total = 6; },
+       [](CrapsGame& g) { g.die1 = g.die2 = g.dice_total = 0; }},
+      // a player's bet: codes, stakes and history references
+      {"a fractional bet code", [](CrapsGame& g) { g.players[1].bet_code = 2.5f; },
+       [](CrapsGame& g) { g.players[1].bet_code = 0; }},
+      {"bet code 30", [](CrapsGame& g) { g.players[8].bet_code = 30; },
+       [](CrapsGame& g) { g.players[8].bet_code = 0; }},
+      {"a negative stake drops the bet", [](CrapsGame& g) { g.players[5].bet_amount = -5; },
+       [](CrapsGame& g) {
+         g.players[5].bet_amount = 0;
+         g.players[5].bet_code = 0;
+       }},
+      {"a stake past any limit drops the bet", [](CrapsGame& g) { g.players[1].bet_amount = 1e38f; },
+       [](CrapsGame& g) {
+         g.players[1].bet_amount = 0;
+         g.players[1].bet_code = 0;
+       }},
+      {"a taken-down bet keeps its code", [](CrapsGame& g) { g.players[4].bet_amount = 2.5f; },
+       [](CrapsGame& g) { g.players[4].bet_amount = 0; }},
+      {"come_roll below 0", [](CrapsGame& g) { g.players[2].come_roll = -3; },
+       [](CrapsGame& g) { g.players[2].come_roll = 0; }},
+      {"come_roll beyond 16 bits", [](CrapsGame& g) { g.players[2].come_roll = 1e38f; },
+       [](CrapsGame& g) { g.players[2].come_roll = 0; }},
+      {"box number 7", [](CrapsGame& g) { g.players[5].box_number = 7; },
+       [](CrapsGame& g) { g.players[5].box_number = 0; }},
+      {"don't come box -10 is kept", [](CrapsGame& g) { g.players[5].box_number = -10; },
+       [](CrapsGame& g) { g.players[5].box_number = -10; }},
+      {"a hardway flag of 2", [](CrapsGame& g) { g.players[3].hardway_flag = 2; },
+       [](CrapsGame& g) { g.players[3].hardway_flag = -1; }},
+      // the history and the names
+      {"a roll of 13", [](CrapsGame& g) { g.roll_history[2] = 13; },
+       [](CrapsGame& g) { g.roll_history[2] = 0; }},
+      {"a huge roll", [](CrapsGame& g) { g.roll_history[99] = -1e38f; },
+       [](CrapsGame& g) { g.roll_history[99] = 0; }},
+      {"screen controls in a name", [](CrapsGame& g) { g.player_name[3] = "\f\r\nAB\x1d"; },
+       [](CrapsGame& g) { g.player_name[3] = "   AB "; }},
+  };
+  for (const EditedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CrapsGame file = saved_game();
+    c.edit(file);
+    save_state(file, con);
+    CrapsGame loaded;
+    load_state(loaded, con);
+    CrapsGame expected = saved_game();
+    c.expect(expected);
+    expect_same_file_fields(loaded, expected);
+  }
+}
+
 // A start-up that cannot read its file ends with the error and draws nothing.
 struct BadFileCase {
   const char* name;

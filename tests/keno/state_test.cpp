@@ -158,6 +158,63 @@ TEST_F(KenoFile, ACountWithoutSpotsLoadsAsNoSpots) {
   EXPECT_EQ(game.cards[15].spot_count, 15);
 }
 
+// A hand-edited file: each field outside what the game writes loads as the neutral value, and
+// nothing else changes.
+struct EditedCase {
+  const char* what;
+  void (*edit)(KenoGame& file);      // the saved table, as the file is written
+  void (*expect)(KenoGame& loaded);  // the saved table, as it must load
+};
+
+TEST_F(KenoFile, HandEditedFieldsLoadWithinTheirRanges) {
+  const EditedCase cases[] = {
+      // a card's figures
+      {"a bet over the house limit", [](KenoGame& g) { g.cards[2].bet_amount = 25; },
+       [](KenoGame& g) { g.cards[2].bet_amount = 0; }},
+      {"a negative bet", [](KenoGame& g) { g.cards[1].bet_amount = -5; },
+       [](KenoGame& g) { g.cards[1].bet_amount = 0; }},
+      {"a win over the cap", [](KenoGame& g) { g.cards[8].last_win = 30000; },
+       [](KenoGame& g) { g.cards[8].last_win = 0; }},
+      {"negative hits", [](KenoGame& g) { g.cards[15].hits = -114; },
+       [](KenoGame& g) { g.cards[15].hits = 0; }},
+      {"more hits than slots", [](KenoGame& g) { g.cards[15].hits = 16; },
+       [](KenoGame& g) { g.cards[15].hits = 0; }},
+      // spots: off the board, held twice, behind a gap
+      {"a spot off the board", [](KenoGame& g) { g.cards[2].spots[2] = 81; },
+       [](KenoGame& g) {
+         g.cards[2].spots[2] = 80;
+         g.cards[2].spots[3] = 0;
+         g.cards[2].spot_count = 2;
+       }},
+      {"a number held twice", [](KenoGame& g) { g.cards[2].spots[3] = 1; },
+       [](KenoGame& g) {
+         g.cards[2].spots[3] = 0;
+         g.cards[2].spot_count = 2;
+       }},
+      {"a spot behind an empty slot", [](KenoGame& g) { g.cards[1].spots[15] = 33; },
+       [](KenoGame& g) {
+         g.cards[1].spots[2] = 33;
+         g.cards[1].spot_count = 2;
+       }},
+      // the last draw and the names
+      {"a drawn number off the board", [](KenoGame& g) { g.last_draw[20] = -1200; },
+       [](KenoGame& g) { g.last_draw[20] = 0; }},
+      {"screen controls in a name", [](KenoGame& g) { g.cards[4].player_name = "\f\aZ"; },
+       [](KenoGame& g) { g.cards[4].player_name = "  Z "; }},
+  };
+  for (const EditedCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    KenoGame file = saved_table();
+    c.edit(file);
+    save_keno_file(file, con);
+    KenoGame loaded;
+    load_keno_file(loaded, con);
+    KenoGame expected = saved_table();
+    c.expect(expected);
+    expect_same_table(loaded, expected);
+  }
+}
+
 TEST_F(KenoFile, EndQuestionYesKeepsTheWholeTable) {
   KenoGame before = saved_table();
   game = before;

@@ -82,6 +82,7 @@ struct Launch {
   std::optional<rlim_t> file_size_limit;
   bool without_rights = false;  // as root: run as nobody, so that permissions apply
   std::string path = "/usr/bin:/bin";
+  std::string tmpdir;  // TMPDIR, when set
 };
 
 Launch launch(const fs::path& program, const fs::path& dir, const std::string& keys) {
@@ -127,7 +128,10 @@ Outcome run(const Launch& l) {
         ::_exit(122);
     }
     const std::string path = "PATH=" + l.path;
-    const char* env[] = {"FELT_PACE=0", "FELT_SOUND=off", "LC_ALL=C.UTF-8", path.c_str(), nullptr};
+    const std::string tmpdir = "TMPDIR=" + l.tmpdir;
+    const char* env[] = {"FELT_PACE=0",  "FELT_SOUND=off",
+                         "LC_ALL=C.UTF-8", path.c_str(),
+                         l.tmpdir.empty() ? nullptr : tmpdir.c_str(), nullptr};
     std::string name = l.program.filename().string();
     char* argv[] = {name.data(), nullptr};
     ::execve(l.program.c_str(), argv, const_cast<char**>(env));
@@ -190,13 +194,14 @@ class Faults : public ::testing::Test {
   }
   // A copy of the program alone in a directory of its own that everyone may enter: no menu
   // program beside it, and reachable by a user without rights.
-  fs::path lone_copy(const Game& g) {
+  fs::path lone_copy(const std::string& program) {
     bin_dir = make_temp_dir();
     fs::permissions(bin_dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
-    fs::copy_file(bin(g), bin_dir / g.program);
-    return bin_dir / g.program;
+    fs::copy_file(fs::path(FELT_BIN_DIR) / program, bin_dir / program);
+    return bin_dir / program;
   }
+  fs::path lone_copy(const Game& g) { return lone_copy(g.program); }
 
   fs::path dir;
   fs::path bin_dir;
@@ -241,6 +246,25 @@ TEST_F(Faults, BadStatisticsFileEndsWithItsReportAndStatus) {
     std::set<std::string> expected{lock_file(*f.game)};
     if (f.file) expected.insert(f.game->file);
     EXPECT_EQ(entries(dir), expected) << "nothing else is written";
+  }
+}
+
+// A hand-edited shooter_rolls (field 10) below 0 once sent the roll's history write outside the
+// history: a crash, an abort in the allocator, or silent damage. The real program now rolls, saves
+// and goes back to the menu.
+TEST_F(Faults, NegativeShooterRollsInTheFileStillRollsAndSaves) {
+  for (const char* rolls : {"-1", "-114", "-212", "-1200"}) {
+    SCOPED_TRACE(std::string("shooter_rolls ") + rolls);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::string file = "-1  0  0  0  0  0  0  0  0 " + std::string(rolls) + " ";
+    for (int field = 11; field <= 172; ++field) file += " 0 ";
+    for (int name = 1; name <= 8; ++name) file += "\"Player\"";
+    write_bytes(dir / kCraps.file, file);
+    const Outcome o = run(launch(bin(kCraps), dir, kCraps.end_keys));
+    EXPECT_EQ(o.signal, 0) << describe(o);
+    EXPECT_EQ(o.status, 0) << describe(o);
+    EXPECT_EQ(read_bytes(dir / kCraps.file).substr(0, 3), "-1 ") << "the day was saved";
   }
 }
 
@@ -393,6 +417,126 @@ TEST_F(Faults, MissingLobbyIsReportedAfterTheFileWasSaved) {
     fs::remove_all(bin_dir);
     bin_dir.clear();
   }
+}
+
+
+// The statistics file is there but cannot be read: the table stops with the nearest report and
+// says on standard error which file and why; nothing is written. As root the program runs as a
+// user without rights, since root reads anything.
+struct UnusableFile {
+  const char* what;
+  bool fifo;         // else a file of root's that only root may read (mode 0600)
+  int number;
+  const char* message;
+  const char* reason;
+};
+
+const UnusableFile kUnusableFiles[] = {
+    {"a file its user may not read", false, 70, "Disk Write Protect", "Permission denied"},
+    {"a FIFO", true, 54, "Bad file mode", "not a regular file"},
+};
+
+// Makes the file in `dir` (which anyone may enter and write, so that nothing but the file itself
+// stops a user without rights) and returns what it holds.
+std::string make_unusable(const UnusableFile& u, const fs::path& dir, const Game& g) {
+  fs::permissions(dir, fs::perms::all);
+  if (u.fifo) {
+    ::mkfifo((dir / g.file).c_str(), 0644);
+    return "";
+  }
+  const std::string bytes = read_bytes(fs::path(FELT_TEST_DATA) / g.saved_table);
+  write_bytes(dir / g.file, bytes);
+  fs::permissions(dir / g.file, fs::perms::owner_read | fs::perms::owner_write);
+  return bytes;
+}
+
+bool left_as_it_was(const UnusableFile& u, const fs::path& file, const std::string& bytes) {
+  struct stat info {};
+  if (::lstat(file.c_str(), &info) != 0) return false;
+  if (u.fifo) return S_ISFIFO(info.st_mode);
+  return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && read_bytes(file) == bytes;
+}
+
+TEST_F(Faults, UnusableStatisticsFileStopsTheTableWithItsReason) {
+  for (const Game* g : {&kCraps, &kKeno}) {
+    for (const UnusableFile& u : kUnusableFiles) {
+      SCOPED_TRACE(std::string(g->program) + ", " + u.what);
+      fs::remove_all(dir);
+      fs::create_directories(dir);
+      const std::string bytes = make_unusable(u, dir, *g);
+      Launch l = launch(lone_copy(*g), dir, " ");
+      l.without_rights = true;
+      const Outcome o = run(l);
+      EXPECT_EQ(o.status, u.number) << describe(o);
+      EXPECT_TRUE(screen_has_report(o.screen, u.message)) << describe(o);
+      EXPECT_TRUE(has_report(o.errors, u.message)) << describe(o);
+      const std::string reason = std::string(g->program) + ": " + g->file + ": " + u.reason;
+      EXPECT_NE(o.errors.find(reason + "\n"), std::string::npos) << describe(o);
+      EXPECT_TRUE(left_as_it_was(u, dir / g->file, bytes));
+      // Nothing beside the file but the table's own lock.
+      EXPECT_EQ(entries(dir), (std::set<std::string>{g->file, lock_file(*g)}));
+      fs::remove_all(bin_dir);
+      bin_dir.clear();
+    }
+  }
+}
+
+// The lobby asked for a table whose file it cannot read: it says why on its message row, starts
+// nothing and puts no fresh file in its place.
+TEST_F(Faults, LobbyLeavesAStatisticsFileItCannotUseAsItIs) {
+  for (const UnusableFile& u : kUnusableFiles) {
+    SCOPED_TRACE(u.what);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string bytes = make_unusable(u, dir, kCraps);
+    Launch l = launch(lone_copy("lobby"), dir, "c");
+    l.without_rights = true;
+    const Outcome o = run(l);
+    EXPECT_EQ(o.status, 0) << "the keys ran out at the menu\n" << describe(o);
+    EXPECT_NE(o.screen.find(std::string("CRAPS not started: CRAPS.DAT: ") + u.reason),
+              std::string::npos)
+        << describe(o);
+    EXPECT_TRUE(left_as_it_was(u, dir / kCraps.file, bytes));
+    EXPECT_EQ(entries(dir), std::set<std::string>{kCraps.file});
+    fs::remove_all(bin_dir);
+    bin_dir.clear();
+  }
+}
+
+// A file the program may write in a directory it may not: the turn is saved in the file itself,
+// and the copy of the old bytes kept meanwhile is gone afterwards. (No menu program to go back
+// to, so the run ends with "File not found" after the save.)
+TEST_F(Faults, WritableFileInAnUnwritableDirectoryIsSavedInPlace) {
+  const fs::path copies = make_temp_dir();
+  ASSERT_FALSE(copies.empty());
+  fs::permissions(copies, fs::perms::all);
+  for (const Game* g : {&kCraps, &kKeno}) {
+    SCOPED_TRACE(g->program);
+    fs::permissions(dir, fs::perms::owner_all);
+    write_bytes(dir / g->file, g == &kCraps ? kEmptyCraps : kEmptyKeno);
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown((dir / g->file).c_str(), kNobody, kNobody), 0);
+    }
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
+    Launch l = launch(lone_copy(*g), dir, g->end_keys);
+    l.without_rights = true;
+    l.path = (dir / "no-such-directory").string();
+    l.tmpdir = copies.string();
+    const Outcome o = run(l);
+    EXPECT_EQ(o.status, 53) << describe(o);
+    const std::string saved = read_bytes(dir / g->file);
+    EXPECT_EQ(saved.substr(0, g->saved_header.size()), g->saved_header) << "the turn was saved";
+    EXPECT_EQ(saved.size() % 128, 0u);
+    EXPECT_EQ(entries(dir), std::set<std::string>{g->file});
+    EXPECT_TRUE(fs::is_empty(copies));
+    fs::permissions(dir, fs::perms::owner_all);
+    fs::remove(dir / g->file);
+    fs::remove_all(bin_dir);
+    bin_dir.clear();
+  }
+  fs::remove_all(copies);
 }
 
 }  // namespace

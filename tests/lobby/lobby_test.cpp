@@ -127,6 +127,42 @@ TEST_F(LobbyTest, AnExistingStatisticsFileIsLeftAlone) {
   EXPECT_EQ(trimmed(row(23)), "");
 }
 
+// A name that is there but not a file the table can read: the lobby says why and stays, and
+// puts nothing in its place (the unreadable file and the FIFO are run as real programs in the
+// fault tests).
+TEST_F(LobbyTest, AStatisticsFileThatIsThereButUnusableIsLeftAsItIs) {
+  struct Case {
+    const char* what;
+    void (*make)();
+    const char* message;
+  };
+  const Case kCases[] = {
+      {"a link to a missing file", [] { fs::create_symlink("GONE.DAT", "CRAPS.DAT"); },
+       "CRAPS not started: CRAPS.DAT: a symbolic link to a missing file"},
+      {"a link loop",
+       [] {
+         fs::create_symlink("LOOP.DAT", "CRAPS.DAT");
+         fs::create_symlink("CRAPS.DAT", "LOOP.DAT");
+       },
+       "CRAPS not started: CRAPS.DAT: Too many levels of symbolic links"},
+      {"a directory", [] { fs::create_directory("CRAPS.DAT"); },
+       "CRAPS not started: CRAPS.DAT: not a regular file"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    c.make();
+    const fs::file_status before = fs::symlink_status("CRAPS.DAT");
+    HeadlessBackend case_backend;
+    Console case_con{case_backend, Pacing{0.0}};
+    case_backend.script(key::ch('c'));
+    EXPECT_THROW(run_lobby(case_con), ScriptEnded);  // back at the menu, waiting for a key
+    EXPECT_EQ(trimmed(case_con.screen().row_text(23)), c.message);
+    EXPECT_EQ(fs::symlink_status("CRAPS.DAT").type(), before.type());
+    EXPECT_FALSE(fs::exists(fs::symlink_status("GONE.DAT"))) << "nothing made behind a link";
+  }
+}
+
 TEST_F(LobbyTest, CursorKeysMoveTheChoiceAndReturnTakesIt) {
   struct Case {
     const char* name;
