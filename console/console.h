@@ -75,6 +75,14 @@ class Console {
   void write_fields(int file_number, bool line_end, const T&... items) {
     files_.write_fields(file_number, line_end, items...);
   }
+  template <class... F>
+  void read_field_list(int file_number, const std::tuple<F...>& list) {
+    files_.read_field_list(file_number, list);
+  }
+  template <class... F>
+  void write_field_list(int file_number, bool line_end, const std::tuple<F...>& list) {
+    files_.write_field_list(file_number, line_end, list);
+  }
   void close_files() { files_.close_files(); }
 
   // --- the end of a run ---

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/file_fields.h"
 #include "console/number.h"
 
 namespace felt {
@@ -36,9 +37,23 @@ class DataFiles {
   void read_field(int file_number, Single& target);
   void read_field(int file_number, Double& target);
   void read_field(int file_number, std::string& target);
+  template <class Kind>
+  void read_field(int file_number, FlagField<Kind, bool> flag) {
+    Kind v{};
+    read_field(file_number, v);
+    flag.on = v != Kind(0);
+  }
+  void read_field(int file_number, QuotedField<std::string> field) {
+    read_field(file_number, field.text);
+  }
   template <class... T>
   void read_fields(int file_number, T&... targets) {
     (read_field(file_number, targets), ...);
+  }
+  // A field list (file_fields.h), field by field.
+  template <class... F>
+  void read_field_list(int file_number, const std::tuple<F...>& list) {
+    std::apply([&](auto&... field) { (read_field(file_number, field), ...); }, list);
   }
 
   // Numbers in free form plus one blank; texts byte for byte.
@@ -46,11 +61,23 @@ class DataFiles {
   void write_item(int file_number, Single v);
   void write_item(int file_number, Double v);
   void write_item(int file_number, std::string_view text);
+  template <class Kind, class Flag>
+  void write_item(int file_number, const FlagField<Kind, Flag>& flag) {
+    write_item(file_number, flag.on ? flag.on_value : Kind(0));
+  }
+  template <class Text>
+  void write_item(int file_number, const QuotedField<Text>& field) {
+    write_item(file_number, "\"" + field.text + "\"");
+  }
   void write_line_end(int file_number);
   template <class... T>
   void write_fields(int file_number, bool line_end, const T&... items) {
     (write_item(file_number, items), ...);
     if (line_end) write_line_end(file_number);
+  }
+  template <class... F>
+  void write_field_list(int file_number, bool line_end, const std::tuple<F...>& list) {
+    std::apply([&](const auto&... field) { write_fields(file_number, line_end, field...); }, list);
   }
 
   // Closes every open file: output files get their end-of-file mark and replace their target.

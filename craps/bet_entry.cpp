@@ -50,9 +50,9 @@ bool locked(const Entry& e) {
   const PlayerRecord& r = e.r;
   const Spot spot = e.marker_spot;
   const Spot code = code_spot(r);
-  if (r.placed_since_roll == 0 && r.hardway_flag != 0 && is_hardway_spot(code)) return true;
+  if (!r.placed_since_roll && r.hardway_flag && is_hardway_spot(code)) return true;
   if (e.game.point > 0 && is_line_spot(spot)) return true;
-  if (r.come_roll > 0 && r.placed_since_roll == 0 && is_come_spot(code)) return true;
+  if (r.come_roll > 0 && !r.placed_since_roll && is_come_spot(code)) return true;
   if (e.game.point == 0 && is_come_spot(spot)) return true;
   return false;
 }
@@ -251,17 +251,17 @@ void store_bet(CrapsGame& game, int player, Spot spot) {
   r.come_roll = 0;
   r.come_point = 0;
   r.box_number = 0;
-  r.hardway_flag = 0;
+  r.hardway_flag = false;
   if (bet && is_hardway_spot(spot)) {
-    r.hardway_flag = -1;
-    r.placed_since_roll = -1;
+    r.hardway_flag = true;
+    r.placed_since_roll = true;
   }
   if (bet && is_come_spot(spot)) {
     r.come_roll = static_cast<Single>(game.shooter_rolls + 1);
-    r.placed_since_roll = -1;
+    r.placed_since_roll = true;
   } else if (bet && is_box_spot(spot)) {
     r.box_number = spot_box_value[number(spot)];
-    r.placed_since_roll = -1;
+    r.placed_since_roll = true;
   }
   r.bet_code = bet ? static_cast<Single>(number(spot)) : 0;
 }

@@ -18,7 +18,7 @@ void flush_keyboard(Console& con);                    // 30 read_key calls
 
 // Statistics file (state.cpp)
 void load_state(CrapsGame& game, Console& con);
-void save_state(CrapsGame& game, Console& con);
+void save_state(const CrapsGame& game, Console& con);
 
 // Drawing (layout.cpp, player_lines.cpp)
 void draw_table(CrapsGame& game, Console& con);

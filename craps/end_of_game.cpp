@@ -29,11 +29,11 @@ void end_game(CrapsGame& game, Console& con) {
     const std::string answer = pressed.substr(0, 1);
     if (pressed == key::text(key::kEsc)) return;
     if (answer == "N" || answer == "n") {
-      game.scores_saved = 0;
+      game.scores_saved = false;
       leave(game, con, answer);
     }
     if (answer == "Y" || answer == "y") {
-      game.scores_saved = -1;
+      game.scores_saved = true;
       leave(game, con, answer);
     }
     con.beep();
@@ -41,7 +41,7 @@ void end_game(CrapsGame& game, Console& con) {
 }
 
 void reset_statistics(CrapsGame& game, Console& con) {
-  game.scores_saved = 0;
+  game.scores_saved = false;
   game.total_bet_to_date = Double(0);
   game.house_profit_to_date = Double(0);
   game.rolls_to_date = Double(0);

@@ -59,7 +59,7 @@ RollResult roll_result(CrapsGame& game, int die1, int die2) {
 }
 
 // Everything settlement and the shooter decision read from a state at the start of a roll.
-using StateKey = std::tuple<int, int, Spot, Single, Single, Single, Single, bool>;
+using StateKey = std::tuple<int, bool, Spot, Single, Single, bool, Single, bool>;
 
 StateKey key_of(const CrapsGame& game) {
   const PlayerRecord& r = game.players[kPlayer];

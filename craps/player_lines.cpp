@@ -41,7 +41,7 @@ void show_player_lines(CrapsGame& game, Console& con) {
       con.write_text("=");
       con.write_number(r.come_point);
     }
-    if (r.come_roll > 0 || r.hardway_flag == -1) {
+    if (r.come_roll > 0 || r.hardway_flag) {
       con.set_colors(color::kGreen, color::kBlack);
       con.move_cursor(row, 29);
       con.write_text("*");

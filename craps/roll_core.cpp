@@ -5,8 +5,8 @@
 namespace felt::craps {
 
 void begin_roll(CrapsGame& game, RollOutcome& roll) {
-  game.line_won = 0;
-  game.line_lost = 0;
+  game.line_won = false;
+  game.line_lost = false;
   game.rolls_to_date += Double(1);
   game.rolls_today += 1;
   // Carried from day to day while the scores are saved: it stops at its top instead of ending
@@ -22,7 +22,7 @@ void begin_roll(CrapsGame& game, RollOutcome& roll) {
     o.spot = spot_of(r);
     o.stake = r.bet_amount;
     o.bank_before = r.bank;
-    r.placed_since_roll = 0;
+    r.placed_since_roll = false;
     if (r.bet_amount == 0) r.box_number = 0;
     if (is_one_roll_spot(o.spot)) {
       o.steps[0] = collect_bet(game, p, 0);
@@ -55,8 +55,8 @@ void land_dice(CrapsGame& game, Int16 die1, Int16 die2, RollOutcome& roll) {
   roll.new_shooter_due_before = game.new_shooter_due;
   game.point = step.point;
   game.new_shooter_due = step.new_shooter_due;
-  if (step.line_won) game.line_won = -1;
-  if (step.line_lost) game.line_lost = -1;
+  if (step.line_won) game.line_won = true;
+  if (step.line_lost) game.line_lost = true;
   if (step.count_pass) game.shooter_passes = count_up(game.shooter_passes);
   if (step.dice_pass) {
     game.shooter_rolls = 0;

@@ -14,22 +14,22 @@ namespace felt::craps {
 struct ShooterStep {
   ShooterOutcome outcome;
   Int16 point;            // after the roll
-  Int16 new_shooter_due;  // after the roll
+  bool new_shooter_due;   // after the roll
   bool line_won;
   bool line_lost;
   bool count_pass;        // shooter_passes goes up by one
   bool dice_pass;         // shooter_rolls and shooter_passes restart at 0
 };
 
-constexpr ShooterStep decide_shooter(Int16 point, Int16 new_shooter_due, Int16 total) {
+constexpr ShooterStep decide_shooter(Int16 point, bool new_shooter_due, Int16 total) {
   using enum ShooterOutcome;
   if (point == 0) {
-    if (total == 7 || total == 11) return {natural, 0, 0, true, false, true, false};
-    if (total == 2 || total == 3 || total == 12) return {craps, 0, 1, false, true, false, true};
+    if (total == 7 || total == 11) return {natural, 0, false, true, false, true, false};
+    if (total == 2 || total == 3 || total == 12) return {craps, 0, true, false, true, false, true};
     return {point_set, total, new_shooter_due, false, false, false, false};
   }
-  if (total == point) return {point_made, 0, 0, true, false, true, false};
-  if (total == 7) return {seven_out, 0, 1, false, true, false, true};
+  if (total == point) return {point_made, 0, false, true, false, true, false};
+  if (total == 7) return {seven_out, 0, true, false, true, false, true};
   return {no_decision, point, new_shooter_due, false, false, false, false};
 }
 

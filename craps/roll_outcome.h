@@ -60,8 +60,8 @@ struct RollOutcome {
   ShooterOutcome shooter = ShooterOutcome::no_decision;
   Int16 point_before = 0;
   Int16 point_after = 0;
-  Int16 new_shooter_due_before = 0;
-  Int16 new_shooter_due_after = 0;
+  bool new_shooter_due_before = false;
+  bool new_shooter_due_after = false;
   bool line_won = false;
   bool line_lost = false;
   bool dice_passed = false;     // the shooter lost the dice: his counters restart at 0

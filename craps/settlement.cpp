@@ -209,7 +209,7 @@ void take_down_bet(CrapsGame& game, int p) {
   r.come_roll = 0;
   r.come_point = 0;
   r.box_number = 0;
-  r.hardway_flag = 0;
+  r.hardway_flag = false;
   r.bet_code = kTakenDownCode;
   r.bet_amount = 0;
 }
@@ -244,9 +244,9 @@ void settle_bets(CrapsGame& game, RollOutcome& roll) {
   for (int p = 1; p <= kPlayers; ++p)
     if (is_field_spot(s.spot(p))) settle_field(s, p);
 
-  if (game.line_won == -1)
+  if (game.line_won)
     for (int p = 1; p <= kPlayers; ++p) settle_line_win(s, p);
-  if (game.line_lost == -1)
+  if (game.line_lost)
     for (int p = 1; p <= kPlayers; ++p) settle_line_loss(s, p);
 
   for (const OneRoll& bet : kOneRolls) {
@@ -279,7 +279,7 @@ void settle_bets(CrapsGame& game, RollOutcome& roll) {
   game.total_bet_to_date = cut_to_three_decimals(game.total_bet_to_date);
 
   // A made point takes down the place bets on that number (they were paid above).
-  if (game.line_won == -1) {
+  if (game.line_won) {
     for (int p = 1; p <= kPlayers; ++p) {
       const PlayerRecord& r = players[p];
       const int box = static_cast<int>(r.box_number);
@@ -331,7 +331,7 @@ void restore_come_points(CrapsGame& game) {
   for (int p = 1; p <= kPlayers; ++p) {
     PlayerRecord& r = game.players[p];
     r.come_point = 0;
-    if (!is_come_spot(spot_of(r)) || r.placed_since_roll != 0) continue;
+    if (!is_come_spot(spot_of(r)) || r.placed_since_roll) continue;
     const int slot = static_cast<int>(r.come_roll);
     if (slot < 1 || slot > kHistory) continue;
     const Single point = game.roll_history[slot];

@@ -38,8 +38,8 @@ void settle_bets(CrapsGame& game, RollOutcome& roll);
 Double cut_to_three_decimals(Double value);
 
 // Come points across the statistics file: load_state calls restore_come_points right after
-// loading, save_state calls anchor_come_points first (it may move come_roll to a stale history
-// entry).
+// loading, save_state calls anchor_come_points on the copy it writes (it may move come_roll to a
+// stale history entry).
 void restore_come_points(CrapsGame& game);
 void anchor_come_points(CrapsGame& game);
 

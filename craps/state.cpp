@@ -42,19 +42,9 @@ void make_room_for_roll(CrapsGame& game) {
 
 void load_state(CrapsGame& game, Console& con) {
   con.open_data_file("I", kFile, kFileName);
-  con.read_fields(kFile, game.scores_saved, game.total_bet_to_date, game.house_profit_to_date,
-                  game.rolls_to_date);
-  if (game.scores_saved != 0) {
-    con.read_fields(kFile, game.house_pl_today, game.rolls_today, game.line_lost, game.line_won,
-                    game.shooter_passes, game.shooter_rolls, game.new_shooter_due, game.point,
-                    game.roll_tally, game.die1, game.die2, game.dice_total);
-    for (int p = 1; p <= kPlayers; ++p) {
-      PlayerRecord& r = game.players[p];
-      con.read_fields(kFile, r.bank, r.bet_amount, r.bet_code, r.placed_since_roll, r.box_number,
-                      r.come_roll, r.hardway_flag);
-    }
-    for (int k = 1; k <= kHistory; ++k) con.read_fields(kFile, game.roll_history[k]);
-    for (int p = 1; p <= kPlayers; ++p) con.read_fields(kFile, game.player_name[p]);
+  con.read_field_list(kFile, header_fields(game));
+  if (game.scores_saved) {
+    for_each_day_group([&](const auto& fields) { con.read_field_list(kFile, fields); }, game);
   }
   con.close_files();
   // Before anything reads the fields: the file may have been edited by hand.
@@ -62,23 +52,15 @@ void load_state(CrapsGame& game, Console& con) {
   restore_come_points(game);  // travelled come bets' points, kept in memory only
 }
 
-void save_state(CrapsGame& game, Console& con) {
-  // A travelled come bet's point must be readable from the history the file keeps.
-  anchor_come_points(game);
+void save_state(const CrapsGame& game, Console& con) {
+  // A travelled come bet's point must be readable from the history the file keeps. The entries
+  // are anchored in a copy: saving leaves the game in memory as it was.
+  CrapsGame file = game;
+  anchor_come_points(file);
+  const CrapsGame& out = file;
   con.open_data_file("O", kFile, kFileName);
-  con.write_fields(kFile, false, game.scores_saved, game.total_bet_to_date,
-                   game.house_profit_to_date, game.rolls_to_date);
-  con.write_fields(kFile, false, game.house_pl_today, game.rolls_today, game.line_lost,
-                   game.line_won, game.shooter_passes, game.shooter_rolls, game.new_shooter_due,
-                   game.point, game.roll_tally, game.die1, game.die2, game.dice_total);
-  for (int p = 1; p <= kPlayers; ++p) {
-    const PlayerRecord& r = game.players[p];
-    con.write_fields(kFile, false, r.bank, r.bet_amount, r.bet_code, r.placed_since_roll,
-                     r.box_number, r.come_roll, r.hardway_flag);
-  }
-  for (int k = 1; k <= kHistory; ++k) con.write_fields(kFile, false, game.roll_history[k]);
-  for (int p = 1; p <= kPlayers; ++p)
-    con.write_fields(kFile, false, "\"" + game.player_name[p] + "\"");
+  con.write_field_list(kFile, false, header_fields(out));
+  for_each_day_group([&](const auto& fields) { con.write_field_list(kFile, false, fields); }, out);
   con.close_files();
 }
 

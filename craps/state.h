@@ -1,11 +1,14 @@
 // The whole state of a craps table: house totals, today's figures and the shooter, eight player
 // records, the current shooter's roll history and the names. One struct, passed explicitly to
-// every routine; it is what "CRAPS.DAT" holds (load_state / save_state).
+// every routine; it is what "CRAPS.DAT" holds (load_state / save_state), group by group through
+// the field lists at the end of this file. The numbers keep the file's kinds, in which the game
+// computes; a yes/no is a bool here and -1 or 0 only in the file.
 #pragma once
 
 #include <array>
 #include <string>
 
+#include "console/file_fields.h"
 #include "console/number.h"
 
 namespace felt::craps {
@@ -17,34 +20,34 @@ struct PlayerRecord {
   Single bank = 0;               // running result; stakes stay in it until a bet loses
   Single bet_amount = 0;         // whole dollars 0..500
   Single bet_code = 0;           // spot 1..29; 0 none; 96 taken down
-  Single placed_since_roll = 0;  // flag: come/don't come, box or hardway bet placed this turn
+  bool placed_since_roll = false;  // a come/don't come, box or hardway bet placed this turn
   Single box_number = 0;         // +-4..10 for a box bet, 0 none
   Single come_roll = 0;          // roll_history index of a come bet's own come-out roll, 0 none
-  Single hardway_flag = 0;       // flag: bet on a hardway spot
+  bool hardway_flag = false;     // a bet on a hardway spot
 
   // Not in the statistics file. The come point of a travelled come or don't come bet, 0 while
   // the bet waits for its own come-out roll. It is what settlement judges the bet by, so a new
   // shooter's history (which restarts after a come-out craps) cannot re-judge it. Rebuilt from
-  // roll_history[come_roll] by restore_come_points after loading; anchor_come_points, run before
-  // saving, keeps that entry holding it.
+  // roll_history[come_roll] by restore_come_points after loading; anchor_come_points, run on the
+  // copy that is saved, makes that entry hold it in the file.
   Single come_point = 0;
 };
 
 struct CrapsGame {
   // House totals, always loaded.
-  Int16 scores_saved = 0;
+  bool scores_saved = false;  // the day's play was kept: the file holds more than the totals
   Double total_bet_to_date;
   Double house_profit_to_date;
   Double rolls_to_date;
 
-  // Today's figures and the shooter, loaded only when scores_saved is not 0.
+  // Today's figures and the shooter, loaded only when scores_saved.
   Single house_pl_today = 0;
   Single rolls_today = 0;
-  Single line_lost = 0;
-  Int16 line_won = 0;
+  bool line_lost = false;  // the roll lost the pass line (a come-out craps or a seven-out)
+  bool line_won = false;   // the roll won it (a come-out natural or the point made)
   Int16 shooter_passes = 0;
   Int16 shooter_rolls = 0;
-  Int16 new_shooter_due = 0;  // 1 (not -1) when the dice have passed
+  bool new_shooter_due = false;  // the dice have passed (1, not -1, in the file)
   Int16 point = 0;
   Int16 roll_tally = 0;
   Int16 die1 = 0;
@@ -81,5 +84,39 @@ void bring_into_range(CrapsGame& game);
 // Adds one to a 16-bit counter that only counts up, stopping at the largest value instead of
 // overflowing: a counter must never end the game, and the file must stay readable.
 constexpr Int16 count_up(Int16 counter) { return counter < 32767 ? Int16(counter + 1) : counter; }
+
+// ---- "CRAPS.DAT" group by group in file order: one list of fields for each group, which
+// loading, saving, the fresh file and the tests' comparisons all go through. The header is always
+// read; the rest only when scores_saved. ----
+
+template <class Game>  // CrapsGame, or const CrapsGame to write
+auto header_fields(Game& g) {
+  return field_list(flag_field(g.scores_saved, Int16(-1)), g.total_bet_to_date,
+                    g.house_profit_to_date, g.rolls_to_date);
+}
+
+template <class Game>
+auto day_fields(Game& g) {
+  return field_list(g.house_pl_today, g.rolls_today, flag_field(g.line_lost, Single(-1)),
+                    flag_field(g.line_won, Int16(-1)), g.shooter_passes, g.shooter_rolls,
+                    flag_field(g.new_shooter_due, Int16(1)), g.point, g.roll_tally, g.die1,
+                    g.die2, g.dice_total);
+}
+
+template <class Record>  // PlayerRecord, or const PlayerRecord
+auto record_fields(Record& r) {
+  return field_list(r.bank, r.bet_amount, r.bet_code, flag_field(r.placed_since_roll, Single(-1)),
+                    r.box_number, r.come_roll, flag_field(r.hardway_flag, Single(-1)));
+}
+
+// Every group after the header, in file order: `group` is called with the matching list of each
+// game given (one game to read or write it, two to compare them).
+template <class Group, class... Game>
+void for_each_day_group(Group&& group, Game&... games) {
+  group(day_fields(games)...);
+  for (int p = 1; p <= kPlayers; ++p) group(record_fields(games.players[p])...);
+  for (int k = 1; k <= kHistory; ++k) group(field_list(games.roll_history[k])...);
+  for (int p = 1; p <= kPlayers; ++p) group(field_list(quoted(games.player_name[p]))...);
+}
 
 }  // namespace felt::craps

@@ -7,27 +7,30 @@
 // whichever keeps the table playable without moving money nobody staked:
 //
 //   field                     kept                                otherwise
-//   scores_saved              any (0: only the totals were read)
+//   scores_saved              0, -1                               -1 (*); at 0 only the totals are read
 //   the three to-date totals  any the file layer reads            (out of range: Overflow, 6)
 //   house_pl_today            any
 //   rolls_today               any
-//   line_lost, line_won       0, -1                               -1 (a flag not 0 is true)
+//   line_lost, line_won       0, -1                               -1 (*)
 //   shooter_passes            0..32767                            0
 //   shooter_rolls             0..100                              the nearer end
-//   new_shooter_due           0, 1                                1
+//   new_shooter_due           0, 1                                1 (*)
 //   point                     0, 4, 5, 6, 8, 9, 10                0 (the next roll comes out)
 //   roll_tally                0..32767                            0
 //   die1, die2, dice_total    faces 1..6 and their sum, or all 0  all 0 (no roll yet)
 //   bank                      any
 //   bet_code                  whole 1..29; 0 none; 96 taken down  0 (no bet)
 //   bet_amount                whole 0..500                        0, and a bet on it is dropped
-//   placed_since_roll         0, -1                               -1
+//   placed_since_roll         0, -1                               -1 (*)
 //   box_number                0, +-4, 5, 6, 8, 9, 10              0
 //   come_roll                 whole 0..101                        0 (waits for its come-out roll)
-//   hardway_flag              0, -1                               -1
+//   hardway_flag              0, -1                               -1 (*)
 //   roll_history              whole 2..12; 0 before a roll        0
 //   player_name               six characters, none below 32       cut or filled up with blanks;
 //                                                                 a control code becomes a blank
+//
+// (*) A yes/no: a bool in memory, so reading makes any number but 0 a yes (see header_fields
+// and its neighbours in state.h); nothing is left for this file to do.
 //
 // A come_roll may be 101 (one past the history) when the bet was placed at the shooter's 100th
 // roll; make_room_for_roll renumbers it at the next roll.
@@ -43,17 +46,11 @@ namespace {
 constexpr int kMaxRollsKept = kHistory;
 constexpr int kMaxComeRoll = kHistory + 1;
 constexpr int kMaxStake = 500;        // the house limit on box spots, the largest of all
-constexpr Single kTakenDown = 96;     // bet_code of a bet that take_down_bet cleared
 constexpr std::size_t kNameLength = 6;
 constexpr char kBlank = ' ';
 
 bool whole_in(Single v, int low, int high) {
   return v >= static_cast<Single>(low) && v <= static_cast<Single>(high) && v == std::trunc(v);
-}
-
-template <class T>
-T as_flag(T v) {
-  return v == 0 ? T(0) : T(-1);
 }
 
 bool is_point(int n) { return n == 4 || n == 5 || n == 6 || n == 8 || n == 9 || n == 10; }
@@ -76,17 +73,15 @@ void bring_dice_into_range(CrapsGame& game) {
 
 void bring_record_into_range(PlayerRecord& r) {
   const bool bet_in_play = whole_in(r.bet_code, 1, kSpots);
-  if (!bet_in_play && r.bet_code != 0 && r.bet_code != kTakenDown) r.bet_code = 0;
+  if (!bet_in_play && r.bet_code != 0 && r.bet_code != static_cast<Single>(kTakenDownCode)) r.bet_code = 0;
   if (!whole_in(r.bet_amount, 0, kMaxStake)) {
     // A stake no entry could have made is no bet: nothing of it is settled.
     r.bet_amount = 0;
     if (bet_in_play) r.bet_code = 0;
   }
-  r.placed_since_roll = as_flag(r.placed_since_roll);
   const Single box = std::fabs(r.box_number);
   if (!whole_in(box, 0, 10) || (box != 0 && !is_point(static_cast<int>(box)))) r.box_number = 0;
   if (!whole_in(r.come_roll, 0, kMaxComeRoll)) r.come_roll = 0;
-  r.hardway_flag = as_flag(r.hardway_flag);
 }
 
 // A name always fills six columns of its player line; a control code in it would move the cursor
@@ -101,11 +96,8 @@ std::string fit_name(std::string name) {
 }  // namespace
 
 void bring_into_range(CrapsGame& game) {
-  game.line_lost = as_flag(game.line_lost);
-  game.line_won = as_flag(game.line_won);
   game.shooter_passes = within(game.shooter_passes, 0, 32767);
   game.shooter_rolls = within(game.shooter_rolls, 0, kMaxRollsKept);
-  if (game.new_shooter_due != 0) game.new_shooter_due = 1;
   if (!is_point(game.point)) game.point = 0;
   game.roll_tally = within(game.roll_tally, 0, 32767);
   bring_dice_into_range(game);

@@ -47,10 +47,10 @@ DrawOutcome play_draw(KenoGame& game, const DrawnNumbers& numbers) {
   }
   collect_bets(game);
 
-  game.drawn_flags.fill(0);
+  game.drawn_flags.fill(false);
   for (int i = 1; i <= kDrawn; ++i) {
     const Int16 n = numbers[static_cast<std::size_t>(i)];
-    game.drawn_flags.at(static_cast<std::size_t>(n)) = -1;
+    game.drawn_flags.at(static_cast<std::size_t>(n)) = true;
     game.last_draw[static_cast<std::size_t>(i)] = n;
   }
 

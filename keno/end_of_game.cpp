@@ -25,11 +25,11 @@ void end_game(KenoGame& game, Console& con) {
       return;
     }
     if (pressed == "y" || pressed == "Y") {
-      game.scores_saved = 13;
+      game.scores_saved = true;
       break;
     }
     if (pressed == "n" || pressed == "N") {
-      game.scores_saved = 0;
+      game.scores_saved = false;
       break;
     }
     // Any other key: the low tone again.
@@ -39,7 +39,7 @@ void end_game(KenoGame& game, Console& con) {
 }
 
 void reset_statistics(KenoGame& game, Console& con) {
-  game.scores_saved = 0;
+  game.scores_saved = false;
   game.total_bet_to_date = 0;
   game.house_profit_to_date = 0;
   game.games_to_date = 0;

@@ -1,6 +1,6 @@
 // The whole state of the keno table: house totals, fifteen cards and the last game's numbers. One
 // struct, passed explicitly to every routine; it is what "KENO.DAT" holds (load_keno_file /
-// save_keno_file).
+// save_keno_file), group by group through the field lists at the end of this file.
 //
 // Money and game counters that can grow without bound (a card's bank, the day's house result and
 // the day's game count) are held as Double, not 16-bit: fifteen cards at 20 dollars pass 32767
@@ -12,6 +12,7 @@
 #include <array>
 #include <string>
 
+#include "console/file_fields.h"
 #include "console/number.h"
 #include "keno/tables.h"
 
@@ -33,7 +34,7 @@ struct Card {
 
 struct KenoGame {
   // House totals, always loaded.
-  Int16 scores_saved = 0;   // 13 after Y at the end question, 0 after N or the reset
+  bool scores_saved = false;  // Y at the end question (13 in the file); N and the reset clear it
   Double house_pl_today;    // bets collected minus wins paid, today
   Double house_profit_to_date;
   Double games_today;       // stored, never shown
@@ -44,8 +45,8 @@ struct KenoGame {
   std::array<Card, kCards + 1> cards{};        // 1..15
   std::array<Int16, kDrawn + 1> last_draw{};   // 1..20 in draw order; entry 1 = 0 before a game
 
-  // Not stored: -1 once drawn in the game being played.
-  std::array<Int16, kNumbers + 1> drawn_flags{};  // 1..80
+  // Not stored: the numbers drawn in the game being played.
+  std::array<bool, kNumbers + 1> drawn_flags{};  // 1..80
 };
 
 // The number of spots a card holds: its filled slots, which stand together from slot 1.
@@ -59,5 +60,33 @@ void load_keno_file(KenoGame& game, Console& con);
 void bring_into_range(KenoGame& game);
 // Writes every field of "KENO.DAT"; the caller has set scores_saved.
 void save_keno_file(const KenoGame& game, Console& con);
+
+// ---- "KENO.DAT" group by group in file order: one list of fields for each group, which
+// loading, saving, the fresh file and the tests' comparisons all go through. The header is always
+// read; the rest only when scores_saved. ----
+
+template <class Game>  // KenoGame, or const KenoGame to write
+auto header_fields(Game& g) {
+  return field_list(flag_field(g.scores_saved, Int16(13)), g.house_pl_today,
+                    g.house_profit_to_date, g.games_today, g.games_to_date, g.total_bet_to_date);
+}
+
+// A card's figures: one line of the file each.
+template <class CardT>  // Card, or const Card
+auto card_fields(CardT& card) {
+  return field_list(card.bet_amount, card.last_win, card.bank, card.spot_count, card.hits);
+}
+
+// Every group after the header, in file order: `group` is called with the matching list of each
+// game given (one game to read or write it, two to compare them) and whether a line ends it.
+template <class Group, class... Game>
+void for_each_table_group(Group&& group, Game&... games) {
+  for (int c = 1; c <= kCards; ++c) group(true, card_fields(games.cards[c])...);
+  for (int c = 1; c <= kCards; ++c)
+    for (int s = 1; s <= kSlots; ++s) group(false, field_list(games.cards[c].spots[s])...);
+  for (int i = 1; i <= kDrawn; ++i) group(false, field_list(games.last_draw[i])...);
+  for (int c = 1; c <= kCards; ++c)
+    group(false, field_list(quoted(games.cards[c].player_name))...);
+}
 
 }  // namespace felt::keno

@@ -7,7 +7,7 @@
 // keeps the table playable without paying money nobody won:
 //
 //   field                    kept                                 otherwise
-//   scores_saved             any (0: only the header was read)
+//   scores_saved             0, 13 (at 0 only the header is read)  13: a yes/no, any number but 0
 //   the five house figures   any the file layer reads             (out of range: Overflow, 6)
 //   bet_amount               0..20                                0 (no bet)
 //   last_win                 0..25000                             0

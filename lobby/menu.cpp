@@ -10,6 +10,8 @@
 #include "console/console.h"
 #include "console/table_lock.h"
 #include "console/text_codes.h"
+#include "craps/state.h"
+#include "keno/state.h"
 #include "lobby/rules.h"
 
 namespace felt {
@@ -98,12 +100,13 @@ int entry_for_letter(char c) {
 void write_fresh_statistics(Console& con, const LobbyEntry& entry) {
   // Only ever a new file: should the name appear meanwhile, it is not replaced.
   con.files().create_data_file(1, entry.statistics_file);
+  // A new table's file is the header of a fresh game: the day's play not saved, every total 0.
   if (entry.program == "CRAPS") {
-    // Scores not saved, then the three totals to date.
-    con.write_fields(1, false, Int16{0}, Double(0), Double(0), Double(0));
+    const craps::CrapsGame fresh;
+    con.write_field_list(1, false, craps::header_fields(fresh));
   } else {
-    // Scores not saved, today's P & L, profit to date, games today, games to date, bet to date.
-    con.write_fields(1, false, Int16{0}, Int16{0}, Double(0), Int16{0}, Double(0), Double(0));
+    const keno::KenoGame fresh;
+    con.write_field_list(1, false, keno::header_fields(fresh));
   }
   con.close_files();
 }

@@ -127,7 +127,7 @@ TEST_F(BetEntry, BoxSpotTakesFiveHundred) {
   EXPECT_EQ(player(5).bet_code, 4);
   EXPECT_EQ(player(5).bet_amount, 500);
   EXPECT_EQ(player(5).box_number, 6);
-  EXPECT_EQ(player(5).placed_since_roll, -1);
+  EXPECT_TRUE(player(5).placed_since_roll);
   EXPECT_EQ(cols(21, 10, 29), "Box # 6 to come     ");
   EXPECT_EQ(tones_of(50), 0);
 }
@@ -169,17 +169,18 @@ TEST_F(BetEntry, FieldsEachKindOfSpotSets) {
     const char* what;
     std::vector<KeyEvent> keys;  // from the field, ending on the spot
     int spot;
-    Single box_number, come_roll, hardway_flag, placed;
+    Single box_number, come_roll;
+    bool hardway_flag, placed;
   };
   const Case cases[] = {
-      {"come", {key::f(3)}, 1, 0, 8, 0, -1},
-      {"don't come", {key::f(4)}, 8, 0, 8, 0, -1},
+      {"come", {key::f(3)}, 1, 0, 8, false, true},
+      {"don't come", {key::f(4)}, 8, 0, 8, false, true},
       {"lay 10", {key::f(4), key::kRight, key::kRight, key::kRight, key::kRight, key::kRight,
-                  key::kRight}, 14, -10, 0, 0, -1},
-      {"place 4", {key::f(3), key::kRight}, 2, 4, 0, 0, -1},
-      {"lay 4", {key::f(4), key::kRight}, 9, -4, 0, 0, -1},
-      {"hard six", {key::kEnd, key::kLeft, key::kLeft, key::kLeft}, 26, 0, 0, -1, -1},
-      {"big eight", {key::kRight, key::kRight, key::kRight, key::kRight}, 19, 0, 0, 0, 0},
+                  key::kRight}, 14, -10, 0, false, true},
+      {"place 4", {key::f(3), key::kRight}, 2, 4, 0, false, true},
+      {"lay 4", {key::f(4), key::kRight}, 9, -4, 0, false, true},
+      {"hard six", {key::kEnd, key::kLeft, key::kLeft, key::kLeft}, 26, 0, 0, true, true},
+      {"big eight", {key::kRight, key::kRight, key::kRight, key::kRight}, 19, 0, 0, false, false},
   };
   for (const Case& c : cases) {
     game = CrapsGame{};
@@ -261,17 +262,17 @@ TEST_F(BetEntry, LockTest) {
       {"don't pass while a point is on", 6, {.bet_amount = 10, .bet_code = 17}, true},
       {"pass line on the come-out", 0, {.bet_amount = 10, .bet_code = 20}, false},
       {"hardway after a roll", 0,
-       {.bet_amount = 10, .bet_code = 26, .hardway_flag = -1}, true},
+       {.bet_amount = 10, .bet_code = 26, .hardway_flag = true}, true},
       {"hardway placed this turn", 0,
-       {.bet_amount = 10, .bet_code = 26, .placed_since_roll = -1, .hardway_flag = -1}, false},
+       {.bet_amount = 10, .bet_code = 26, .placed_since_roll = true, .hardway_flag = true}, false},
       {"come bet after a roll", 6, {.bet_amount = 10, .bet_code = 1, .come_roll = 2}, true},
       {"come bet placed this turn", 6,
-       {.bet_amount = 10, .bet_code = 1, .placed_since_roll = -1, .come_roll = 2}, false},
+       {.bet_amount = 10, .bet_code = 1, .placed_since_roll = true, .come_roll = 2}, false},
       {"don't come after the point was decided", 0,
-       {.bet_amount = 10, .bet_code = 8, .placed_since_roll = -1, .come_roll = 2}, true},
+       {.bet_amount = 10, .bet_code = 8, .placed_since_roll = true, .come_roll = 2}, true},
       // Fields of another kind left in a record (written by an older run) lock nothing.
       {"stale hardway flag on a field bet", 0,
-       {.bet_amount = 10, .bet_code = 15, .hardway_flag = -1}, false},
+       {.bet_amount = 10, .bet_code = 15, .hardway_flag = true}, false},
       {"stale come roll on a place bet", 6,
        {.bet_amount = 10, .bet_code = 4, .box_number = 6, .come_roll = 3}, false},
       {"stale come roll, no bet", 6, {.bet_code = 96, .come_roll = 3}, false},
@@ -310,7 +311,7 @@ TEST_F(BetEntry, F9CancelsTheSeat) {
   EXPECT_EQ(game.players[2].bet_code, 0);
   EXPECT_EQ(game.players[2].bet_amount, 0);
   EXPECT_EQ(game.players[2].box_number, 0);
-  EXPECT_EQ(game.players[2].placed_since_roll, 0);
+  EXPECT_FALSE(game.players[2].placed_since_roll);
   EXPECT_EQ(cols(18, 1, 8), "Player B");
 }
 
@@ -380,7 +381,7 @@ TEST_F(BetEntry, MovingABetClearsTheFieldsOfItsOldKind) {
     ASSERT_EQ(r.bet_code, number(c.to_spot)) << c.what;
     EXPECT_EQ(r.box_number, c.to_spot == Spot::place5 ? 5 : 0) << c.what;
     EXPECT_EQ(r.come_roll, 0) << c.what;
-    EXPECT_EQ(r.hardway_flag, 0) << c.what;
+    EXPECT_FALSE(r.hardway_flag) << c.what;
   }
 }
 
@@ -396,7 +397,7 @@ TEST_F(BetEntry, ZeroAmountOnALockingSpotLeavesTheSeatUsable) {
     enter(3);
     EXPECT_EQ(player(3).bet_code, 0);
     EXPECT_EQ(player(3).come_roll, 0);
-    EXPECT_EQ(player(3).hardway_flag, 0);
+    EXPECT_FALSE(player(3).hardway_flag);
     play_roll(game, 1, 2);  // a roll in between: nothing may lock the seat now
     con.move_cursor(17, 60);
     con.write_spaces(19);

@@ -17,8 +17,22 @@
 #include "console/screen_dump.h"
 #include "craps/craps.h"
 #include "craps/state.h"
+#include "tests/file_field_printers.h"
 
 namespace felt::craps::test {
+
+// Every field of "CRAPS.DAT" alike in both games, group by group through the file's own field lists
+// (a failure prints the group's fields).
+inline void expect_same_file_fields(const CrapsGame& a, const CrapsGame& b) {
+  EXPECT_EQ(header_fields(a), header_fields(b)) << "the header";
+  int group = 0;
+  for_each_day_group(
+      [&](const auto& x, const auto& y) {
+        ++group;
+        EXPECT_EQ(x, y) << "group " << group << " after the header";
+      },
+      a, b);
+}
 
 // A fresh directory that is the current one for the life of the object, under `base`.
 class ScratchDirectory {

@@ -122,8 +122,9 @@ TEST_F(DiceRoll, TotalIsRightAlignedWithADiamondAboveNine) {
 TEST_F(DiceRoll, ComingOutNoticeBlinksAndNewShooterIsAnnounced) {
   // A total that sets a point leaves the start-of-roll notice on row 5; the seed's first roll
   // is 3 + 2.
-  struct Case { Int16 due; const char* notice; std::uint8_t attr; bool tone_220; };
-  const Case cases[] = {{0, "   COMING  OUT   ", 0xA0, false}, {1, "   NEW SHOOTER   ", 0x02, true}};
+  struct Case { bool due; const char* notice; std::uint8_t attr; bool tone_220; };
+  const Case cases[] = {{false, "   COMING  OUT   ", 0xA0, false},
+                        {true, "   NEW SHOOTER   ", 0x02, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.notice);
     HeadlessBackend b;
@@ -150,7 +151,7 @@ TEST_F(DiceRoll, OneRollBetsAreChargedBeforeTheDiceLand) {
   // the field is not a one-roll charge.
   const int one_roll[] = {18, 21, 22, 23, 28, 29};
   for (int p = 1; p <= 6; ++p) game.players[p] = {0, 10, static_cast<Single>(one_roll[p - 1]), 0, 0, 0, 0};
-  game.players[7] = {0, 10, 15, 0, 0, 0, 0};
+  game.players[7] = {0, 10, 15, false, 0, 0, false};
   con.seed_random(5634);  // 3 + 2: none of the six wins
   roll_sequence(game, con);
   for (int p = 1; p <= 6; ++p) EXPECT_EQ(game.players[p].bank, -10) << "player " << p;
@@ -164,7 +165,7 @@ TEST_F(DiceRoll, RollTallyStopsAtTheTopInsteadOfEndingTheGame) {
   EXPECT_EQ(game.roll_tally, 32767);
   EXPECT_EQ(game.rolls_today, 1);
   // And the file stays readable.
-  game.scores_saved = -1;
+  game.scores_saved = true;
   save_state(game, con);
   CrapsGame back;
   load_state(back, con);
@@ -176,11 +177,11 @@ TEST_F(DiceRoll, RollClearsPromptsAndPlacedFlags) {
   con.write_text("prompt row 15");
   con.move_cursor(16, 1);
   con.write_text("prompt row 16");
-  game.players[2] = {0, 10, 2, -1, 4, 0, 0};
-  game.players[3] = {0, 0, 0, 0, 5, 0, 0};  // no stake: its box number goes
+  game.players[2] = {0, 10, 2, true, 4, 0, false};
+  game.players[3] = {0, 0, 0, false, 5, 0, false};  // no stake: its box number goes
   con.seed_random(5634);
   roll_sequence(game, con);
-  EXPECT_EQ(game.players[2].placed_since_roll, 0);
+  EXPECT_FALSE(game.players[2].placed_since_roll);
   EXPECT_EQ(game.players[3].box_number, 0);
   EXPECT_EQ(row(15).find("prompt"), std::string::npos);
   EXPECT_EQ(row(16).find("prompt"), std::string::npos);

@@ -59,7 +59,7 @@ TEST_F(EndOfGame, QuestionAndEscape) {
   EXPECT_NEAR(backend.tones().front().hertz, 110, 1);
   EXPECT_FALSE(saved());
   EXPECT_EQ(game.players[2].bet_code, 20);
-  EXPECT_EQ(game.scores_saved, 0);
+  EXPECT_FALSE(game.scores_saved);
 }
 
 TEST_F(EndOfGame, AnswersWriteTheFileAndStartTheLobby) {
@@ -96,13 +96,13 @@ TEST_F(EndOfGame, OtherKeysBeepAndTheQuestionStays) {
   EXPECT_EQ(beeps(), 3);
   EXPECT_EQ(cols(25, 1, 47), std::string(kQuestion).substr(0, 47));
   EXPECT_EQ(cols(25, 48, 48), "y");
-  EXPECT_EQ(reload().scores_saved, -1);
+  EXPECT_TRUE(reload().scores_saved);
 }
 
 TEST_F(EndOfGame, TypedAheadKeyAnswersTheQuestion) {
   backend.type_ahead(key::ch('n'));  // no flush before this wait
   EXPECT_EQ(started([&] { end_game(game, con); }), "LOBBY");
-  EXPECT_EQ(reload().scores_saved, 0);
+  EXPECT_FALSE(reload().scores_saved);
 }
 
 TEST_F(EndOfGame, ShiftTabResetsTheTotalsWithoutAQuestion) {

@@ -98,7 +98,7 @@ TEST_F(Roster, NamingChangesNothingElse) {
 TEST_F(Roster, CancelFreesTheSeatWithoutSettlement) {
   game.point = 6;
   put_bet(game, 4, Spot::come, 20);  // a come bet that has travelled: locked
-  game.players[4].placed_since_roll = 0;
+  game.players[4].placed_since_roll = false;
   game.players[4].come_point = 5;
   game.players[4].bank = -40;
   game.player_name[4] = "Dee   ";
@@ -110,11 +110,11 @@ TEST_F(Roster, CancelFreesTheSeatWithoutSettlement) {
   EXPECT_EQ(r.bank, 0);
   EXPECT_EQ(r.bet_amount, 0);
   EXPECT_EQ(r.bet_code, 0);
-  EXPECT_EQ(r.placed_since_roll, 0);
+  EXPECT_FALSE(r.placed_since_roll);
   EXPECT_EQ(r.box_number, 0);
   EXPECT_EQ(r.come_roll, 0);
   EXPECT_EQ(r.come_point, 0);
-  EXPECT_EQ(r.hardway_flag, 0);
+  EXPECT_FALSE(r.hardway_flag);
   EXPECT_EQ(game.house_profit_to_date, profit);
   EXPECT_EQ(game.total_bet_to_date, total);
   EXPECT_EQ(cols(20, 1, 8), "Player D") << "the player lines are redrawn";

@@ -173,7 +173,7 @@ TEST_P(SettlementTable, MovesBankHouseAndTotals) {
     EXPECT_EQ(r.box_number, 0);
     EXPECT_EQ(r.come_roll, 0);
     EXPECT_EQ(r.come_point, 0);
-    EXPECT_EQ(r.hardway_flag, 0);
+    EXPECT_FALSE(r.hardway_flag);
   }
   for (int p = 1; p <= kPlayers; ++p)
     if (p != 3) {
@@ -335,12 +335,9 @@ TEST_F(Table, TravelledComeBetKeepsItsPointAcrossComeOutCraps) {
   EXPECT_EQ(game.players[2].bet_code, 96);
 }
 
-TEST_F(Table, ComePointsSurviveTheStatisticsFile) {
-  const auto dir = std::filesystem::temp_directory_path() / "felt-come-points";
-  std::filesystem::create_directories(dir);
-  const auto old = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-
+// Two travelled come bets whose own history entries a later shooter has overwritten, and a don't
+// come waiting for its first roll.
+void come_bets_past_their_entries(CrapsGame& game) {
   set_point(game, 6);
   put_bet(game, 1, Spot::come, 10);
   play_roll(game, 2, 3);  // travels to 5 at shooter roll 2
@@ -352,8 +349,16 @@ TEST_F(Table, ComePointsSurviveTheStatisticsFile) {
   play_roll(game, 4, 4);  // entry 2 now 8: player 1's entry is gone
   play_roll(game, 3, 3);  // entry 3 now 6: player 2's entry is gone
   put_bet(game, 3, Spot::dont_come, 10);  // a don't come waiting for its first roll
-  anchor_come_points(game);
-  game.scores_saved = -1;
+  game.scores_saved = true;
+}
+
+TEST_F(Table, ComePointsSurviveTheStatisticsFile) {
+  const auto dir = std::filesystem::temp_directory_path() / "felt-come-points";
+  std::filesystem::create_directories(dir);
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+
+  come_bets_past_their_entries(game);
   save_state(game, con);
 
   CrapsGame loaded;
@@ -373,6 +378,26 @@ TEST_F(Table, ComePointsSurviveTheStatisticsFile) {
   play_roll(loaded, 2, 3);  // 5: player 1 wins
   EXPECT_EQ(loaded.players[1].bank, 10);
   std::filesystem::remove_all(dir);
+}
+
+// Saving writes the come points into the file's history, not into the game being played.
+TEST_F(Table, SavingLeavesTheGameAsItWas) {
+  const auto dir = std::filesystem::temp_directory_path() / "felt-save-leaves-game";
+  std::filesystem::create_directories(dir);
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+
+  come_bets_past_their_entries(game);
+  const CrapsGame before = game;
+  save_state(game, con);
+  std::filesystem::current_path(old);
+  std::filesystem::remove_all(dir);
+
+  EXPECT_EQ(game.roll_history, before.roll_history);
+  for (int p = 1; p <= kPlayers; ++p) {
+    EXPECT_EQ(record_fields(game.players[p]), record_fields(before.players[p])) << "player " << p;
+    EXPECT_EQ(game.players[p].come_point, before.players[p].come_point) << "player " << p;
+  }
 }
 
 // --- The cut of the to-date totals at the third decimal. ---

@@ -16,7 +16,9 @@ using enum ShooterOutcome;
 using ShooterCycle = CrapsTable;
 
 struct DecisionCase {
-  Int16 point, due, total;
+  Int16 point;
+  bool due;
+  Int16 total;
   ShooterStep expected;
 };
 
@@ -74,12 +76,16 @@ TEST(ShooterDecision, EveryStateAndTotal) {
 // tones).
 struct CycleCase {
   const char* name;
-  Int16 point, due, passes, rolls;
+  Int16 point;
+  bool due;
+  Int16 passes, rolls;
   Int16 total;
   // after
-  Int16 point_after, due_after, passes_after, rolls_after;
-  Int16 line_won;
-  Single line_lost;
+  Int16 point_after;
+  bool due_after;
+  Int16 passes_after, rolls_after;
+  bool line_won;
+  bool line_lost;
   const char* notice;      // row 5 from column 62 (17 columns); "" leaves the row as it was
   std::uint8_t notice_attr;
   const char* point_line;  // row 1 from column 62 (17 columns); "" leaves the row as it was
@@ -88,15 +94,15 @@ struct CycleCase {
 
 TEST_F(ShooterCycle, RecordedRollAndItsDecision) {
   const CycleCase cases[] = {
-      {"come-out 7", 0, 0, 2, 4, 7, 0, 0, 3, 5, -1, 0, "  SHOOTER  WINS  ", 0x0F, "", {220, 440}},
-      {"come-out 11", 0, 1, 0, 0, 11, 0, 0, 1, 1, -1, 0, "  SHOOTER  WINS  ", 0x0F, "", {220, 440}},
-      {"come-out 2", 0, 0, 3, 7, 2, 0, 1, 0, 0, 0, -1, "    C R A P S    ", 0x0F, "", {100, 50}},
-      {"come-out 12", 0, 1, 0, 1, 12, 0, 1, 0, 0, 0, -1, "    C R A P S    ", 0x0F, "", {100, 50}},
-      {"point set", 0, 0, 1, 2, 9, 9, 0, 1, 3, 0, 0, "", 0, "YOUR POINT IS   9", {}},
-      {"point set, new shooter", 0, 1, 0, 0, 4, 4, 1, 0, 1, 0, 0, "", 0, "YOUR POINT IS   4", {}},
-      {"point made", 10, 0, 1, 5, 10, 0, 0, 2, 6, -1, 0, " MADE YOUR POINT ", 0x02, "", {}},
-      {"seven-out", 5, 0, 2, 9, 7, 0, 1, 0, 0, 0, -1, "    C R A P S    ", 0x0F, "", {100, 50}},
-      {"no decision", 5, 0, 2, 9, 6, 5, 0, 2, 10, 0, 0, "   ROLL  AGAIN   ", 0x02,
+      {"come-out 7", 0, 0, 2, 4, 7, 0, 0, 3, 5, true, false, "  SHOOTER  WINS  ", 0x0F, "", {220, 440}},
+      {"come-out 11", 0, 1, 0, 0, 11, 0, 0, 1, 1, true, false, "  SHOOTER  WINS  ", 0x0F, "", {220, 440}},
+      {"come-out 2", 0, 0, 3, 7, 2, 0, 1, 0, 0, false, true, "    C R A P S    ", 0x0F, "", {100, 50}},
+      {"come-out 12", 0, 1, 0, 1, 12, 0, 1, 0, 0, false, true, "    C R A P S    ", 0x0F, "", {100, 50}},
+      {"point set", 0, 0, 1, 2, 9, 9, 0, 1, 3, false, false, "", 0, "YOUR POINT IS   9", {}},
+      {"point set, new shooter", 0, 1, 0, 0, 4, 4, 1, 0, 1, false, false, "", 0, "YOUR POINT IS   4", {}},
+      {"point made", 10, 0, 1, 5, 10, 0, 0, 2, 6, true, false, " MADE YOUR POINT ", 0x02, "", {}},
+      {"seven-out", 5, 0, 2, 9, 7, 0, 1, 0, 0, false, true, "    C R A P S    ", 0x0F, "", {100, 50}},
+      {"no decision", 5, 0, 2, 9, 6, 5, 0, 2, 10, false, false, "   ROLL  AGAIN   ", 0x02,
        "YOUR POINT IS   5", {}},
   };
   for (const CycleCase& c : cases) {

@@ -54,9 +54,9 @@ Spot spot_in(const PlayerRecord& r) { return Spot{code_of(r)}; }
 bool locked(const CrapsGame& g, const PlayerRecord& r) {
   const Spot code = spot_in(r);
   const Spot marker = number(code) >= 1 && number(code) <= kSpots ? code : Spot::field;
-  if (r.placed_since_roll == 0 && r.hardway_flag != 0 && is_hardway_spot(code)) return true;
+  if (!r.placed_since_roll && r.hardway_flag && is_hardway_spot(code)) return true;
   if (g.point > 0 && is_line(marker)) return true;
-  if (r.come_roll > 0 && r.placed_since_roll == 0 && is_come(code)) return true;
+  if (r.come_roll > 0 && !r.placed_since_roll && is_come(code)) return true;
   return g.point == 0 && is_come(marker);
 }
 
@@ -122,11 +122,9 @@ std::string describe(const PlayerRecord& r) {
   return s.str();
 }
 
+// The record's file fields, and the come point it keeps in memory.
 bool same_record(const PlayerRecord& a, const PlayerRecord& b) {
-  return a.bank == b.bank && a.bet_amount == b.bet_amount && a.bet_code == b.bet_code &&
-         a.placed_since_roll == b.placed_since_roll && a.box_number == b.box_number &&
-         a.come_roll == b.come_roll && a.hardway_flag == b.hardway_flag &&
-         a.come_point == b.come_point;
+  return record_fields(a) == record_fields(b) && a.come_point == b.come_point;
 }
 
 // Runs one action on the table. Typed actions are held against the same action done by fields.
@@ -207,8 +205,6 @@ std::string broken_invariant(const CrapsGame& g) {
   std::ostringstream s;
   if (g.point != 0 && !is_point_number(g.point))
     s << "point " << g.point;
-  else if (g.new_shooter_due != 0 && g.new_shooter_due != 1)
-    s << "new_shooter_due " << g.new_shooter_due;
   else if (g.shooter_rolls < 0 || g.shooter_rolls > kHistory)
     s << "shooter_rolls " << g.shooter_rolls;
   else if (g.shooter_passes < 0 ||
@@ -216,9 +212,8 @@ std::string broken_invariant(const CrapsGame& g) {
     s << "shooter_passes " << g.shooter_passes << " after " << g.shooter_rolls << " rolls";
   else if (g.die1 < 1 || g.die1 > 6 || g.die2 < 1 || g.die2 > 6 || g.dice_total != g.die1 + g.die2)
     s << "dice " << g.die1 << "+" << g.die2 << "=" << g.dice_total;
-  else if ((g.line_won != 0 && g.line_won != -1) || (g.line_lost != 0 && g.line_lost != -1) ||
-           (g.line_won != 0 && g.line_lost != 0))
-    s << "line_won " << g.line_won << " line_lost " << g.line_lost;
+  else if (g.line_won && g.line_lost)
+    s << "line_won and line_lost both";
   else if (g.shooter_rolls > 0 && g.roll_history[g.shooter_rolls] != g.dice_total)
     s << "history entry " << g.shooter_rolls << " is not this roll";
   if (!s.str().empty()) return s.str();
@@ -236,9 +231,9 @@ std::string broken_invariant(const CrapsGame& g) {
         r.bet_code == static_cast<Single>(spot) && (on_spot || spot == 0 || spot == 96) &&
         r.bet_amount == std::floor(r.bet_amount) && r.bet_amount >= 0 &&
         on_spot == (r.bet_amount > 0) && (!on_spot || r.bet_amount <= house_limit(as_spot)) &&
-        r.placed_since_roll == 0 && std::isfinite(r.bank) &&
+        !r.placed_since_roll && std::isfinite(r.bank) &&
         r.box_number == (on_spot && is_box_spot(as_spot) ? spot_box_value[spot] : 0) &&
-        r.hardway_flag == (on_spot && is_hardway_spot(as_spot) ? -1 : 0) &&
+        r.hardway_flag == (on_spot && is_hardway_spot(as_spot)) &&
         (on_spot && is_come(as_spot) ? r.come_roll >= 1 && r.come_roll <= kHistory
                                   : r.come_roll == 0) &&
         (r.come_point == 0 || (is_come(as_spot) && is_point_number(static_cast<int>(r.come_point))));
@@ -308,36 +303,25 @@ std::string check_roll(const CrapsGame& before, const CrapsGame& after) {
 // Everything but the money that is not whole dollars (the banks, today's figure and the house
 // profit to date), which a reloaded copy holds as the digits its file keeps; the first
 // difference, or "".
-std::string play_difference(const CrapsGame& a, const CrapsGame& b) {
-  std::ostringstream s;
-  auto differs = [&](const char* what, auto x, auto y) {
-    if (x == y) return false;
-    s << what;
-    return true;
-  };
-  if (differs("scores_saved", a.scores_saved, b.scores_saved) ||
-      differs("total_bet_to_date", a.total_bet_to_date, b.total_bet_to_date) ||
-      differs("rolls_to_date", a.rolls_to_date, b.rolls_to_date) ||
-      differs("rolls_today", a.rolls_today, b.rolls_today) ||
-      differs("line_lost", a.line_lost, b.line_lost) ||
-      differs("line_won", a.line_won, b.line_won) ||
-      differs("shooter_passes", a.shooter_passes, b.shooter_passes) ||
-      differs("shooter_rolls", a.shooter_rolls, b.shooter_rolls) ||
-      differs("new_shooter_due", a.new_shooter_due, b.new_shooter_due) ||
-      differs("point", a.point, b.point) || differs("roll_tally", a.roll_tally, b.roll_tally) ||
-      differs("die1", a.die1, b.die1) || differs("die2", a.die2, b.die2) ||
-      differs("dice_total", a.dice_total, b.dice_total) ||
-      differs("roll_history", a.roll_history, b.roll_history) ||
-      differs("player_name", a.player_name, b.player_name))
-    return s.str();
+std::string play_difference(CrapsGame a, CrapsGame b) {
+  a.house_pl_today = b.house_pl_today;
+  a.house_profit_to_date = b.house_profit_to_date;
   for (int p = 1; p <= kPlayers; ++p) {
-    PlayerRecord x = a.players[p];
-    PlayerRecord y = b.players[p];
-    x.bank = y.bank = 0;
-    if (!same_record(x, y))
-      return "player " + std::to_string(p) + ": " + describe(x) + " / " + describe(y);
+    a.players[p].bank = b.players[p].bank;
+    if (!same_record(a.players[p], b.players[p]))
+      return "player " + std::to_string(p) + ": " + describe(a.players[p]) + " / " +
+             describe(b.players[p]);
   }
-  return "";
+  if (header_fields(a) != header_fields(b)) return "the file's header";
+  int group = 0;
+  int first = 0;
+  for_each_day_group(
+      [&](const auto& x, const auto& y) {
+        ++group;
+        if (first == 0 && x != y) first = group;
+      },
+      a, b);
+  return first == 0 ? "" : "field group " + std::to_string(first) + " after the header";
 }
 
 // `b` is `a` as its file holds it. The free form keeps 7 significant digits of a single and 16 of
@@ -385,8 +369,12 @@ class CrapsSoak : public CrapsTable, public ::testing::WithParamInterface<Sessio
   // Saves, loads into a fresh table with the same generator, and (when asked) plays both side by
   // side; the session goes on with the reloaded one.
   void reload(bool side_by_side) {
-    table->game.scores_saved = -1;  // as Y at the end question leaves it: everything is kept
+    table->game.scores_saved = true;  // as Y at the end question leaves it: everything is kept
+    // Saving leaves the game as it is and anchors the come points only in the file. Anchoring
+    // changes no play, so the table is anchored here too, to hold it against its reloaded copy
+    // entry by entry.
     save_state(table->game, table->con);
+    anchor_come_points(table->game);
     const std::string saved = read_file("CRAPS.DAT");
     auto copy = std::make_unique<Table>();
     copy->con.random().set_state(table->con.random().state());

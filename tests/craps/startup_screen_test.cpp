@@ -37,7 +37,7 @@ TEST_F(StartUp, RestoredStatesShowTheirNotices) {
   for (const RestoredCase& c : cases) {
     SCOPED_TRACE(c.golden);
     CrapsGame stored;
-    stored.scores_saved = -1;
+    stored.scores_saved = true;
     stored.point = c.point;
     stored.die1 = c.die1;
     stored.die2 = c.die2;
@@ -60,7 +60,7 @@ TEST_F(StartUp, RestoredStatesShowTheirNotices) {
 
 TEST_F(StartUp, RestoredGameInProgressShowsBetsAndMarks) {
   CrapsGame stored;
-  stored.scores_saved = -1;
+  stored.scores_saved = true;
   stored.point = 8;
   stored.die1 = 1;
   stored.die2 = 4;
@@ -72,10 +72,10 @@ TEST_F(StartUp, RestoredGameInProgressShowsBetsAndMarks) {
   stored.roll_history[2] = 10;
   stored.roll_history[3] = 5;
   //                bank      amount code placed box come hardway
-  stored.players[1] = {-1234.5f, 10, 20, 0, 0, 0, 0};   // pass line while the point is on
-  stored.players[2] = {310, 25, 1, 0, 0, 2, 0};         // come bet that travelled to 10
-  stored.players[3] = {0.5f, 5, 24, -1, 0, 0, -1};      // hardway placed this turn
-  stored.players[4] = {-7, 20, 96, 0, 0, 0, 0};         // taken down: no bet, stake shown 0
+  stored.players[1] = {-1234.5f, 10, 20, false, 0, 0, false};   // pass line while the point is on
+  stored.players[2] = {310, 25, 1, false, 0, 2, false};         // come bet that travelled to 10
+  stored.players[3] = {0.5f, 5, 24, true, 0, 0, true};      // hardway placed this turn
+  stored.players[4] = {-7, 20, 96, false, 0, 0, false};         // taken down: no bet, stake shown 0
   stored.player_name[1] = "Alice ";
   stored.player_name[2] = "Bo    ";
   save_state(stored, con);

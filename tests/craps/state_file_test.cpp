@@ -16,14 +16,14 @@ constexpr char kDat[] = "CRAPS.DAT";
 // negative banks and names with trailing blanks.
 CrapsGame saved_game() {
   CrapsGame g;
-  g.scores_saved = -1;
+  g.scores_saved = true;
   g.total_bet_to_date = Double(1500.5f);
   g.house_profit_to_date = Double(-210.25f);
   g.rolls_to_date = Double(873);
   g.house_pl_today = -35.5f;
   g.rolls_today = 41;
-  g.line_lost = 0;
-  g.line_won = -1;
+  g.line_lost = false;
+  g.line_won = true;
   g.shooter_passes = 2;
   g.shooter_rolls = 3;
   g.new_shooter_due = 0;
@@ -33,51 +33,18 @@ CrapsGame saved_game() {
   g.die2 = 4;
   g.dice_total = 5;
   //           bank     amount code placed box come hardway
-  g.players[1] = {-1234.5f, 10, 20, 0, 0, 0, 0};
-  g.players[2] = {310, 25, 1, 0, 0, 2, 0};
-  g.players[3] = {0.5f, 5, 24, -1, 0, 0, -1};
-  g.players[4] = {-7, 20, 96, 0, 0, 0, 0};
-  g.players[5] = {0.25f, 100, 4, -1, 6, 0, 0};
-  g.players[8] = {12, 0, 0, 0, 0, 0, 0};
+  g.players[1] = {-1234.5f, 10, 20, false, 0, 0, false};
+  g.players[2] = {310, 25, 1, false, 0, 2, false};
+  g.players[3] = {0.5f, 5, 24, true, 0, 0, true};
+  g.players[4] = {-7, 20, 96, false, 0, 0, false};
+  g.players[5] = {0.25f, 100, 4, true, 6, 0, false};
+  g.players[8] = {12, 0, 0, false, 0, 0, false};
   g.roll_history[1] = 8;
   g.roll_history[2] = 10;
   g.roll_history[3] = 5;
   g.player_name = {"Player", "Alice ", "Bo    ", "Player", "Player",
                    "Zed   ", "Player", "Player", "J_[]  "};
   return g;
-}
-
-void expect_same_file_fields(const CrapsGame& a, const CrapsGame& b) {
-  EXPECT_EQ(a.scores_saved, b.scores_saved);
-  EXPECT_EQ(a.total_bet_to_date, b.total_bet_to_date);
-  EXPECT_EQ(a.house_profit_to_date, b.house_profit_to_date);
-  EXPECT_EQ(a.rolls_to_date, b.rolls_to_date);
-  EXPECT_EQ(a.house_pl_today, b.house_pl_today);
-  EXPECT_EQ(a.rolls_today, b.rolls_today);
-  EXPECT_EQ(a.line_lost, b.line_lost);
-  EXPECT_EQ(a.line_won, b.line_won);
-  EXPECT_EQ(a.shooter_passes, b.shooter_passes);
-  EXPECT_EQ(a.shooter_rolls, b.shooter_rolls);
-  EXPECT_EQ(a.new_shooter_due, b.new_shooter_due);
-  EXPECT_EQ(a.point, b.point);
-  EXPECT_EQ(a.roll_tally, b.roll_tally);
-  EXPECT_EQ(a.die1, b.die1);
-  EXPECT_EQ(a.die2, b.die2);
-  EXPECT_EQ(a.dice_total, b.dice_total);
-  for (int p = 1; p <= kPlayers; ++p) {
-    SCOPED_TRACE(::testing::Message() << "player " << p);
-    const PlayerRecord& x = a.players[p];
-    const PlayerRecord& y = b.players[p];
-    EXPECT_EQ(x.bank, y.bank);
-    EXPECT_EQ(x.bet_amount, y.bet_amount);
-    EXPECT_EQ(x.bet_code, y.bet_code);
-    EXPECT_EQ(x.placed_since_roll, y.placed_since_roll);
-    EXPECT_EQ(x.box_number, y.box_number);
-    EXPECT_EQ(x.come_roll, y.come_roll);
-    EXPECT_EQ(x.hardway_flag, y.hardway_flag);
-    EXPECT_EQ(a.player_name[p], b.player_name[p]);
-  }
-  EXPECT_EQ(a.roll_history, b.roll_history);
 }
 
 // The meaningful part of a written file: everything up to and including the end-of-file mark
@@ -97,7 +64,7 @@ TEST_F(StateFile, FourZerosStartAFreshGame) {
 
 TEST_F(StateFile, FirstFieldZeroReadsOnlyTheTotals) {
   CrapsGame stored = saved_game();
-  stored.scores_saved = 0;
+  stored.scores_saved = false;
   save_state(stored, con);
 
   load_state(game, con);
@@ -159,9 +126,6 @@ TEST_F(StateFile, HandEditedFieldsLoadWithinTheirRanges) {
       {"shooter_rolls past the history", [](CrapsGame& g) { g.shooter_rolls = 5000; },
        [](CrapsGame& g) { g.shooter_rolls = kHistory; }},
       {"a point of 7", [](CrapsGame& g) { g.point = 7; }, [](CrapsGame& g) { g.point = 0; }},
-      {"new_shooter_due -1", [](CrapsGame& g) { g.new_shooter_due = -1; },
-       [](CrapsGame& g) { g.new_shooter_due = 1; }},
-      {"a flag of 5", [](CrapsGame& g) { g.line_won = 5; }, [](CrapsGame& g) { g.line_won = -1; }},
       {"negative passes", [](CrapsGame& g) { g.shooter_passes = -3; },
        [](CrapsGame& g) { g.shooter_passes = 0; }},
       {"a face of 9",
@@ -197,8 +161,6 @@ TEST_F(StateFile, HandEditedFieldsLoadWithinTheirRanges) {
        [](CrapsGame& g) { g.players[5].box_number = 0; }},
       {"don't come box -10 is kept", [](CrapsGame& g) { g.players[5].box_number = -10; },
        [](CrapsGame& g) { g.players[5].box_number = -10; }},
-      {"a hardway flag of 2", [](CrapsGame& g) { g.players[3].hardway_flag = 2; },
-       [](CrapsGame& g) { g.players[3].hardway_flag = -1; }},
       // the history and the names
       {"a roll of 13", [](CrapsGame& g) { g.roll_history[2] = 13; },
        [](CrapsGame& g) { g.roll_history[2] = 0; }},
@@ -217,6 +179,63 @@ TEST_F(StateFile, HandEditedFieldsLoadWithinTheirRanges) {
     CrapsGame expected = saved_game();
     c.expect(expected);
     expect_same_file_fields(loaded, expected);
+  }
+}
+
+// The blank-separated field `n` (from 1) of a file's numbers, and the file with it replaced.
+std::string field_text(const std::string& bytes, int n, std::size_t* at = nullptr,
+                       std::size_t* length = nullptr) {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  for (int i = 0; i < n; ++i) {
+    start = bytes.find_first_not_of(' ', end);
+    end = bytes.find(' ', start);
+  }
+  if (at) *at = start;
+  if (length) *length = end - start;
+  return bytes.substr(start, end - start);
+}
+
+std::string with_field(std::string bytes, int n, const std::string& text) {
+  std::size_t at = 0;
+  std::size_t length = 0;
+  field_text(bytes, n, &at, &length);
+  return bytes.replace(at, length, text);
+}
+
+// A yes/no is a bool in memory: whatever number but 0 a hand-edited file holds reads as yes, and
+// the game writes it back as its own yes.
+TEST_F(StateFile, AnyNumberButZeroInAFlagReadsAsYes) {
+  struct FlagCase {
+    const char* what;
+    int field;     // from 1: the header's 4, the day's 12, then 7 for each player
+    const char* text;
+    void (*expect)(CrapsGame& loaded);
+    const char* written = "-1";
+  };
+  const FlagCase cases[] = {
+      {"line_lost 5", 7, "5", [](CrapsGame& g) { g.line_lost = true; }},
+      {"new_shooter_due -1", 11, "-1", [](CrapsGame& g) { g.new_shooter_due = true; }, "1"},
+      {"line_won 0.5", 8, ".5", [](CrapsGame& g) { g.line_won = true; }},
+      {"player 1 placed -2", 16 + 4, "-2", [](CrapsGame& g) { g.players[1].placed_since_roll = true; }},
+      {"player 1 hardway 2", 16 + 7, "2", [](CrapsGame& g) { g.players[1].hardway_flag = true; }},
+      {"player 2 hardway 1E+30", 16 + 7 + 7, "1E+30",
+       [](CrapsGame& g) { g.players[2].hardway_flag = true; }},
+  };
+  for (const FlagCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    CrapsGame file = saved_game();
+    save_state(file, con);
+    const std::string edited = with_field(read_file(kDat), c.field, c.text);
+    ASSERT_EQ(field_text(edited, c.field), c.text);
+    write_file(kDat, edited);
+    CrapsGame loaded;
+    load_state(loaded, con);
+    CrapsGame expected = saved_game();
+    c.expect(expected);
+    expect_same_file_fields(loaded, expected);
+    save_state(loaded, con);
+    EXPECT_EQ(field_text(read_file(kDat), c.field), c.written);
   }
 }
 

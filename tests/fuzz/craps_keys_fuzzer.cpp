@@ -23,7 +23,6 @@ void check(const CrapsGame& g) {
   const int p = g.point;
   if (!(p == 0 || p == 4 || p == 5 || p == 6 || p == 8 || p == 9 || p == 10)) std::abort();
   if (g.shooter_rolls < 0 || g.shooter_passes < 0) std::abort();
-  if (g.new_shooter_due != 0 && g.new_shooter_due != 1) std::abort();
   if (g.dice_total != 0 && (g.dice_total < 2 || g.dice_total > 12)) std::abort();
   for (int i = 1; i <= felt::craps::kPlayers; ++i) {
     const auto& r = g.players[i];

@@ -120,7 +120,7 @@ TEST_F(BettingWait, ShiftTabResetsTheTotalsAndLeaves) {
   }
   KenoGame after;
   load_keno_file(after, con);
-  EXPECT_EQ(after.scores_saved, 0);
+  EXPECT_FALSE(after.scores_saved);
   EXPECT_EQ(after.house_profit_to_date, Double(0));
   EXPECT_EQ(after.total_bet_to_date, Double(0));
   EXPECT_EQ(after.games_to_date, Double(0));

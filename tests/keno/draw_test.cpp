@@ -52,7 +52,7 @@ TEST_F(Draw, TwentyDifferentNumbersGameAfterGame) {
       seen[n] = true;
     }
     int flagged = 0;
-    for (int n = 1; n <= 80; ++n) flagged += game.drawn_flags[n] == -1;
+    for (int n = 1; n <= 80; ++n) flagged += game.drawn_flags[n] ? 1 : 0;
     EXPECT_EQ(flagged, 20);
   }
 }
@@ -223,7 +223,7 @@ TEST(PlayDraw, CountsPaysAndReportsEveryCard) {
   }
   EXPECT_EQ(out.numbers, first_twenty());
   EXPECT_EQ(game.last_draw, first_twenty());
-  for (int n = 1; n <= kNumbers; ++n) EXPECT_EQ(game.drawn_flags[n], n <= kDrawn ? -1 : 0) << n;
+  for (int n = 1; n <= kNumbers; ++n) EXPECT_EQ(game.drawn_flags[n], n <= kDrawn) << n;
 
   const int bets = 5 + 2 + 10 + 1, wins = 15 + 2 + 12;
   EXPECT_EQ(out.games_to_date, Double(8));

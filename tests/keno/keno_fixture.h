@@ -19,11 +19,7 @@
 #include "console/headless_backend.h"
 #include "console/screen_dump.h"
 #include "keno/keno.h"
-
-namespace felt {
-// Readable failure messages for the wide money fields.
-inline void PrintTo(const Double& d, std::ostream* os) { *os << static_cast<double>(d.value()); }
-}  // namespace felt
+#include "tests/file_field_printers.h"
 
 namespace felt::keno::test {
 
@@ -43,6 +39,19 @@ inline void write_file(const fs::path& path, const std::string& bytes) {
 inline std::string up_to_eof_mark(const std::string& bytes) {
   const std::size_t mark = bytes.find('\x1a');
   return mark == std::string::npos ? bytes : bytes.substr(0, mark + 1);
+}
+
+// Every field of "KENO.DAT" alike in both tables, group by group through the file's own field lists
+// (a failure prints the group's fields).
+inline void expect_same_file_fields(const KenoGame& a, const KenoGame& b) {
+  EXPECT_EQ(header_fields(a), header_fields(b)) << "the header";
+  int group = 0;
+  for_each_table_group(
+      [&](bool, const auto& x, const auto& y) {
+        ++group;
+        EXPECT_EQ(x, y) << "group " << group << " after the header";
+      },
+      a, b);
 }
 
 // A KENO.DAT of six header fields only (as a new installation has it).

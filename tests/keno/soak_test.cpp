@@ -95,10 +95,9 @@ std::string describe(const Card& c) {
   return s.str();
 }
 
+// The card's figures as the file lists them, its spots and its player's name.
 bool same_card(const Card& a, const Card& b) {
-  return a.bet_amount == b.bet_amount && a.last_win == b.last_win && a.bank == b.bank &&
-         a.spot_count == b.spot_count && a.hits == b.hits && a.spots == b.spots &&
-         a.player_name == b.player_name;
+  return card_fields(a) == card_fields(b) && a.spots == b.spots && a.player_name == b.player_name;
 }
 
 // Runs one action; a typed one is held against the same action done by fields.
@@ -154,8 +153,7 @@ std::string broken_invariant(const KenoGame& g) {
       return "last_draw entry " + std::to_string(i) + " is " + std::to_string(n);
   }
   for (int n = 1; n <= kNumbers; ++n)
-    if ((g.drawn_flags[n] == -1) != (drawn.count(n) == 1) ||
-        (g.drawn_flags[n] != 0 && g.drawn_flags[n] != -1))
+    if (g.drawn_flags[n] != (drawn.count(n) == 1))
       return "drawn flag of " + std::to_string(n);
   for (int c = 1; c <= kCards; ++c) {
     const Card& card = g.cards[c];
@@ -214,16 +212,20 @@ std::string check_game(const KenoGame& before, std::uint32_t generator_before,
 
 // Everything the file carries; the first difference, or "".
 std::string file_difference(const KenoGame& a, const KenoGame& b) {
-  if (a.scores_saved != b.scores_saved || a.house_pl_today != b.house_pl_today ||
-      a.house_profit_to_date != b.house_profit_to_date || a.games_today != b.games_today ||
-      a.games_to_date != b.games_to_date || a.total_bet_to_date != b.total_bet_to_date)
-    return "house totals";
-  if (a.last_draw != b.last_draw) return "last draw";
+  if (header_fields(a) != header_fields(b)) return "house totals";
   for (int c = 1; c <= kCards; ++c)
     if (!same_card(a.cards[c], b.cards[c]))
       return "card " + std::to_string(c) + ": " + describe(a.cards[c]) + " / " +
              describe(b.cards[c]);
-  return "";
+  int group = 0;
+  int first = 0;
+  for_each_table_group(
+      [&](bool, const auto& x, const auto& y) {
+        ++group;
+        if (first == 0 && x != y) first = group;
+      },
+      a, b);
+  return first == 0 ? "" : "field group " + std::to_string(first) + " after the header";
 }
 
 // One session: its own draws (a seed), its own players' choices, and the table it starts from.
@@ -256,7 +258,7 @@ class KenoSoak : public KenoTest, public ::testing::WithParamInterface<Session> 
   // Saves, loads into a fresh table with the same generator, and (when asked) plays both side by
   // side with the same actions; the session goes on with the reloaded one.
   void reload(bool side_by_side) {
-    table->game.scores_saved = 13;  // as Y at the end question leaves it
+    table->game.scores_saved = true;  // as Y at the end question leaves it
     save_keno_file(table->game, table->con);
     const std::string saved = read_file(dir / "KENO.DAT");
     auto copy = std::make_unique<Table>();

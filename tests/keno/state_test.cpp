@@ -8,7 +8,7 @@ namespace {
 // The table whose file is tests/data/keno_saved.dat.
 KenoGame saved_table() {
   KenoGame g;
-  g.scores_saved = 13;
+  g.scores_saved = true;
   g.house_pl_today = -1234;
   g.house_profit_to_date = 123456789;
   g.games_today = 42;
@@ -34,28 +34,6 @@ KenoGame saved_table() {
   return g;
 }
 
-void expect_same_table(const KenoGame& a, const KenoGame& b) {
-  EXPECT_EQ(a.scores_saved, b.scores_saved);
-  EXPECT_EQ(a.house_pl_today, b.house_pl_today);
-  EXPECT_EQ(a.house_profit_to_date, b.house_profit_to_date);
-  EXPECT_EQ(a.games_today, b.games_today);
-  EXPECT_EQ(a.games_to_date, b.games_to_date);
-  EXPECT_EQ(a.total_bet_to_date, b.total_bet_to_date);
-  for (int c = 1; c <= kCards; ++c) {
-    SCOPED_TRACE("card " + std::to_string(c));
-    const Card& x = a.cards[c];
-    const Card& y = b.cards[c];
-    EXPECT_EQ(x.bet_amount, y.bet_amount);
-    EXPECT_EQ(x.last_win, y.last_win);
-    EXPECT_EQ(x.bank, y.bank);
-    EXPECT_EQ(x.spot_count, y.spot_count);
-    EXPECT_EQ(x.hits, y.hits);
-    EXPECT_EQ(x.spots, y.spots);
-    EXPECT_EQ(x.player_name, y.player_name);
-  }
-  EXPECT_EQ(a.last_draw, b.last_draw);
-}
-
 using KenoFile = KenoTest;
 
 TEST_F(KenoFile, SaveWritesTheGoldenBytes) {
@@ -68,7 +46,7 @@ TEST_F(KenoFile, SaveWritesTheGoldenBytes) {
 TEST_F(KenoFile, ReadThenWriteGivesTheSameBytes) {
   write_dat(read_file(fs::path(FELT_TEST_DATA) / "keno_saved.dat"));
   load_keno_file(game, con);
-  expect_same_table(game, saved_table());
+  expect_same_file_fields(game, saved_table());
   const std::string before = up_to_eof_mark(dat());
   save_keno_file(game, con);
   EXPECT_EQ(up_to_eof_mark(dat()), before);
@@ -78,7 +56,7 @@ TEST_F(KenoFile, HeaderOnlyFileWithoutSavedScores) {
   // Six fields are a whole file when nothing was saved; the day starts empty.
   write_dat(header_file(0, 777, 5000, 12, 300, 9000));
   load_keno_file(game, con);
-  EXPECT_EQ(game.scores_saved, 0);
+  EXPECT_FALSE(game.scores_saved);
   EXPECT_EQ(game.house_pl_today, Double(0));
   EXPECT_EQ(game.games_today, Double(0));
   EXPECT_EQ(game.house_profit_to_date, Double(5000));
@@ -132,7 +110,7 @@ TEST_F(KenoFile, StartLeavesTheScreenUnclearedWhenTheFileIsMissing) {
 TEST_F(KenoFile, ValuesWiderThanSixteenBitsRoundTrip) {
   // A long day: the house and one card well past 32767, written in the same free form.
   KenoGame wide;
-  wide.scores_saved = 13;
+  wide.scores_saved = true;
   wide.house_pl_today = 123456;
   wide.games_today = 40000;
   wide.cards[3].bank = -70000;
@@ -142,7 +120,7 @@ TEST_F(KenoFile, ValuesWiderThanSixteenBitsRoundTrip) {
   EXPECT_EQ(text.substr(0, 16), " 13  123456  0  ");
   EXPECT_NE(text.find(" 0 -70000 "), std::string::npos);
   load_keno_file(game, con);
-  expect_same_table(game, wide);
+  expect_same_file_fields(game, wide);
 }
 
 TEST_F(KenoFile, ACountWithoutSpotsLoadsAsNoSpots) {
@@ -211,7 +189,7 @@ TEST_F(KenoFile, HandEditedFieldsLoadWithinTheirRanges) {
     load_keno_file(loaded, con);
     KenoGame expected = saved_table();
     c.expect(expected);
-    expect_same_table(loaded, expected);
+    expect_same_file_fields(loaded, expected);
   }
 }
 
@@ -225,8 +203,8 @@ TEST_F(KenoFile, EndQuestionYesKeepsTheWholeTable) {
   Console next(next_backend, Pacing{0.0});
   KenoGame after;
   load_keno_file(after, next);
-  before.scores_saved = 13;
-  expect_same_table(after, before);
+  before.scores_saved = true;
+  expect_same_file_fields(after, before);
 }
 
 TEST_F(KenoFile, EndQuestionNoKeepsOnlyTheTotalsToDate) {
@@ -241,11 +219,11 @@ TEST_F(KenoFile, EndQuestionNoKeepsOnlyTheTotalsToDate) {
   expected.house_profit_to_date = 123456789;
   expected.games_to_date = 1042;
   expected.total_bet_to_date = 55555;
-  expect_same_table(after, expected);
+  expect_same_file_fields(after, expected);
 }
 
 TEST_F(KenoFile, NamesKeepTheirBlanks) {
-  game.scores_saved = 13;
+  game.scores_saved = true;
   game.cards[1].player_name = "A   ";
   game.cards[2].player_name = "Al  ";
   game.cards[3].player_name = "    ";
