@@ -8,6 +8,7 @@
 #include "craps/odds.h"
 #include "craps/roll_core.h"
 #include "craps/tables.h"
+#include "tests/craps/craps_fixture.h"
 
 namespace felt::craps {
 namespace {
@@ -157,32 +158,10 @@ TEST(CrapsOdds, RollSequenceLeavesWhatPlayRollLeaves) {
     play_roll(replayed, game.die1, game.die2);
     SCOPED_TRACE("roll " + std::to_string(n) + ", dice " + std::to_string(game.die1) + " " +
                  std::to_string(game.die2));
-    for (int p = 1; p <= kPlayers; ++p) {
-      const PlayerRecord& a = game.players[p];
-      const PlayerRecord& b = replayed.players[p];
-      EXPECT_EQ(a.bank, b.bank) << p;
-      EXPECT_EQ(a.bet_amount, b.bet_amount) << p;
-      EXPECT_EQ(a.bet_code, b.bet_code) << p;
-      EXPECT_EQ(a.placed_since_roll, b.placed_since_roll) << p;
-      EXPECT_EQ(a.box_number, b.box_number) << p;
-      EXPECT_EQ(a.come_roll, b.come_roll) << p;
-      EXPECT_EQ(a.come_point, b.come_point) << p;
-      EXPECT_EQ(a.hardway_flag, b.hardway_flag) << p;
-    }
-    EXPECT_EQ(game.point, replayed.point);
-    EXPECT_EQ(game.new_shooter_due, replayed.new_shooter_due);
-    EXPECT_EQ(game.shooter_rolls, replayed.shooter_rolls);
-    EXPECT_EQ(game.shooter_passes, replayed.shooter_passes);
-    EXPECT_EQ(game.line_won, replayed.line_won);
-    EXPECT_EQ(game.line_lost, replayed.line_lost);
-    EXPECT_EQ(game.roll_history, replayed.roll_history);
-    EXPECT_EQ(game.dice_total, replayed.dice_total);
-    EXPECT_EQ(game.rolls_today, replayed.rolls_today);
-    EXPECT_EQ(game.roll_tally, replayed.roll_tally);
-    EXPECT_TRUE(game.rolls_to_date == replayed.rolls_to_date);
-    EXPECT_EQ(game.house_pl_today, replayed.house_pl_today);
-    EXPECT_TRUE(game.house_profit_to_date == replayed.house_profit_to_date);
-    EXPECT_TRUE(game.total_bet_to_date == replayed.total_bet_to_date);
+    // Every field the file keeps, and the come points kept in memory.
+    test::expect_same_file_fields(game, replayed);
+    for (int p = 1; p <= kPlayers; ++p)
+      EXPECT_EQ(game.players[p].come_point, replayed.players[p].come_point) << p;
     if (HasFailure()) break;
   }
 }

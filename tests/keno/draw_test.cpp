@@ -254,22 +254,11 @@ TEST_F(Draw, PlayGameLeavesWhatPlayDrawLeaves) {
     const DrawOutcome out = play_draw(replayed, draw_numbers(random));
     SCOPED_TRACE("game " + std::to_string(g + 1));
     ASSERT_EQ(random.state(), con.random().state());
-    for (int c = 1; c <= kCards; ++c) {
-      const Card& a = game.cards[c];
-      const Card& b = replayed.cards[c];
-      EXPECT_EQ(a.hits, b.hits) << c;
-      EXPECT_EQ(a.last_win, b.last_win) << c;
-      EXPECT_EQ(a.bank, b.bank) << c;
-      EXPECT_EQ(a.bank, out.cards[c].bank_after) << c;
-    }
-    EXPECT_EQ(game.last_draw, replayed.last_draw);
-    EXPECT_EQ(game.last_draw, out.numbers);
+    // Every field the file keeps, and the drawn flags kept in memory.
+    expect_same_file_fields(game, replayed);
     EXPECT_EQ(game.drawn_flags, replayed.drawn_flags);
-    EXPECT_EQ(game.house_pl_today, replayed.house_pl_today);
-    EXPECT_EQ(game.house_profit_to_date, replayed.house_profit_to_date);
-    EXPECT_EQ(game.total_bet_to_date, replayed.total_bet_to_date);
-    EXPECT_EQ(game.games_to_date, replayed.games_to_date);
-    EXPECT_EQ(game.games_today, replayed.games_today);
+    for (int c = 1; c <= kCards; ++c) EXPECT_EQ(game.cards[c].bank, out.cards[c].bank_after) << c;
+    EXPECT_EQ(game.last_draw, out.numbers);
     if (HasFailure()) break;
   }
 }
