@@ -57,10 +57,9 @@ void save_state(const CrapsGame& game, Console& con) {
   // are anchored in a copy: saving leaves the game in memory as it was.
   CrapsGame file = game;
   anchor_come_points(file);
-  const CrapsGame& out = file;
   con.open_data_file("O", kFile, kFileName);
-  con.write_field_list(kFile, false, header_fields(out));
-  for_each_day_group([&](const auto& fields) { con.write_field_list(kFile, false, fields); }, out);
+  con.write_field_list(kFile, false, header_fields(file));
+  for_each_day_group([&](const auto& fields) { con.write_field_list(kFile, false, fields); }, file);
   con.close_files();
 }
 
