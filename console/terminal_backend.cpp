@@ -7,6 +7,7 @@
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "console/cell_changes.h"
 #include "console/cp437.h"
 #include "console/key_decoder.h"
 #include "console/program_start.h"
@@ -40,7 +42,8 @@ constexpr short kPcToCurses[8] = {
     COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE,
 };
 
-// Pair numbers: grey on black is pair 0 (set by assume_default_colors), hence the XOR with 7.
+// Pair numbers: grey on black comes out as 0, hence the XOR with 7; the renderer draws it with a
+// pair of its own (grey_pair_) where the terminal has one to spare.
 short pair_of(int foreground, int background, int stride) {
   return static_cast<short>(background * stride + (foreground ^ 7));
 }
@@ -158,8 +161,20 @@ TerminalBackend::TerminalBackend() {
 
   if (has_colors()) {
     start_color();
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     const bool sixteen = COLORS >= 16 && COLOR_PAIRS >= 128;
+    const int pairs = sixteen ? 128 : 64;
+    // Pair 0 is what ncurses falls back to after every attribute change and at the end of every
+    // refresh. As grey on black that fallback costs a full reset and both colours again (over
+    // 20 bytes each time); as the terminal's own colours, with grey on black a pair of its own,
+    // only a short colour reset. Terminals with no pair to spare keep grey on black as pair 0.
+    if (COLOR_PAIRS > pairs && use_default_colors() == OK) {
+      grey_pair_ = static_cast<short>(pairs);
+      init_pair(grey_pair_, COLOR_WHITE, COLOR_BLACK);
+      // Cleared cells are grey on black too, so a blank of the table needs no bytes.
+      bkgdset(' ' | COLOR_PAIR(grey_pair_));
+    } else {
+      assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    }
     if (sixteen || COLOR_PAIRS >= 64) {
       palette_ = sixteen ? Palette::sixteen : Palette::eight_bold;
       const int shades = sixteen ? 16 : 8;
@@ -239,13 +254,16 @@ void TerminalBackend::draw() {
     erase();  // also blanks whatever lies outside the 80 x 25 area
   }
   bool changed = false;
+  CellMask to_draw;
+  if (shown_valid_) to_draw = cells_to_draw(shown_, wanted_, palette_ == Palette::mono);
+  else to_draw.fill(true);
   for (int i = 0; i < kRows * kColumns; ++i) {
-    if (shown_valid_ && shown_[i] == wanted_[i]) continue;
+    if (!to_draw[i]) continue;  // unchanged, or a change no one could see: the old cell stays
     draw_cell(i / kColumns, i % kColumns, wanted_[i]);
+    shown_[i] = wanted_[i];
     changed = true;
   }
   const bool full = !shown_valid_;
-  shown_ = wanted_;
   shown_valid_ = true;
   if (changed || full) refresh();
 }
@@ -268,6 +286,7 @@ void TerminalBackend::draw_cell(int row, int column, Cell cell) {
       if (fg >= 8) attrs |= A_BOLD;
       break;
   }
+  if (pair == 0 && palette_ != Palette::mono) pair = grey_pair_;
   if (utf8_) {
     const wchar_t glyph[2] = {static_cast<wchar_t>(kCp437[cell.code]), L'\0'};
     cchar_t cc;
@@ -391,7 +410,10 @@ void MachineBackend::exec_program(const std::filesystem::path& program) {
 
 // --- scripted mode ---
 
-ScriptedBackend::ScriptedBackend(int fd) : fd_(fd) {}
+ScriptedBackend::ScriptedBackend(int fd) : fd_(fd) {
+  struct stat st {};
+  from_file_ = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
 
 std::optional<KeyEvent> ScriptedBackend::poll_key(bool at_wait, milliseconds timeout) {
   if (!at_wait) return std::nullopt;  // nothing is ever typed ahead
@@ -407,7 +429,19 @@ std::optional<KeyEvent> ScriptedBackend::poll_key(bool at_wait, milliseconds tim
         continue;
       }
     }
-    // One byte at a time: whatever this program does not use stays for the next one.
+    if (from_file_) {
+      // A file is always ready and can be read ahead: restore() gives back what is left unused.
+      char chunk[4096];
+      const ssize_t n = read(fd_, chunk, sizeof chunk);
+      if (n > 0) {
+        input_.append(chunk, static_cast<std::size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        ended_ = true;
+      }
+      continue;
+    }
+    // From a pipe one byte at a time: bytes taken from a pipe cannot be put back, and whatever
+    // this program does not use stays for the next one.
     // A timeout or a signal: the console looks at the break request and asks again.
     if (!signals_.wait_for_input(fd_, give_up - Clock::now())) {
       handle_signals();
@@ -425,6 +459,12 @@ std::optional<KeyEvent> ScriptedBackend::poll_key(bool at_wait, milliseconds tim
 
 void ScriptedBackend::restore() {
   if (audio_) audio_->stop();
+  // The file offset is shared with the program started next (and with whoever started this
+  // one): it goes back to the first byte this program has not used.
+  if (from_file_ && !input_.empty()) {
+    lseek(fd_, -static_cast<off_t>(input_.size()), SEEK_CUR);
+    input_.clear();
+  }
   signals_.uninstall();
 }
 

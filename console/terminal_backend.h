@@ -73,6 +73,7 @@ class TerminalBackend : public MachineBackend {
   bool active_ = false;
   bool utf8_ = true;
   Palette palette_ = Palette::mono;
+  short grey_pair_ = 0;  // the pair drawing grey on black (0: the terminal's own colours)
   std::array<Cell, kRows * kColumns> wanted_{};  // the last frame the console presented
   std::array<Cell, kRows * kColumns> shown_{};   // what the terminal shows
   bool shown_valid_ = false;
@@ -84,7 +85,8 @@ class TerminalBackend : public MachineBackend {
 class ScriptedBackend : public MachineBackend {
  public:
   // Keys are read from `fd` one byte at a time, so that nothing meant for a program started
-  // later is consumed here.
+  // later is consumed here; from a regular file in chunks, and restore() moves the file offset
+  // back to the first byte not used.
   explicit ScriptedBackend(int fd);
   // Where tones go (none by default). Set after construction, so that a sound thread inherits
   // the signal mask the constructor sets.
@@ -99,6 +101,7 @@ class ScriptedBackend : public MachineBackend {
   int fd_;
   std::string input_;
   bool ended_ = false;
+  bool from_file_ = false;
 };
 
 // The terminal when standard input is one, scripted mode otherwise.
