@@ -25,6 +25,7 @@
 #include "console/key_decoder.h"
 #include "console/program_start.h"
 #include "console/terminal_type.h"
+#include "console/window_size.h"
 
 namespace felt {
 namespace {
@@ -190,6 +191,12 @@ TerminalBackend::TerminalBackend() {
   }
   erase();
   refresh();
+  // Many terminals open one row short: ask once to grow. Those that honour the request answer
+  // with a resize (SIGWINCH), the others ignore it and the notice says what to do.
+  if (const std::string request = resize_request(COLS, LINES); !request.empty()) {
+    std::fflush(stdout);
+    (void)!write(STDOUT_FILENO, request.data(), request.size());
+  }
 
   // After the signal set-up, so its threads (if any) inherit the blocked signal mask.
   try {
@@ -303,13 +310,8 @@ void TerminalBackend::draw_notice() {
   too_small_ = true;
   shown_valid_ = false;
   erase();
-  const std::string lines[] = {
-      "felt needs a terminal of at least 80 x 25 characters;",
-      "this one is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".",
-      "Please make the window larger: the game goes on when it fits.",
-  };
   int row = 0;
-  for (const std::string& line : lines) {
+  for (const std::string& line : small_window_notice(COLS, LINES)) {
     if (row >= LINES) break;
     mvaddnstr(row++, 0, line.c_str(), COLS);
   }

@@ -151,14 +151,17 @@ class TmuxSession {
   }
   ~TmuxSession() { tmux("kill-server"); }
 
-  // Runs `program` in an 80 x 25 window, in `dir` as its current directory. Its process id and
-  // exit status go to files ("pid", "status"): tmux's own pane status is not always collected.
-  // The locale is set, since a test machine may have none (and then no UTF-8).
-  bool start(const std::string& program, const std::string& locale = "C.UTF-8") {
+  // Runs `program` in a window of `columns` x `rows`, in `dir` as its current
+  // directory. Its process id and exit status go to files ("pid", "status"): tmux's own pane
+  // status is not always collected. The locale is set, since a test machine may have none (and
+  // then no UTF-8).
+  bool start(const std::string& program, const std::string& locale = "C.UTF-8",
+             int columns = 80, int rows = 25) {
     const std::string inner = "echo $$ > pid; LC_ALL=" + locale + " exec " + program;
     const std::string command = "sh -c " + quoted(inner) + "; echo $? > status.tmp; " +
                                 "mv status.tmp status";
-    return tmux("new-session -d -x 80 -y 25 -s felt -c " + quoted(dir_.string()) + " " +
+    return tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+                " -s felt -c " + quoted(dir_.string()) + " " +
                 quoted(command)).status == 0;
   }
   ShellRun tmux(const std::string& args) const {
