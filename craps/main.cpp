@@ -25,6 +25,7 @@ constexpr const char* kHelp =
     "Files:\n"
     "  CRAPS.DAT    the statistics file, read and written in the current directory (the\n"
     "               lobby creates a fresh one); lobby is started from beside this program\n"
+    "               A damaged one stops the table; standard error names its bad field\n"
     "  .CRAPS.DAT.lock  held while the table runs: a second craps in the same directory is\n"
     "               refused (exit status 75)\n";
 
