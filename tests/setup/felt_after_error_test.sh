@@ -42,7 +42,7 @@ cases=(
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r file keys want_status want_23 want_24 want_screens <<<"$entry"
-  rm -rf "${work:?}/xdg" "$work/home"
+  rm -rf "${work:?}/xdg" "${work:?}/home"
   mkdir -p "$data" "$work/home"
   printf '%s' "$file" >"$data/CRAPS.DAT"
   what="CRAPS.DAT '$file', keys $keys"
