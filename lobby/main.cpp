@@ -1,5 +1,5 @@
 // The lobby program: the menu the tables start when they end.
-#include "console/program_main.h"
+#include "terminal/program_main.h"
 #include "lobby/menu.h"
 
 int main(int argc, char** argv) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "console/headless_backend.h"
+#include "testing/headless_backend.h"
 #include "console/screen.h"
 
 namespace felt {

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "console/terminal_backend.h"
+#include "terminal/terminal_backend.h"
 
 namespace felt {
 namespace {

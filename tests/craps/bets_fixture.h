@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/headless_backend.h"
+#include "testing/headless_backend.h"
 #include "craps/craps.h"
 #include "craps/roll_core.h"
 #include "craps/state.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/headless_backend.h"
+#include "testing/headless_backend.h"
 #include "console/screen_dump.h"
 #include "craps/craps.h"
 #include "craps/state.h"

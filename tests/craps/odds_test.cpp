@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "console/headless_backend.h"
+#include "testing/headless_backend.h"
 #include "craps/craps.h"
 #include "craps/odds.h"
 #include "craps/roll_core.h"

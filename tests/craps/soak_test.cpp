@@ -17,7 +17,7 @@
 #include "console/number_format.h"
 #include "craps/tables.h"
 #include "craps_fixture.h"
-#include "tests/soak_scale.h"
+#include "testing/soak_scale.h"
 
 namespace felt::craps::test {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/console/tmux_session.h"
+#include "testing/tmux_session.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless_backend.h"
+#include "testing/headless_backend.h"
 #include "console/screen_dump.h"
 #include "keno/keno.h"
 

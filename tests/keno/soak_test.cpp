@@ -12,7 +12,7 @@
 #include <set>
 
 #include "tests/keno/keno_fixture.h"
-#include "tests/soak_scale.h"
+#include "testing/soak_scale.h"
 
 namespace felt::keno::test {
 namespace {

@@ -17,7 +17,7 @@
 #include <regex>
 #include <set>
 
-#include "tests/console/tmux_session.h"
+#include "testing/tmux_session.h"
 
 namespace felt::test {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/headless_backend.h"
+#include "testing/headless_backend.h"
 
 namespace felt {
 namespace {

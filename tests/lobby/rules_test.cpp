@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "console/console.h"
-#include "console/headless_backend.h"
+#include "testing/headless_backend.h"
 #include "console/screen_dump.h"
 #include "craps/craps.h"
 #include "keno/keno.h"

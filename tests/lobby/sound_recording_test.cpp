@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/console/tmux_session.h"
+#include "testing/tmux_session.h"
 
 namespace felt::test {
 namespace {

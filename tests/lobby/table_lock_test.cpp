@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "console/table_lock.h"
-#include "tests/console/tmux_session.h"
+#include "testing/tmux_session.h"
 
 namespace felt::test {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/program_main.h"
+#include "terminal/program_main.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // itself (an unexpected exception), 74 when what belongs on standard output could not be written
 // there (after a run that would otherwise have ended with 0), 75 when the table is already running
 // in this directory (try again once it has ended).
-#include "console/program_main.h"
+#include "terminal/program_main.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,7 +27,7 @@
 #include "console/console.h"
 #include "console/screen_dump.h"
 #include "console/table_lock.h"
-#include "console/terminal_backend.h"
+#include "terminal/terminal_backend.h"
 
 namespace felt {
 namespace {

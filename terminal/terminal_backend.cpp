@@ -1,7 +1,7 @@
 // The real terminal through ncursesw (drawing only: keys are read as raw bytes and decoded here),
 // and scripted mode on a non-terminal standard input. Both block in ppoll with the handled
 // signals let through, so waits cost no CPU and a signal always ends the wait it interrupts.
-#include "console/terminal_backend.h"
+#include "terminal/terminal_backend.h"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -21,8 +21,8 @@
 
 #include "console/cp437.h"
 #include "console/key_decoder.h"
-#include "console/program_start.h"
-#include "console/terminal_type.h"
+#include "terminal/program_start.h"
+#include "terminal/terminal_type.h"
 
 namespace felt {
 namespace {

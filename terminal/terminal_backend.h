@@ -11,10 +11,10 @@
 
 #include <termios.h>
 
-#include "console/audio.h"
+#include "terminal/audio.h"
 #include "console/backend.h"
 #include "console/screen.h"
-#include "console/signal_handling.h"
+#include "terminal/signal_handling.h"
 
 struct screen;  // ncurses' SCREEN
 
