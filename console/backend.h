@@ -1,7 +1,8 @@
 // The one small interface between the console and what stands in for the PC: a terminal
-// (terminal_backend), a byte script on standard input (scripted mode, inside terminal_backend.h),
-// or nothing at all (headless_backend, for tests). The console decides everything that the games
-// can observe; a back end only moves keys in, cells and tones out, and tells the time.
+// (terminal/terminal_backend), a byte script on standard input (terminal/scripted_backend), or
+// nothing at all (testing/headless_backend, for tests); terminal/backend_factory makes them. The
+// console decides everything that the games can observe; a back end only moves keys in, cells and
+// tones out, and tells the time.
 #pragma once
 
 #include <chrono>

@@ -27,7 +27,7 @@
 #include "console/console.h"
 #include "console/screen_dump.h"
 #include "console/table_lock.h"
-#include "terminal/terminal_backend.h"
+#include "terminal/backend_factory.h"
 
 namespace felt {
 namespace {
@@ -162,10 +162,11 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
   }
 
   const Pacing pacing = Pacing::from_environment();
-  const bool scripted = !stdin_is_terminal();
+  const std::string_view backend_name = default_backend_name();
+  const bool scripted = backend_name == "scripted";  // nothing drawn: the screen is dumped
   std::unique_ptr<Backend> backend;
   try {
-    backend = make_backend_for_stdin();
+    backend = make_backend(backend_name);
   } catch (const std::exception& e) {
     std::cerr << info.name << ": " << e.what() << '\n';
     return kStatusNoTerminal;

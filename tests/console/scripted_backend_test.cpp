@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "terminal/terminal_backend.h"
+#include "terminal/scripted_backend.h"
 
 namespace felt {
 namespace {
