@@ -34,6 +34,15 @@ struct LocalTime {
 // the machine were switched off (nothing is saved).
 struct ScriptEnded {};
 
+// Thrown by a back end when the run must end at once with `status`: a termination signal at a
+// wait, the terminal gone, a program found but not startable. run_program catches it in main's
+// frame, so every destructor on the way runs (an unfinished data file's temporary file is
+// removed) before the process ends. Not a std::exception: nothing on the way may take it for a
+// fault and carry on.
+struct ProgramEnd {
+  int status = 0;
+};
+
 // Thrown by the headless back end instead of replacing the process.
 struct ProgramStarted {
   std::filesystem::path program;

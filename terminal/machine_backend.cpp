@@ -35,7 +35,7 @@ std::optional<std::filesystem::path> find_on_path(const std::string& name) {
   std::fflush(nullptr);
   execv(file.c_str(), argv.data());
   std::fputs("\nError in EXE file\n", stderr);
-  std::exit(126);  // found but not runnable, as shells report it
+  throw ProgramEnd{126};  // found but not runnable, as shells report it
 }
 
 }  // namespace
@@ -43,7 +43,7 @@ std::optional<std::filesystem::path> find_on_path(const std::string& name) {
 void MachineBackend::handle_signals() {
   if (const int sig = SignalHandling::termination(); sig != 0) {
     restore();
-    std::exit(128 + sig);
+    throw ProgramEnd{128 + sig};
   }
 }
 

@@ -178,6 +178,11 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     Console console(*backend, pacing);
     try {
       ending = run_guarded(console, body);
+    } catch (const ProgramEnd& end) {
+      // Cut off (a termination, the terminal gone, a program that would not start): no dump,
+      // and the console's files are dropped as it goes out of scope on the way back to main.
+      backend->restore();
+      return end.status;
     } catch (const std::exception& e) {
       // Not a run-time error of the machine: a fault here. Leave the terminal usable and say so.
       backend->restore();

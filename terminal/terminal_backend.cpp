@@ -279,7 +279,7 @@ void TerminalBackend::read_available() {
   } else if (n == 0 || (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
     // The terminal has gone away: end as a hang-up would.
     restore();
-    std::exit(128 + SIGHUP);
+    throw ProgramEnd{128 + SIGHUP};
   }
 }
 

@@ -155,6 +155,50 @@ TEST_F(Surroundings, TerminationEndsAScriptedRunBlockedInAFifosOpen) {
   }
 }
 
+// Ended by a signal at a key wait, the run unwinds to main: an output file left unfinished is
+// dropped with its temporary file, as any other ending drops it.
+TEST_F(Surroundings, TerminationAtAWaitCleansUpAnUnfinishedOutputFile) {
+  for (const auto& [sig, status] : {std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
+    SCOPED_TRACE(strsignal(sig));
+    int keys[2];
+    ASSERT_EQ(pipe(keys), 0);
+    const int out = open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const pid_t child = start_demo(dir_, keys[0], out, out, {"FELT_PACE=0", "FELT_SOUND=off"}, [] {});
+    close(out);
+    close(keys[0]);
+    ASSERT_EQ(write(keys[1], "w", 1), 1);
+    const auto unfinished = [&] {
+      for (const auto& e : fs::directory_iterator(dir_)) {
+        if (e.path().filename().string().rfind(".DEMO.DAT.", 0) == 0) return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(wait_until([&] { return handles(child, sig) && unfinished(); }));
+    kill(child, sig);
+    const Exit e = wait_for_exit(child);
+    close(keys[1]);
+    EXPECT_EQ(e.status, status) << describe(e);
+    EXPECT_FALSE(unfinished()) << "the temporary file was left behind";
+    EXPECT_FALSE(fs::exists(dir_ / "DEMO.DAT"));
+  }
+}
+
+// A program that is found but cannot be started ends the run with status 126 and the report,
+// through main like any other ending: the files it had finished are kept.
+TEST_F(Surroundings, ProgramThatCannotStartEndsWith126) {
+  fs::create_directory(dir_ / "bin");
+  fs::copy_file(kDemo, dir_ / "bin" / "demo");
+  // What "r" starts: found beside the running program first, but no executable.
+  std::ofstream(dir_ / "bin" / "terminal_demo") << "not a program\n";
+  fs::permissions(dir_ / "bin" / "terminal_demo", fs::perms::owner_all);
+  const ShellRun r = run_shell("cd " + quoted(dir_.string()) +
+                               " && printf wr | FELT_PACE=0 FELT_SOUND=off bin/demo >out 2>err;"
+                               " echo $?");
+  EXPECT_EQ(r.out, "126\n");
+  EXPECT_EQ(read_all(dir_ / "err"), "\nError in EXE file\n");
+  EXPECT_EQ(read_all(dir_ / "DEMO.DAT").substr(0, 2), " 1");
+}
+
 // A pseudo-terminal whose reader has stopped reading: once its buffer is full, the program's
 // next write blocks for good, with the terminal in raw mode.
 TEST_F(Surroundings, TerminationEndsARunStuckWritingToTheTerminalAndRestoresIt) {
