@@ -1,6 +1,6 @@
 // The lobby program: the menu the tables start when they end.
-#include "terminal/program_main.h"
 #include "lobby/menu.h"
+#include "terminal/program_main.h"
 
 int main(int argc, char** argv) {
   const felt::ProgramInfo info{

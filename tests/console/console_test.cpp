@@ -11,8 +11,8 @@
 #include <iterator>
 #include <string>
 
-#include "testing/headless_backend.h"
 #include "testing/error_number.h"
+#include "testing/headless_backend.h"
 
 namespace felt {
 namespace {

@@ -29,11 +29,6 @@ namespace {
 const fs::path kDemo = fs::path(FELT_BIN_DIR) / "terminal_demo";
 constexpr auto kDeadline = 20s;
 
-std::string read_all(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
 bool has_tmux() { return run_shell("command -v tmux >/dev/null && echo yes").out == "yes\n"; }
 
 struct Exit {
@@ -195,8 +190,8 @@ TEST_F(Surroundings, ProgramThatCannotStartEndsWith126) {
                                " && printf wr | FELT_PACE=0 FELT_SOUND=off bin/demo >out 2>err;"
                                " echo $?");
   EXPECT_EQ(r.out, "126\n");
-  EXPECT_EQ(read_all(dir_ / "err"), "\nError in EXE file\n");
-  EXPECT_EQ(read_all(dir_ / "DEMO.DAT").substr(0, 2), " 1");
+  EXPECT_EQ(read_file(dir_ / "err"), "\nError in EXE file\n");
+  EXPECT_EQ(read_file(dir_ / "DEMO.DAT").substr(0, 2), " 1");
 }
 
 // A pseudo-terminal whose reader has stopped reading: once its buffer is full, the program's
@@ -289,7 +284,7 @@ TEST(TerminalSurroundings, TerminationEndsARunBlockedInAFifosOpenWithTheTerminal
           << "the program did not end\n"
           << tmux.screen();
       EXPECT_EQ(number_in(dir / "game.status"), status);
-      EXPECT_EQ(read_all(dir / "stty.after"), read_all(dir / "stty.before"));
+      EXPECT_EQ(read_file(dir / "stty.after"), read_file(dir / "stty.before"));
       EXPECT_EQ(tmux.format("#{alternate_on}"), "0");
       EXPECT_EQ(tmux.format("#{cursor_flag}"), "1");
     }
@@ -306,8 +301,8 @@ TEST_F(Surroundings, TerminalThatCannotMoveTheCursorIsRefusedUntouched) {
       << "the program did not end\n"
       << tmux.screen();
   EXPECT_EQ(number_in(dir_ / "game.status"), 1);
-  EXPECT_EQ(read_all(dir_ / "stty.after"), read_all(dir_ / "stty.before"));
-  EXPECT_EQ(read_all(dir_ / "err"),
+  EXPECT_EQ(read_file(dir_ / "stty.after"), read_file(dir_ / "stty.before"));
+  EXPECT_EQ(read_file(dir_ / "err"),
             "terminal_demo: cannot use the terminal type 'dumb': it cannot move the cursor\n");
   // Nothing was sent to the terminal.
   EXPECT_EQ(tmux.screen().find_first_not_of('\n'), std::string::npos) << tmux.screen();
@@ -350,13 +345,13 @@ TEST_F(Surroundings, ClosedOrFailingStandardFiles) {
                                  quoted("exec " + quoted(kDemo.string()) + " " + c.redirections));
     EXPECT_EQ(r.status, c.status) << r.out;
     EXPECT_EQ(lines_of(r.out).size(), c.screen ? 25u : 0u) << r.out;
-    const std::string errors = read_all(dir_ / "err");
+    const std::string errors = read_file(dir_ / "err");
     for (const std::string& e : c.errors) EXPECT_NE(errors.find(e), std::string::npos) << errors;
     if (c.errors.empty()) {
       EXPECT_EQ(errors, "");
     }
     if (!c.recording) continue;
-    const std::string recording = read_all(dir_ / "recording.wav");
+    const std::string recording = read_file(dir_ / "recording.wav");
     EXPECT_EQ(recording.rfind("RIFF", 0), 0u);
     EXPECT_EQ(recording.find("felt terminal demo"), std::string::npos);
     EXPECT_EQ(recording.find("Illegal function call"), std::string::npos);

@@ -30,12 +30,6 @@ constexpr long kReloadEvery = 250;
 constexpr long kSideBySideEvery = 5'000;
 constexpr int kSideBySide = 200;  // rolls the reloaded copy and the original play together
 
-// Tones are dropped: a million rolls would otherwise record some twenty million of them.
-class QuietBackend : public HeadlessBackend {
- public:
-  void play_tone(double, TimePoint, TimePoint) override {}
-};
-
 struct Table {
   QuietBackend backend;
   Console con{backend, Pacing{0}};
