@@ -1,6 +1,6 @@
 // The one small interface between the console and what stands in for the PC: a terminal
-// (terminal/terminal_backend), a byte script on standard input (terminal/scripted_backend), or
-// nothing at all (testing/headless_backend, for tests); terminal/backend_factory makes them. The
+// (TerminalBackend), a byte script on standard input (ScriptedBackend), or nothing at all
+// (HeadlessBackend, in the tests' own library); make_backend picks a real run's by name. The
 // console decides everything that the games can observe; a back end only moves keys in, cells and
 // tones out, and tells the time.
 #pragma once
