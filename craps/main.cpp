@@ -1,8 +1,8 @@
 // The craps table: start-up, then betting waits until the operator ends the game (which starts
 // the lobby in this program's place).
 #include "console/console.h"
-#include "console/program_main.h"
 #include "craps/craps.h"
+#include "terminal/program_main.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The keno program: fifteen cards at one table, run on the console until the operator leaves.
-#include "console/program_main.h"
 #include "keno/keno.h"
+#include "terminal/program_main.h"
 
 namespace {
 

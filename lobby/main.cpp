@@ -2,8 +2,8 @@
 #include <string>
 #include <string_view>
 
-#include "console/program_main.h"
 #include "lobby/menu.h"
+#include "terminal/program_main.h"
 
 int main(int argc, char** argv) {
   const felt::ProgramInfo info{

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <string>
 
-#include "console/terminal_backend.h"
+#include "terminal/scripted_backend.h"
 
 namespace felt {
 namespace {

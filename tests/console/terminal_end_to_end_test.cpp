@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/console/tmux_session.h"
+#include "testing/tmux_session.h"
 
 namespace {
 

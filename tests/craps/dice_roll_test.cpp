@@ -121,7 +121,7 @@ std::string stopped_roll_screen(int tones, Pacing pacing) {
   draw_die(g, k, 2);
   EXPECT_THROW(roll_dice(g, k), BreakStop);
   const Screen& s = k.screen();
-  return golden_text(s) + std::to_string(s.cursor_row()) + "," + std::to_string(s.cursor_column()) +
+  return felt::test::golden_text(s) + std::to_string(s.cursor_row()) + "," + std::to_string(s.cursor_column()) +
          " attr " + std::to_string(s.attribute());
 }
 

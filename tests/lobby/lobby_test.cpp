@@ -7,13 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless_backend.h"
+#include "testing/files.h"
+#include "testing/headless_backend.h"
 
 namespace felt {
 namespace {
@@ -25,11 +25,6 @@ std::string fresh_file(const std::string& fields) {
   std::string bytes = fields + '\x1A';
   bytes.resize(128, '\0');
   return bytes;
-}
-
-std::string read_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // Blanks and code 0 (the empty key line) both show as nothing.
@@ -111,7 +106,7 @@ TEST_F(LobbyTest, CreatesAMissingStatisticsFileThenStartsTheTable) {
       started = s.program.filename().string();
     }
     EXPECT_EQ(started, c.program);
-    EXPECT_EQ(read_bytes(c.file), c.bytes);
+    EXPECT_EQ(test::read_file(c.file), c.bytes);
     EXPECT_FALSE(fs::exists(c.other));
     EXPECT_EQ(trimmed(fresh.screen().row_text(23)),
               std::string("Created ") + c.file + " for a new table");
@@ -124,7 +119,7 @@ TEST_F(LobbyTest, AnExistingStatisticsFileIsLeftAlone) {
   std::ofstream("CRAPS.DAT", std::ios::binary) << saved;
   backend.script(key::ch('C'));
   EXPECT_EQ(run(), "CRAPS");
-  EXPECT_EQ(read_bytes("CRAPS.DAT"), saved);
+  EXPECT_EQ(test::read_file("CRAPS.DAT"), saved);
   EXPECT_EQ(trimmed(row(23)), "");
 }
 

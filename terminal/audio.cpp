@@ -2,7 +2,7 @@
 // queue's schedule on the monotonic clock: the WAV writer lays samples out by those times, and
 // the ALSA player generates each period from them, so a device that swallows audio instantly (the
 // null device) or that cannot be opened at all never changes how long anything takes.
-#include "console/audio.h"
+#include "terminal/audio.h"
 
 #include <signal.h>
 

@@ -7,7 +7,7 @@
 // itself (an unexpected exception), 74 when what belongs on standard output could not be written
 // there (after a run that would otherwise have ended with 0), 75 when the table is already running
 // in this directory (try again once it has ended).
-#include "console/program_main.h"
+#include "terminal/program_main.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -28,7 +28,7 @@
 #include "console/environment.h"
 #include "console/screen_dump.h"
 #include "console/table_lock.h"
-#include "console/terminal_backend.h"
+#include "terminal/backend_factory.h"
 
 namespace felt {
 namespace {
@@ -170,10 +170,11 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     std::cerr << info.name << ": " << line << '\n';
   }
   const Pacing pacing = Pacing::from_environment();
-  const bool scripted = !stdin_is_terminal();
+  const std::string_view backend_name = default_backend_name();
+  const bool scripted = backend_name == "scripted";  // nothing drawn: the screen is dumped
   std::unique_ptr<Backend> backend;
   try {
-    backend = make_backend_for_stdin();
+    backend = make_backend(backend_name);
   } catch (const std::exception& e) {
     std::cerr << info.name << ": " << e.what() << '\n';
     return kStatusNoTerminal;
@@ -185,6 +186,11 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     Console console(*backend, pacing);
     try {
       ending = run_guarded(console, body);
+    } catch (const ProgramEnd& end) {
+      // Cut off (a termination, the terminal gone, a program that would not start): no dump,
+      // and the console's files are dropped as it goes out of scope on the way back to main.
+      backend->restore();
+      return end.status;
     } catch (const std::exception& e) {
       // Not a run-time error of the machine: a fault here. Leave the terminal usable and say so.
       backend->restore();

@@ -1,7 +1,7 @@
-// The real terminal through ncursesw (drawing only: keys are read as raw bytes and decoded here),
-// and scripted mode on a non-terminal standard input. Both block in ppoll with the handled
-// signals let through, so waits cost no CPU and a signal always ends the wait it interrupts.
-#include "console/terminal_backend.h"
+// The real terminal through ncursesw (drawing only: keys are read as raw bytes and decoded here).
+// Waits block in ppoll with the handled signals let through, so they cost no CPU and a signal
+// always ends the wait it interrupts.
+#include "terminal/terminal_backend.h"
 
 #include <curses.h>
 #include <langinfo.h>
@@ -16,16 +16,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <stdexcept>
-#include <vector>
 
 #include "console/cell_changes.h"
 #include "console/cp437.h"
 #include "console/key_decoder.h"
-#include "console/program_start.h"
-#include "console/terminal_type.h"
 #include "console/window_size.h"
+#include "terminal/terminal_type.h"
 
 namespace felt {
 namespace {
@@ -82,14 +79,6 @@ chtype acs_glyph(std::uint8_t code) {
   }
 }
 
-LocalTime clock_local_time() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm parts{};
-  localtime_r(&ts.tv_sec, &parts);
-  return {parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(ts.tv_nsec / 10'000'000)};
-}
-
 // What ending the program puts on the terminal, as endwin would: plain colours, the cursor on the
 // last line and shown, the alternate screen left. Prepared here, written by a signal handler.
 std::string restore_sequence() {
@@ -107,25 +96,7 @@ std::string restore_sequence() {
   return out;
 }
 
-std::optional<std::filesystem::path> find_on_path(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  return felt::find_program(name, own_directory(), path ? path : "");
-}
-
-// Replaces the process; never through a shell, so the name cannot be reinterpreted.
-[[noreturn]] void replace_process(const std::filesystem::path& program) {
-  const std::string file = program.string();
-  std::string name = program.filename().string();
-  std::vector<char*> argv = {name.data(), nullptr};
-  std::fflush(nullptr);
-  execv(file.c_str(), argv.data());
-  std::fputs("\nError in EXE file\n", stderr);
-  std::exit(126);  // found but not runnable, as shells report it
-}
-
 }  // namespace
-
-// --- the real terminal ---
 
 TerminalBackend::TerminalBackend() {
   std::setlocale(LC_ALL, "");
@@ -329,7 +300,7 @@ void TerminalBackend::read_available() {
   } else if (n == 0 || (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
     // The terminal has gone away: end as a hang-up would.
     restore();
-    std::exit(128 + SIGHUP);
+    throw ProgramEnd{128 + SIGHUP};
   }
 }
 
@@ -364,121 +335,6 @@ std::optional<KeyEvent> TerminalBackend::poll_key(bool, milliseconds timeout) {
       return std::nullopt;
     }
   }
-}
-
-// --- shared by both ---
-
-void MachineBackend::handle_signals() {
-  if (const int sig = SignalHandling::termination(); sig != 0) {
-    restore();
-    std::exit(128 + sig);
-  }
-}
-
-bool MachineBackend::take_break() {
-  signals_.deliver_pending();
-  handle_signals();
-  return SignalHandling::take_interrupt();
-}
-
-void MachineBackend::play_tone(double hertz, TimePoint start, TimePoint end) {
-  if (audio_) audio_->play_tone(hertz, start, end);
-}
-
-void MachineBackend::stop_tone() {
-  if (audio_) audio_->stop();
-}
-
-void MachineBackend::sleep_until(TimePoint t) {
-  for (;;) {
-    handle_signals();
-    const TimePoint now = Clock::now();
-    if (now >= t) return;
-    signals_.wait_for_input(-1, t - now);
-  }
-}
-
-LocalTime MachineBackend::local_time() { return clock_local_time(); }
-
-std::optional<std::filesystem::path> MachineBackend::find_program(const std::string& name) {
-  return find_on_path(name);
-}
-
-void MachineBackend::exec_program(const std::filesystem::path& program) {
-  restore();
-  audio_.reset();  // let the sound device go before the next program wants it
-  replace_process(program);
-}
-
-// --- scripted mode ---
-
-ScriptedBackend::ScriptedBackend(int fd) : fd_(fd) {
-  struct stat st {};
-  from_file_ = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-std::optional<KeyEvent> ScriptedBackend::poll_key(bool at_wait, milliseconds timeout) {
-  if (!at_wait) return std::nullopt;  // nothing is ever typed ahead
-  const TimePoint give_up = Clock::now() + timeout;
-  for (;;) {
-    handle_signals();
-    if (ended_ && input_.empty()) throw ScriptEnded{};
-    if (!input_.empty()) {
-      const DecodeResult r = decode_key(input_, ended_);
-      if (r.status != DecodeStatus::need_more) {
-        input_.erase(0, std::max<std::size_t>(r.length, 1));
-        if (r.status == DecodeStatus::complete) return r.key;
-        continue;
-      }
-    }
-    if (from_file_) {
-      // A file is always ready and can be read ahead: restore() gives back what is left unused.
-      char chunk[4096];
-      const ssize_t n = read(fd_, chunk, sizeof chunk);
-      if (n > 0) {
-        input_.append(chunk, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        ended_ = true;
-      }
-      continue;
-    }
-    // From a pipe one byte at a time: bytes taken from a pipe cannot be put back, and whatever
-    // this program does not use stays for the next one.
-    // A timeout or a signal: the console looks at the break request and asks again.
-    if (!signals_.wait_for_input(fd_, give_up - Clock::now())) {
-      handle_signals();
-      return std::nullopt;
-    }
-    char byte;
-    const ssize_t n = read(fd_, &byte, 1);
-    if (n == 1) {
-      input_ += byte;
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-      ended_ = true;
-    }
-  }
-}
-
-void ScriptedBackend::restore() {
-  if (audio_) audio_->stop();
-  // The file offset is shared with the program started next (and with whoever started this
-  // one): it goes back to the first byte this program has not used.
-  if (from_file_ && !input_.empty()) {
-    lseek(fd_, -static_cast<off_t>(input_.size()), SEEK_CUR);
-    input_.clear();
-  }
-  signals_.uninstall();
-}
-
-// --- choosing ---
-
-bool stdin_is_terminal() { return isatty(STDIN_FILENO) == 1; }
-
-std::unique_ptr<Backend> make_backend_for_stdin() {
-  if (stdin_is_terminal()) return std::make_unique<TerminalBackend>();
-  auto scripted = std::make_unique<ScriptedBackend>(STDIN_FILENO);
-  scripted->set_audio(make_audio_output());  // after the signal mask is in place
-  return scripted;
 }
 
 }  // namespace felt
