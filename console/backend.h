@@ -1,7 +1,8 @@
 // The one small interface between the console and what stands in for the PC: a terminal
-// (terminal_backend), a byte script on standard input (scripted mode, inside terminal_backend.h),
-// or nothing at all (headless_backend, for tests). The console decides everything that the games
-// can observe; a back end only moves keys in, cells and tones out, and tells the time.
+// (TerminalBackend), a byte script on standard input (ScriptedBackend), or nothing at all
+// (HeadlessBackend, in the tests' own library); make_backend picks a real run's by name. The
+// console decides everything that the games can observe; a back end only moves keys in, cells and
+// tones out, and tells the time.
 #pragma once
 
 #include <chrono>
@@ -26,6 +27,15 @@ struct LocalTime {
 // Thrown by a back end whose key script has run out at a keyboard wait: the run ends there as if
 // the machine were switched off (nothing is saved).
 struct ScriptEnded {};
+
+// Thrown by a back end when the run must end at once with `status`: a termination signal at a
+// wait, the terminal gone, a program found but not startable. run_program catches it in main's
+// frame, so every destructor on the way runs (an unfinished data file's temporary file is
+// removed) before the process ends. Not a std::exception: nothing on the way may take it for a
+// fault and carry on.
+struct ProgramEnd {
+  int status = 0;
+};
 
 // Thrown by the headless back end instead of replacing the process.
 struct ProgramStarted {

@@ -96,7 +96,11 @@ void Console::busy_pause(int count, CounterKind kind) {
   if (count <= 0) return;
   // The games draw, then pause to let it be seen: show the frame before sleeping.
   if (pacing_.factor > 0) present();
-  backend_.sleep_until(backend_.now() + pacing_.scale(count * count_duration(kind)));
+  const std::chrono::nanoseconds length = pacing_.scale(count * count_duration(kind));
+  // A pause of no length (FELT_PACE=0) reads no clock and has no "during": the next tone or key
+  // poll looks at a break, within microseconds.
+  if (length == std::chrono::nanoseconds::zero()) return;
+  backend_.sleep_until(backend_.now() + length);
   // A Ctrl+Break during the pause silences the speaker now, not at the next key poll.
   take_outside_break(backend_, keyboard_, sound_);
 }

@@ -60,6 +60,9 @@ class Console {
   void seed_random(Int16 seed) { random_.seed_random(seed); }
   std::string time_of_day();
   void busy_pause(int count, CounterKind kind);
+  // Whether what is drawn before a pause is ever seen: without a pace (FELT_PACE=0) pauses
+  // present nothing, so a frame that later drawing covers stays unseen.
+  bool frames_shown() const { return pacing_.factor > 0; }
   // Closes the files, one new line, stops sound, restores the terminal and replaces the process.
   // "File not found" when there is no such program.
   [[noreturn]] void start_program(std::string_view name);

@@ -172,7 +172,25 @@ struct DataFiles::Slot {
   std::size_t fill = 0;
   std::size_t position = 0;
   bool at_end = false;  // input: the mark or the physical end has been reached
+  int fields = 0;       // input: fields begun so far, so that a failed read can say which one
 };
+
+namespace {
+
+// Where a read failed, for standard error: "CRAPS.DAT, field 12: " and the reason.
+std::string field_reason(const std::string& name, int field, const std::string& reason) {
+  return name + ", field " + std::to_string(field) + ": " + reason;
+}
+
+// A number too large for its field, as the file has it (cut, should it be very long).
+std::string out_of_range(const std::string& text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  std::string shown = first == std::string::npos ? "" : text.substr(first, 20);
+  if (first != std::string::npos && text.size() - first > shown.size()) shown += "...";
+  return "\"" + shown + "\" is out of range for this field";
+}
+
+}  // namespace
 
 bool data_file_absent(std::string_view name) { return path_absent(std::string(name)); }
 
@@ -431,7 +449,12 @@ void DataFiles::finish_in_place(int file_number) {
 
 void DataFiles::fill_record(Slot& s) {
   const ssize_t n = read_fully(s.fd, s.record.data(), s.record.size());
-  if (n < 0) raise_error(write_error_number(errno), reason_text(s.name, errno));
+  if (n < 0) {
+    const int err = errno;
+    raise_error(write_error_number(err), s.fields == 0
+                                             ? reason_text(s.name, err)
+                                             : field_reason(s.name, s.fields, std::strerror(err)));
+  }
   s.fill = static_cast<std::size_t>(n);
   s.position = 0;
   if (n == 0) s.at_end = true;
@@ -464,9 +487,12 @@ std::string DataFiles::read_raw_field(int file_number, bool numeric) {
     while (peek_byte(s) == ' ') ++s.position;
   };
 
+  ++s.fields;
   skip_blanks();
   int c = peek_byte(s);
-  if (c == kEnd) raise_error(kInputPastEnd);
+  if (c == kEnd) {
+    raise_error(kInputPastEnd, field_reason(s.name, s.fields, "the file ends before this field"));
+  }
   std::string field;
   if (!numeric && c == '"') {
     ++s.position;
@@ -503,14 +529,26 @@ std::string DataFiles::read_raw_field(int file_number, bool numeric) {
   return field;
 }
 
+template <class Number>
+Number DataFiles::read_number(int file_number, Number (*convert)(std::string_view)) {
+  const std::string text = read_raw_field(file_number, true);
+  try {
+    return convert(text);
+  } catch (RunTimeError& e) {
+    const Slot& s = *slots_[file_number];
+    if (e.number == kOverflow) e.detail = field_reason(s.name, s.fields, out_of_range(text));
+    throw;
+  }
+}
+
 void DataFiles::read_field(int file_number, Int16& target) {
-  target = text_to_integer(read_raw_field(file_number, true));
+  target = read_number(file_number, text_to_integer);
 }
 void DataFiles::read_field(int file_number, Single& target) {
-  target = text_to_single(read_raw_field(file_number, true));
+  target = read_number(file_number, text_to_single);
 }
 void DataFiles::read_field(int file_number, Double& target) {
-  target = text_to_double(read_raw_field(file_number, true));
+  target = read_number(file_number, text_to_double);
 }
 void DataFiles::read_field(int file_number, std::string& target) {
   target = read_raw_field(file_number, false);

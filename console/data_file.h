@@ -3,7 +3,8 @@
 // name beside the target and replaces it (fsync, rename) only when it is closed complete, so a
 // failed save never destroys the previous file; it keeps the old file's owner, group, mode and
 // symbolic link. Only regular files are used. A run-time error raised here carries the file's
-// name and the system's reason as its detail.
+// name and the system's reason as its detail; a failed read also names the field (counted from 1
+// per opened input file): "CRAPS.DAT, field 12: the file ends before this field".
 #pragma once
 
 #include <cstdint>
@@ -106,6 +107,9 @@ class DataFiles {
   static void fill_record(Slot& s);
   static int peek_byte(Slot& s);
   std::string read_raw_field(int file_number, bool numeric);
+  // A numeric field through `convert`; an error it raises names the field.
+  template <class Number>
+  Number read_number(int file_number, Number (*convert)(std::string_view));
 
   std::unique_ptr<Slot> slots_[128];  // index 0 unused: files are numbered from 1
 };

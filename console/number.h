@@ -12,8 +12,14 @@
 
 #include <compare>
 #include <cstdint>
+#include <limits>
 
 namespace felt {
+
+// Double's rounding to 56 bits finds each operation's error in the 64-bit mantissa of x87's long
+// double; with a narrower long double (ARM's 53 or 113 bits) the results would silently differ.
+static_assert(std::numeric_limits<long double>::digits == 64,
+              "Double needs long double with a 64-bit mantissa (x87 extended precision)");
 
 using Int16 = std::int16_t;
 using Single = float;

@@ -20,9 +20,10 @@
 #include "console/pause.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+
+#include "console/environment.h"
 
 namespace felt {
 
@@ -38,15 +39,9 @@ std::chrono::nanoseconds count_duration(CounterKind kind) {
 }
 
 Pacing Pacing::from_environment() {
-  Pacing pacing;
   const char* text = std::getenv("FELT_PACE");
-  if (text == nullptr || *text == '\0') return pacing;
-  char* end = nullptr;
-  errno = 0;
-  const double factor = std::strtod(text, &end);
-  // Only a whole, finite, non-negative number counts; anything else keeps the normal pace.
-  if (errno == 0 && *end == '\0' && std::isfinite(factor) && factor >= 0) pacing.factor = factor;
-  return pacing;
+  // Anything not understood keeps the normal pace (check_environment has said so).
+  return {pace_setting(text == nullptr ? "" : text).value_or(1.0)};
 }
 
 std::chrono::nanoseconds Pacing::scale(std::chrono::nanoseconds d) const {

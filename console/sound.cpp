@@ -46,21 +46,30 @@ void Sound::play_tone(int frequency, Single clock_ticks) {
     stop();
     return;
   }
+  const double hertz = static_cast<double>(kTimerHertz) / (kTimerHertz / frequency);
+  const std::chrono::nanoseconds length = pacing_.scale(tone_length(ticks));
+  if (length == std::chrono::nanoseconds::zero() && last_was_silent_) {
+    // Without a pace (FELT_PACE=0) every tone has no length: nothing sounds or can be waited
+    // for, so the clock is not read again (a scripted run plays thousands of tones a second).
+    backend_.play_tone(hertz, sounding_until_, sounding_until_);
+    return;
+  }
   TimePoint start = backend_.now();
   if (start < sounding_until_) {
     // Wait for the tone now sounding; the new one takes over at its scheduled end.
     backend_.sleep_until(sounding_until_);
     start = sounding_until_;
   }
-  const double hertz = static_cast<double>(kTimerHertz) / (kTimerHertz / frequency);
-  const TimePoint end = start + pacing_.scale(tone_length(ticks));
+  const TimePoint end = start + length;
   backend_.play_tone(hertz, start, end);
   sounding_until_ = end;
+  last_was_silent_ = length == std::chrono::nanoseconds::zero();
 }
 
 void Sound::stop() {
   backend_.stop_tone();
   sounding_until_ = TimePoint{};
+  last_was_silent_ = false;
 }
 
 }  // namespace felt

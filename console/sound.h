@@ -26,6 +26,8 @@ class Sound {
   Backend& backend_;
   const Pacing& pacing_;
   TimePoint sounding_until_{};
+  // The last tone had no length (so it is over): a following tone of no length needs no clock.
+  bool last_was_silent_ = false;
 };
 
 }  // namespace felt

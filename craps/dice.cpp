@@ -57,11 +57,22 @@ void draw_die(CrapsGame& game, Console& con, int die) {
 DiceFaces roll_dice(CrapsGame& game, Console& con) {
   con.move_cursor(3, 69);
   con.write_text("   ");
+  // Unseen frames (no pace) are not drawn: the real roll covers both dice. Only a break stop at
+  // a tone shows a frame, so then the dice it would show are drawn, in the order drawn.
+  const bool animate = con.frames_shown();
   for (int frame = 0; frame < kFrames; ++frame) {
     for (int die = 1; die <= 2; ++die) {
       game.dice_work[die] = die_face(con.random_unit());
-      draw_die(game, con, die);
-      con.play_tone(60, 0.5f);
+      if (animate) draw_die(game, con, die);
+      try {
+        con.play_tone(60, 0.5f);
+      } catch (const BreakStop&) {
+        if (!animate) {
+          if (frame > 0 || die == 2) draw_die(game, con, 3 - die);
+          draw_die(game, con, die);
+        }
+        throw;
+      }
       dice_pause(con);
     }
     dice_pause(con);

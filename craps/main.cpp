@@ -1,8 +1,8 @@
 // The craps table: start-up, then betting waits until the operator ends the game (which starts
 // the lobby in this program's place).
 #include "console/console.h"
-#include "console/program_main.h"
 #include "craps/craps.h"
+#include "terminal/program_main.h"
 
 namespace {
 
@@ -25,6 +25,7 @@ constexpr const char* kHelp =
     "Files:\n"
     "  CRAPS.DAT    the statistics file, read and written in the current directory (the\n"
     "               lobby creates a fresh one); lobby is started from beside this program\n"
+    "               A damaged one stops the table; standard error names its bad field\n"
     "  .CRAPS.DAT.lock  held while the table runs: a second craps in the same directory is\n"
     "               refused (exit status 75)\n";
 

@@ -1,6 +1,6 @@
 // The keno program: fifteen cards at one table, run on the console until the operator leaves.
-#include "console/program_main.h"
 #include "keno/keno.h"
+#include "terminal/program_main.h"
 
 namespace {
 
@@ -22,6 +22,7 @@ constexpr const char* kHelp =
     "Files:\n"
     "  KENO.DAT     the statistics file, read and written in the current directory (the\n"
     "               lobby creates a fresh one); lobby is started from beside this program\n"
+    "               A damaged one stops the table; standard error names its bad field\n"
     "  .KENO.DAT.lock  held while the table runs: a second keno in the same directory is\n"
     "               refused (exit status 75)\n";
 

@@ -9,7 +9,7 @@
 //   field                    kept                                 otherwise
 //   scores_saved             0, 13 (at 0 only the header is read)  13: a yes/no, any number but 0
 //   the five house figures   any the file layer reads             (out of range: Overflow, 6)
-//   bet_amount               0..20                                0 (no bet)
+//   bet_amount               0..20, on a card that holds spots    0 (no bet)
 //   last_win                 0..25000                             0
 //   bank                     any
 //   spots                    1..80, each number once, from slot 1  dropped; the rest move up
@@ -19,7 +19,8 @@
 //   player_name              four characters, none below 32       cut or filled up with blanks;
 //                                                                 a control code becomes a blank
 //
-// A number held twice on one card would be caught twice in a draw and paid as two hits.
+// A number held twice on one card would be caught twice in a draw and paid as two hits; a bet on a
+// card without spots would be collected every game and never paid.
 #include "keno/state.h"
 
 namespace felt::keno {
@@ -49,6 +50,7 @@ void bring_card_into_range(Card& card) {
   }
   card.spots = kept;
   card.spot_count = static_cast<Int16>(count);
+  if (count == 0) card.bet_amount = 0;
 
   // The card line has room for four characters of name; a control code would move the cursor
   // or clear the screen when the line is drawn.

@@ -1,12 +1,17 @@
 // The lobby program: the menu the tables start when they end.
-#include "console/program_main.h"
+#include <string>
+#include <string_view>
+
 #include "lobby/menu.h"
+#include "terminal/program_main.h"
 
 int main(int argc, char** argv) {
   const felt::ProgramInfo info{
       "lobby",
-      "Usage: lobby [--help | --version]\n"
+      "Usage: lobby [--help | --version | --after-error REPORT]\n"
       "The menu of the felt tables; each table comes back here when it ends.\n"
+      "--after-error shows REPORT (the standard error of a table that stopped with a run-time\n"
+      "error; its last two lines, as plain text) below the menu. The felt command passes it.\n"
       "\n"
       "Keys:\n"
       "  C            craps (eight players)\n"
@@ -20,5 +25,13 @@ int main(int argc, char** argv) {
       "  CRAPS.DAT, KENO.DAT  the tables' statistics, in the current directory; the lobby\n"
       "               creates a fresh one for a table that has none. craps and keno are\n"
       "               started from beside this program\n"};
-  return felt::run_program(argc, argv, info, felt::run_lobby);
+  // The one option of the lobby's own; it is taken off before the common command line is read.
+  std::string after_error;
+  if (argc == 3 && std::string_view(argv[1]) == "--after-error") {
+    after_error = argv[2];
+    argc = 1;
+  }
+  return felt::run_program(argc, argv, info, [&after_error](felt::Console& con) {
+    felt::run_lobby(con, after_error);
+  });
 }

@@ -4,6 +4,7 @@
 // table's own save would give it.
 #include "lobby/menu.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -33,10 +34,12 @@ constexpr int kInnerWidth = kRight - kLeft - 1;
 constexpr int kFirstEntryRow = 10;  // entries every other row: room for four before row 18
 constexpr int kEntryColumn = 20;
 constexpr int kEntryWidth = 42;
-constexpr int kMessageRow = 23;
+constexpr int kMessageRow = 23;  // and the row below it, for a report of two lines
+constexpr int kMessageWidth = 79;  // column 80 of row 24 would scroll the screen
+constexpr int kReportLines = 2;
 
 constexpr int kFrame = color::kGreen, kTitle = color::kBrightWhite, kLetter = color::kYellow,
-              kText = color::kWhite, kMessage = color::kLightGreen;
+              kText = color::kWhite, kMessage = color::kLightGreen, kReport = color::kLightRed;
 
 
 std::string repeat(std::uint8_t code, int n) { return std::string(n, static_cast<char>(code)); }
@@ -80,13 +83,22 @@ void draw_entry(Console& con, int index, bool selected) {
   con.write_text(text);
 }
 
+// Each line centred on its own row from the message row down; rows not written are blanked.
+void show_lines(Console& con, const std::vector<std::string>& lines, int colour) {
+  con.set_colors(colour, color::kBlack);
+  for (int i = 0; i < kReportLines; ++i) {
+    con.move_cursor(kMessageRow + i, 1);
+    con.write_spaces(kMessageWidth);
+    if (i >= static_cast<int>(lines.size())) continue;
+    // A system's reason may be long; the row is not.
+    const std::string_view text = std::string_view(lines[i]).substr(0, kMessageWidth);
+    con.move_cursor(kMessageRow + i, 1 + (80 - static_cast<int>(text.size())) / 2);
+    con.write_text(text);
+  }
+}
+
 void show_message(Console& con, std::string_view text) {
-  text = text.substr(0, 79);  // a system's reason may be long; the row is not
-  con.set_colors(kMessage, color::kBlack);
-  con.move_cursor(kMessageRow, 1);
-  con.write_spaces(79);
-  con.move_cursor(kMessageRow, 1 + (80 - static_cast<int>(text.size())) / 2);
-  con.write_text(text);
+  show_lines(con, {std::string(text)}, kMessage);
 }
 
 int entry_for_letter(char c) {
@@ -176,6 +188,27 @@ void draw_lobby(Console& con, int selected) {
   write_centred(con, 20, "<Esc> leaves the lobby");
 }
 
+std::vector<std::string> error_report_lines(std::string_view report) {
+  std::vector<std::string> lines;
+  while (!report.empty()) {
+    const std::size_t end = std::min(report.find('\n'), report.size());
+    std::string line;
+    for (const char c : report.substr(0, end)) {
+      const bool printable = c >= 32 && c <= 126;
+      line += c == '\t' ? ' ' : printable ? c : '?';
+    }
+    if (line.find_first_not_of(' ') != std::string::npos) {
+      line.erase(0, line.find_first_not_of(' '));
+      line.erase(line.find_last_not_of(' ') + 1);
+      if (line.size() > static_cast<std::size_t>(kMessageWidth)) line.resize(kMessageWidth);
+      lines.push_back(line);
+    }
+    report.remove_prefix(std::min(end + 1, report.size()));
+  }
+  if (lines.size() > kReportLines) lines.erase(lines.begin(), lines.end() - kReportLines);
+  return lines;
+}
+
 bool create_missing_statistics(Console& con, const LobbyEntry& entry) {
   if (entry.statistics_file.empty()) return false;
   // The table's own start-up must be able to read it: ask the same service. Only a name that
@@ -191,10 +224,13 @@ bool create_missing_statistics(Console& con, const LobbyEntry& entry) {
   return true;
 }
 
-void run_lobby(Console& con) {
+void run_lobby(Console& con, std::string_view after_error) {
   const int count = static_cast<int>(kEntries.size());
   int selected = 0;
   draw_lobby(con, selected);
+  if (const std::vector<std::string> report = error_report_lines(after_error); !report.empty()) {
+    show_lines(con, report, kReport);
+  }
   for (;;) {
     con.set_colors(kText, color::kBlack);
     const std::string pressed = con.wait_key();

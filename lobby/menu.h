@@ -4,7 +4,9 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace felt {
 
@@ -28,8 +30,15 @@ void draw_lobby(Console& con, int selected);
 // cannot be read raises its run-time error and is left as it is.
 bool create_missing_statistics(Console& con, const LobbyEntry& entry);
 
+// What the lobby shows of the report a table ended with (its standard error, passed on by the
+// felt command): the last two lines that hold anything, each cut to the message row's 79
+// columns, with every byte that is not printable ASCII shown as '?'. Nothing in it is ever
+// interpreted.
+std::vector<std::string> error_report_lines(std::string_view report);
+
 // Runs the menu until a table is started (the process is replaced; does not return then) or the
-// operator quits (returns with the screen cleared).
-void run_lobby(Console& con);
+// operator quits (returns with the screen cleared). A non-empty `after_error` (the report of the
+// table that stopped) is shown below the menu until another message replaces it.
+void run_lobby(Console& con, std::string_view after_error = {});
 
 }  // namespace felt

@@ -1,6 +1,6 @@
 // What the audio outputs make of a schedule of tones: the WAV writer's samples measured for pitch
 // and length, and the sound device path staying silent on the terminal.
-#include "console/audio.h"
+#include "terminal/audio.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

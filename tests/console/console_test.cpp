@@ -11,8 +11,8 @@
 #include <iterator>
 #include <string>
 
-#include "console/headless_backend.h"
-#include "tests/console/error_number.h"
+#include "testing/error_number.h"
+#include "testing/headless_backend.h"
 
 namespace felt {
 namespace {

@@ -274,6 +274,69 @@ TEST_F(DataFileTest, TheMarkInALaterRecordEndsTheFile) {
   EXPECT_EQ(error_number_of([&] { files_.read_fields(1, first); }), kInputPastEnd);
 }
 
+// What a failed read tells standard error: the file and the number of the field it wanted.
+TEST_F(DataFileTest, AFailedReadNamesTheFileAndTheField) {
+  struct Case {
+    const char* what;
+    std::string file;
+    int fields_read;  // Int16 fields read before the one that fails
+    int number;
+    std::string reason;  // after "STATS.DAT, field N: "
+  };
+  const Case cases[] = {
+      {"an empty file", "", 0, kInputPastEnd, "the file ends before this field"},
+      {"a short file", " 3  1 ", 2, kInputPastEnd, "the file ends before this field"},
+      {"blanks and the mark", " 1 2 \r\n  \x1a 9", 2, kInputPastEnd,
+       "the file ends before this field"},
+      {"a number too large", " 1  40000 ", 1, kOverflow,
+       "\"40000\" is out of range for this field"},
+      {"a very long number is cut", " " + std::string(30, '9'), 0, kOverflow,
+       "\"" + std::string(20, '9') + "...\" is out of range for this field"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    put(c.file);
+    files_.open_data_file("I", 1, path());
+    Int16 value = 0;
+    for (int i = 0; i < c.fields_read; ++i) files_.read_fields(1, value);
+    try {
+      files_.read_fields(1, value);
+      ADD_FAILURE() << "no error";
+    } catch (const RunTimeError& e) {
+      EXPECT_EQ(e.number, c.number);
+      EXPECT_EQ(e.detail,
+                path() + ", field " + std::to_string(c.fields_read + 1) + ": " + c.reason);
+    }
+    files_.abandon_files();
+  }
+}
+
+TEST_F(DataFileTest, FieldsAreCountedPerOpenedFile) {
+  put(" 1  2 ", "A.DAT");
+  put(" 7 ", "B.DAT");
+  Int16 a = 0;
+  Int16 b = 0;
+  files_.open_data_file("I", 1, path("A.DAT"));
+  files_.open_data_file("I", 2, path("B.DAT"));
+  files_.read_fields(1, a, a);
+  files_.read_fields(2, b);
+  const auto detail_of = [&](int file_number) {
+    try {
+      files_.read_fields(file_number, a);
+    } catch (const RunTimeError& e) {
+      return e.detail;
+    }
+    return std::string("no error");
+  };
+  EXPECT_EQ(detail_of(2), path("B.DAT") + ", field 2: the file ends before this field");
+  EXPECT_EQ(detail_of(1), path("A.DAT") + ", field 3: the file ends before this field");
+  // Opened again, a file is counted from its first field again.
+  files_.close_files();
+  files_.open_data_file("I", 2, path("B.DAT"));
+  files_.read_fields(2, b);
+  EXPECT_EQ(detail_of(2), path("B.DAT") + ", field 2: the file ends before this field");
+}
+
 // --- errors ---
 
 TEST_F(DataFileTest, ErrorNumbers) {

@@ -1,5 +1,5 @@
 // The test back end itself: where keys go, the fake clock, program lookup.
-#include "console/headless_backend.h"
+#include "testing/headless_backend.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/headless_backend.h"
 #include "console/screen.h"
+#include "testing/headless_backend.h"
 
 namespace felt {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/program_main.h"
+#include "terminal/program_main.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/headless_backend.h"
+#include "testing/headless_backend.h"
 
 namespace felt {
 namespace {

@@ -21,18 +21,13 @@
 #include <thread>
 #include <vector>
 
-#include "tests/console/tmux_session.h"
+#include "testing/tmux_session.h"
 
 namespace felt::test {
 namespace {
 
 const fs::path kDemo = fs::path(FELT_BIN_DIR) / "terminal_demo";
 constexpr auto kDeadline = 20s;
-
-std::string read_all(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 bool has_tmux() { return run_shell("command -v tmux >/dev/null && echo yes").out == "yes\n"; }
 
@@ -155,6 +150,50 @@ TEST_F(Surroundings, TerminationEndsAScriptedRunBlockedInAFifosOpen) {
   }
 }
 
+// Ended by a signal at a key wait, the run unwinds to main: an output file left unfinished is
+// dropped with its temporary file, as any other ending drops it.
+TEST_F(Surroundings, TerminationAtAWaitCleansUpAnUnfinishedOutputFile) {
+  for (const auto& [sig, status] : {std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
+    SCOPED_TRACE(strsignal(sig));
+    int keys[2];
+    ASSERT_EQ(pipe(keys), 0);
+    const int out = open((dir_ / "out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const pid_t child = start_demo(dir_, keys[0], out, out, {"FELT_PACE=0", "FELT_SOUND=off"}, [] {});
+    close(out);
+    close(keys[0]);
+    ASSERT_EQ(write(keys[1], "w", 1), 1);
+    const auto unfinished = [&] {
+      for (const auto& e : fs::directory_iterator(dir_)) {
+        if (e.path().filename().string().rfind(".DEMO.DAT.", 0) == 0) return true;
+      }
+      return false;
+    };
+    EXPECT_TRUE(wait_until([&] { return handles(child, sig) && unfinished(); }));
+    kill(child, sig);
+    const Exit e = wait_for_exit(child);
+    close(keys[1]);
+    EXPECT_EQ(e.status, status) << describe(e);
+    EXPECT_FALSE(unfinished()) << "the temporary file was left behind";
+    EXPECT_FALSE(fs::exists(dir_ / "DEMO.DAT"));
+  }
+}
+
+// A program that is found but cannot be started ends the run with status 126 and the report,
+// through main like any other ending: the files it had finished are kept.
+TEST_F(Surroundings, ProgramThatCannotStartEndsWith126) {
+  fs::create_directory(dir_ / "bin");
+  fs::copy_file(kDemo, dir_ / "bin" / "demo");
+  // What "r" starts: found beside the running program first, but no executable.
+  std::ofstream(dir_ / "bin" / "terminal_demo") << "not a program\n";
+  fs::permissions(dir_ / "bin" / "terminal_demo", fs::perms::owner_all);
+  const ShellRun r = run_shell("cd " + quoted(dir_.string()) +
+                               " && printf wr | FELT_PACE=0 FELT_SOUND=off bin/demo >out 2>err;"
+                               " echo $?");
+  EXPECT_EQ(r.out, "126\n");
+  EXPECT_EQ(read_file(dir_ / "err"), "\nError in EXE file\n");
+  EXPECT_EQ(read_file(dir_ / "DEMO.DAT").substr(0, 2), " 1");
+}
+
 // A pseudo-terminal whose reader has stopped reading: once its buffer is full, the program's
 // next write blocks for good, with the terminal in raw mode.
 TEST_F(Surroundings, TerminationEndsARunStuckWritingToTheTerminalAndRestoresIt) {
@@ -245,7 +284,7 @@ TEST(TerminalSurroundings, TerminationEndsARunBlockedInAFifosOpenWithTheTerminal
           << "the program did not end\n"
           << tmux.screen();
       EXPECT_EQ(number_in(dir / "game.status"), status);
-      EXPECT_EQ(read_all(dir / "stty.after"), read_all(dir / "stty.before"));
+      EXPECT_EQ(read_file(dir / "stty.after"), read_file(dir / "stty.before"));
       EXPECT_EQ(tmux.format("#{alternate_on}"), "0");
       EXPECT_EQ(tmux.format("#{cursor_flag}"), "1");
     }
@@ -262,8 +301,8 @@ TEST_F(Surroundings, TerminalThatCannotMoveTheCursorIsRefusedUntouched) {
       << "the program did not end\n"
       << tmux.screen();
   EXPECT_EQ(number_in(dir_ / "game.status"), 1);
-  EXPECT_EQ(read_all(dir_ / "stty.after"), read_all(dir_ / "stty.before"));
-  EXPECT_EQ(read_all(dir_ / "err"),
+  EXPECT_EQ(read_file(dir_ / "stty.after"), read_file(dir_ / "stty.before"));
+  EXPECT_EQ(read_file(dir_ / "err"),
             "terminal_demo: cannot use the terminal type 'dumb': it cannot move the cursor\n");
   // Nothing was sent to the terminal.
   EXPECT_EQ(tmux.screen().find_first_not_of('\n'), std::string::npos) << tmux.screen();
@@ -306,13 +345,13 @@ TEST_F(Surroundings, ClosedOrFailingStandardFiles) {
                                  quoted("exec " + quoted(kDemo.string()) + " " + c.redirections));
     EXPECT_EQ(r.status, c.status) << r.out;
     EXPECT_EQ(lines_of(r.out).size(), c.screen ? 25u : 0u) << r.out;
-    const std::string errors = read_all(dir_ / "err");
+    const std::string errors = read_file(dir_ / "err");
     for (const std::string& e : c.errors) EXPECT_NE(errors.find(e), std::string::npos) << errors;
     if (c.errors.empty()) {
       EXPECT_EQ(errors, "");
     }
     if (!c.recording) continue;
-    const std::string recording = read_all(dir_ / "recording.wav");
+    const std::string recording = read_file(dir_ / "recording.wav");
     EXPECT_EQ(recording.rfind("RIFF", 0), 0u);
     EXPECT_EQ(recording.find("felt terminal demo"), std::string::npos);
     EXPECT_EQ(recording.find("Illegal function call"), std::string::npos);

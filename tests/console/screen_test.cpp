@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/console/error_number.h"
+#include "testing/error_number.h"
 
 namespace felt {
 namespace {

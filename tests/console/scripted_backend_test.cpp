@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
 
-#include "console/terminal_backend.h"
+#include "terminal/scripted_backend.h"
 
 namespace felt {
 namespace {
@@ -60,6 +61,27 @@ TEST_F(ScriptedBackendTest, ClosedInputEndsTheScript) {
   close(closed);
   ScriptedBackend backend(closed);
   EXPECT_THROW(backend.poll_key(true, 1s), ScriptEnded);
+}
+
+TEST(ScriptedBackendFile, ReadsAheadButGivesBackWhatItDidNotUse) {
+  char path[] = "/tmp/felt-script-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  unlink(path);
+  const std::string script = "a\x1b[21~rest";
+  ASSERT_EQ(write(fd, script.data(), script.size()), static_cast<ssize_t>(script.size()));
+  ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+  {
+    ScriptedBackend backend(fd);
+    EXPECT_EQ(backend.poll_key(false, 0ms), std::nullopt);  // still only at waits
+    EXPECT_EQ(backend.poll_key(true, 1s), (KeyEvent{'a', 0}));
+    EXPECT_EQ(backend.poll_key(true, 1s), (KeyEvent{0, 68}));
+    backend.restore();  // as before starting the next program
+  }
+  char left[8] = {};
+  EXPECT_EQ(read(fd, left, sizeof left), 4);
+  EXPECT_EQ(std::string(left, 4), "rest");
+  close(fd);
 }
 
 TEST_F(ScriptedBackendTest, WaitWithoutInputEndsAtItsTimeout) {

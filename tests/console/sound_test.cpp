@@ -6,8 +6,8 @@
 
 #include <cmath>
 
-#include "console/headless_backend.h"
-#include "error_number.h"
+#include "testing/error_number.h"
+#include "testing/headless_backend.h"
 
 namespace felt {
 namespace {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/console/tmux_session.h"
+#include "testing/tmux_session.h"
 
 namespace {
 
@@ -135,6 +135,32 @@ TEST_F(TerminalEndToEnd, SmallWindowShowsANoticeAndRedrawsWhenLargeAgain) {
   EXPECT_TRUE(t.wait_for_row(11, "key 1: 97")) << t.screen();
   EXPECT_EQ(t.screen().find("felt needs"), std::string::npos) << t.screen();
   EXPECT_EQ(t.row(4), "\u250C\u2500\u2500\u2510");
+}
+
+// The window many terminals open with, one row short: the notice names both sizes and the ways
+// out (tmux itself does not resize a pane on request, so the notice stays).
+TEST(SmallTerminalWindow, StartShowsWhatToDo) {
+  if (run_shell("command -v tmux >/dev/null && echo yes").out != "yes\n") {
+    GTEST_SKIP() << "tmux is not installed";
+  }
+  const fs::path dir = make_temp_dir();
+  ASSERT_FALSE(dir.empty());
+  {
+    TmuxSession t(dir);
+    ASSERT_TRUE(t.start(quoted(kDemo.string()), "C.UTF-8", 80, 24));
+    EXPECT_TRUE(t.wait_for_row(1, "felt needs a terminal of at least 80 x 25 characters; this one "
+                                  "is 80 x 24."))
+        << t.screen();
+    EXPECT_TRUE(t.wait_for_text("Make the window larger or its font smaller, or run \"resize -s "
+                                "25 80\" in it"))
+        << t.screen();
+    t.tmux("resize-window -t felt -x 80 -y 25");
+    EXPECT_TRUE(t.wait_for_row(1, "felt terminal demo")) << t.screen();
+    t.send("F10");
+    EXPECT_TRUE(t.wait_for([&] { return t.dead(); }));
+    EXPECT_EQ(t.exit_status(), 0);
+  }
+  fs::remove_all(dir);
 }
 
 TEST_F(TerminalEndToEnd, StartedProgramTakesOverTheTerminal) {

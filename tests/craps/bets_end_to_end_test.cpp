@@ -4,11 +4,11 @@
 // dice the file records; then a restart must show the same game, and save it unchanged.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "testing/process.h"
 #include "tests/craps/craps_fixture.h"
 
 namespace felt::craps::test {
@@ -40,15 +40,13 @@ DatFile parse(const std::string& bytes) {
   return dat;
 }
 
+const std::filesystem::path kCraps = std::filesystem::path(FELT_BIN_DIR) / "craps";
+
 class CrapsProgram : public ::testing::Test {
  protected:
   // Runs craps with `keys` on standard input; returns the screen dump it prints.
   std::string run(const std::string& keys) {
-    write_file(dir.path() / "keys", keys);
-    const std::string command = "cd '" + dir.path().string() + "' && FELT_PACE=0 '" +
-                                std::string(FELT_BIN_DIR) + "/craps' < keys > dump 2> errors";
-    std::system(command.c_str());
-    return read_file(dir.path() / "dump");
+    return felt::test::run_child(felt::test::launch(kCraps, dir.path(), keys)).screen;
   }
   std::string dat() { return read_file(dir.path() / "CRAPS.DAT"); }
   static std::string row(const std::string& dump, int r) {

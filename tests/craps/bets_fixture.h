@@ -9,11 +9,11 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/headless_backend.h"
 #include "craps/craps.h"
 #include "craps/roll_core.h"
 #include "craps/state.h"
 #include "craps/tables.h"
+#include "testing/headless_backend.h"
 
 namespace felt::craps::test {
 

@@ -4,25 +4,26 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "console/console.h"
-#include "console/headless_backend.h"
-#include "console/screen_dump.h"
 #include "craps/craps.h"
 #include "craps/state.h"
+#include "testing/files.h"
+#include "testing/golden_match.h"
+#include "testing/headless_backend.h"
 #include "tests/file_field_printers.h"
 
 namespace felt::craps::test {
 
-// Every field of "CRAPS.DAT" alike in both games, group by group through the file's own field lists
-// (a failure prints the group's fields).
+using felt::test::matches_golden;
+using felt::test::read_file;
+using felt::test::ScratchDirectory;
+using felt::test::write_file;
+
+// Every field of "CRAPS.DAT" alike in both games, group by group through the file's own field
+// lists (a failure prints the group's fields).
 inline void expect_same_file_fields(const CrapsGame& a, const CrapsGame& b) {
   EXPECT_EQ(header_fields(a), header_fields(b)) << "the header";
   int group = 0;
@@ -32,41 +33,6 @@ inline void expect_same_file_fields(const CrapsGame& a, const CrapsGame& b) {
         EXPECT_EQ(x, y) << "group " << group << " after the header";
       },
       a, b);
-}
-
-// A fresh directory that is the current one for the life of the object, under `base`.
-class ScratchDirectory {
- public:
-  explicit ScratchDirectory(
-      const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
-    std::string pattern = (base / "felt-craps-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::current_path(previous_, ignored);
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-  std::filesystem::path previous_;
-};
-
-inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 // A headless console (instant pauses and tones) and a game, in a scratch directory.
@@ -105,51 +71,5 @@ class CrapsTable : public ::testing::Test {
   Console con{backend, Pacing{0}};
   CrapsGame game;
 };
-
-// The screen in the golden form: 25 rows of glyphs, then 25 rows of attributes (two hex digits
-// per cell).
-inline std::string golden_text(const Screen& screen) {
-  std::string out = dump_glyphs(screen);
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  for (int r = 1; r <= kRows; ++r) {
-    for (char a : screen.row_attrs(r)) {
-      const auto v = static_cast<unsigned char>(a);
-      out += kHex[v >> 4];
-      out += kHex[v & 15];
-    }
-    out += '\n';
-  }
-  return out;
-}
-
-// Compares the screen with tests/data/<name>.screen. A mismatch writes <name>.screen.observed
-// beside the golden and lists the differing rows.
-inline ::testing::AssertionResult matches_golden(const Screen& screen, const std::string& name) {
-  const std::filesystem::path golden = std::filesystem::path(FELT_TEST_DATA) / (name + ".screen");
-  const std::string expected = read_file(golden);
-  const std::string observed = golden_text(screen);
-  if (!expected.empty() && expected == observed) return ::testing::AssertionSuccess();
-  std::filesystem::path observed_path = golden;
-  observed_path += ".observed";
-  write_file(observed_path, observed);
-  auto failure = ::testing::AssertionFailure();
-  if (expected.empty()) return failure << "no golden " << golden << "; wrote " << observed_path;
-  failure << "screen differs from " << golden << " (observed in " << observed_path << ")\n";
-  std::istringstream want(expected), got(observed);
-  std::string w, g;
-  for (int line = 1;; ++line) {
-    const bool more_expected = static_cast<bool>(std::getline(want, w));
-    const bool more_observed = static_cast<bool>(std::getline(got, g));
-    if (!more_expected && !more_observed) break;
-    if (!more_expected) w.clear();
-    if (!more_observed) g.clear();
-    if (w != g) {
-      const char* part = line <= kRows ? "row " : "attributes of row ";
-      const int r = line <= kRows ? line : line - kRows;
-      failure << part << r << "\n  expected: " << w << "\n  observed: " << g << "\n";
-    }
-  }
-  return failure;
-}
 
 }  // namespace felt::craps::test

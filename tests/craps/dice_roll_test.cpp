@@ -94,6 +94,45 @@ TEST_F(DiceRoll, TenFramesOfTonesThenTheLanding) {
   EXPECT_EQ(con.random().state(), reference.state());
 }
 
+// A break from outside that arrives after the n-th tone stops the roll at the next tone. Without a
+// pace the frames are not drawn as they go, yet the stop must leave the very screen (cells,
+// cursor, colours) that the paced roll leaves: the "*Break*" report is written there.
+class BreakAfterTones : public HeadlessBackend {
+ public:
+  explicit BreakAfterTones(int tones) : left_(tones) {}
+  void play_tone(double hertz, TimePoint start, TimePoint end) override {
+    HeadlessBackend::play_tone(hertz, start, end);
+    if (--left_ == 0) press_break();
+  }
+
+ private:
+  int left_;
+};
+
+std::string stopped_roll_screen(int tones, Pacing pacing) {
+  BreakAfterTones b(tones);
+  Console k{b, pacing};
+  k.seed_random(5634);
+  CrapsGame g;
+  // The previous roll's dice, as the layout leaves them.
+  g.dice_work[1] = 6;
+  g.dice_work[2] = 6;
+  draw_die(g, k, 1);
+  draw_die(g, k, 2);
+  EXPECT_THROW(roll_dice(g, k), BreakStop);
+  const Screen& s = k.screen();
+  return felt::test::golden_text(s) + std::to_string(s.cursor_row()) + "," + std::to_string(s.cursor_column()) +
+         " attr " + std::to_string(s.attribute());
+}
+
+TEST(DiceBreak, AStopDuringTheAnimationLeavesTheSameScreenWithoutAPace) {
+  // After tone 1 the first frame's left die is up; after an even tone a whole frame is.
+  for (int tones = 1; tones <= 20; ++tones) {
+    SCOPED_TRACE(tones);
+    EXPECT_EQ(stopped_roll_screen(tones, Pacing{0}), stopped_roll_screen(tones, Pacing{}));
+  }
+}
+
 TEST_F(DiceRoll, TotalIsRightAlignedWithADiamondAboveNine) {
   // Generator states whose 21st and 22nd values land on the wanted faces (found by stepping the
   // generator's formula backwards from two such values).

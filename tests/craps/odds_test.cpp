@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "console/console.h"
-#include "console/headless_backend.h"
 #include "craps/craps.h"
 #include "craps/odds.h"
 #include "craps/roll_core.h"
 #include "craps/tables.h"
+#include "testing/headless_backend.h"
 #include "tests/craps/craps_fixture.h"
 
 namespace felt::craps {

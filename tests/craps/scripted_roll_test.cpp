@@ -4,15 +4,13 @@
 // are worked out from the faces on the screen.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "craps_fixture.h"
+#include "testing/process.h"
+#include "tests/craps/craps_fixture.h"
 
 namespace felt::craps::test {
 namespace {
@@ -56,21 +54,22 @@ class ScriptedRoll : public ::testing::Test {
  protected:
   // Runs craps on `keys`; returns the exit status, leaves the dump in `dump`.
   int run(const std::string& keys) {
-    write_file(dir.path() / "keys", keys);
-    const std::string command = "cd '" + dir.path().string() + "' && FELT_PACE=0 FELT_DUMP=cells '" +
-                                std::string(FELT_BIN_DIR) + "/craps' < keys > dump 2> errors";
-    const int status = std::system(command.c_str());
-    dump = parse_cells(read_file(dir.path() / "dump"));
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    felt::test::Launch l =
+        felt::test::launch(std::filesystem::path(FELT_BIN_DIR) / "craps", dir.path(), keys);
+    l.env.push_back("FELT_DUMP=cells");
+    last = felt::test::run_child(l);
+    dump = parse_cells(last.screen);
+    return last.status;
   }
 
   ScratchDirectory dir;
+  felt::test::Outcome last;
   Dump dump;
 };
 
 TEST_F(ScriptedRoll, OneRollFromAFreshFile) {
   write_file(dir.path() / "CRAPS.DAT", " 0  0  0  0 ");
-  ASSERT_EQ(run(" "), 0) << read_file(dir.path() / "errors");
+  ASSERT_EQ(run(" "), 0) << last.errors;
 
   const int d1 = pips(dump, 62), d2 = pips(dump, 72);
   ASSERT_GE(d1, 1);
@@ -102,7 +101,7 @@ TEST_F(ScriptedRoll, OneRollFromAFreshFile) {
 
 TEST_F(ScriptedRoll, SeveralRollsAdvanceTheGameNumber) {
   write_file(dir.path() / "CRAPS.DAT", " 0  0  0  0 ");
-  ASSERT_EQ(run("    "), 0) << read_file(dir.path() / "errors");
+  ASSERT_EQ(run("    "), 0) << last.errors;
   EXPECT_EQ(text_at(dump, 25, 62, 74), "GAME # 5 Next");
   const int total = pips(dump, 62) + pips(dump, 72);
   EXPECT_EQ(text_at(dump, 3, 69, 70), two_digits(total));
@@ -115,7 +114,7 @@ TEST_F(ScriptedRoll, SeveralRollsAdvanceTheGameNumber) {
 
 TEST_F(ScriptedRoll, MissingFileEndsWithFileNotFound) {
   EXPECT_EQ(run(" "), 53);
-  EXPECT_NE(read_file(dir.path() / "errors").find("File not found"), std::string::npos);
+  EXPECT_NE(last.errors.find("File not found"), std::string::npos);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 #include "console/number_format.h"
 #include "craps/tables.h"
 #include "craps_fixture.h"
-#include "tests/soak_scale.h"
+#include "testing/soak_scale.h"
 
 namespace felt::craps::test {
 namespace {
@@ -29,12 +29,6 @@ constexpr long kRollsPerSession = felt::test::soak_count(250'000);
 constexpr long kReloadEvery = 250;
 constexpr long kSideBySideEvery = 5'000;
 constexpr int kSideBySide = 200;  // rolls the reloaded copy and the original play together
-
-// Tones are dropped: a million rolls would otherwise record some twenty million of them.
-class QuietBackend : public HeadlessBackend {
- public:
-  void play_tone(double, TimePoint, TimePoint) override {}
-};
 
 struct Table {
   QuietBackend backend;

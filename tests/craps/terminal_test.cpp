@@ -9,26 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/console/tmux_session.h"
+#include "testing/golden.h"
+#include "testing/tmux_session.h"
 
 namespace {
 
 using namespace felt::test;
 namespace fs = std::filesystem;
-
-struct Golden {
-  std::vector<std::string> glyphs;  // 25 rows
-  std::vector<std::string> attrs;   // 25 rows of 160 hex digits
-};
-
-Golden read_golden(const std::string& name) {
-  std::ifstream in(fs::path(FELT_TEST_DATA) / (name + ".screen"));
-  Golden g;
-  std::string line;
-  for (int r = 0; r < 25 && std::getline(in, line); ++r) g.glyphs.push_back(line);
-  for (int r = 0; r < 25 && std::getline(in, line); ++r) g.attrs.push_back(line);
-  return g;
-}
 
 std::string without_trailing_blanks(std::string s) {
   while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -98,10 +85,7 @@ TEST_F(CrapsOnTerminal, TerminateSignalEndsWithoutSaving) {
   ASSERT_EQ(run_shell("kill -TERM " + t.pid()).status, 0);
   ASSERT_TRUE(t.wait_for([&] { return t.dead(); }));
   EXPECT_EQ(t.exit_status(), 128 + 15);
-  std::ifstream dat(dir_ / "CRAPS.DAT");
-  std::stringstream bytes;
-  bytes << dat.rdbuf();
-  EXPECT_EQ(bytes.str(), " 0  0  0  0 ");
+  EXPECT_EQ(read_file(dir_ / "CRAPS.DAT"), " 0  0  0  0 ");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "console/headless_backend.h"
+#include "testing/headless_backend.h"
 
 namespace felt::fuzz {
 

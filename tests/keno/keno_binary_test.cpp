@@ -2,13 +2,11 @@
 // temporary directory with its own KENO.DAT: cards bet and spotted by keys, games played, the end
 // question answered; then the KENO.DAT it wrote is read back field by field and the money checked.
 // The draw depends on the clock, so the checks are the ones every draw must satisfy.
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <numeric>
 #include <regex>
 #include <set>
 
+#include "testing/process.h"
 #include "tests/keno/keno_fixture.h"
 
 namespace felt::keno::test {
@@ -69,18 +67,17 @@ class KenoProgram : public KenoTest {
  protected:
   // Runs keno on these key bytes; returns its exit status.
   int run_keno(const std::string& keys) {
-    write_file(dir / "keys", keys);
-    const std::string command = "cd '" + dir.string() + "' && FELT_PACE=0 '" +
-                                std::string(FELT_BIN_DIR) + "/keno' < keys > screen 2> errors";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    last = felt::test::run_child(felt::test::launch(fs::path(FELT_BIN_DIR) / "keno", dir, keys));
+    return last.status;
   }
   // Leaving starts LOBBY; where no lobby is built the run stops there with "File not found",
   // after the file was written.
   void expect_left_for_lobby(int status) {
     EXPECT_TRUE(status == 0 || status == kFileNotFound)
-        << "status " << status << "\n" << read_file(dir / "errors") << read_file(dir / "screen");
+        << felt::test::describe(last);
   }
+
+  felt::test::Outcome last;  // of the latest run
 
   // Checks every draw must pass, and the last game's hits and wins against the spots.
   void expect_consistent(const DatFile& d) {
@@ -217,12 +214,12 @@ TEST_F(KenoProgram, EndOfKeysLeavesTheFileAlone) {
   write_dat(saved);
   EXPECT_EQ(run_keno("a3\r5\r  "), 0);
   EXPECT_EQ(dat(), saved);
-  EXPECT_NE(read_file(dir / "screen").find("YOU MAY NOW PLACE BETS"), std::string::npos);
+  EXPECT_NE(last.screen.find("YOU MAY NOW PLACE BETS"), std::string::npos);
 }
 
 TEST_F(KenoProgram, MissingFileStopsWithFileNotFound) {
   EXPECT_EQ(run_keno(" "), kFileNotFound);
-  EXPECT_NE(read_file(dir / "errors").find("File not found"), std::string::npos);
+  EXPECT_NE(last.errors.find("File not found"), std::string::npos);
   EXPECT_FALSE(fs::exists(dir / "KENO.DAT"));
 }
 

@@ -1,6 +1,6 @@
 // Shared pieces of the keno tests: a headless console and a game in a private temporary directory
 // (KENO.DAT is read and written in the current directory), "KENO.DAT" texts, the generator's rule
-// worked out independently, and whole-screen golden comparison.
+// worked out independently; whole-screen golden comparison comes from testing/.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,31 +9,24 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless_backend.h"
-#include "console/screen_dump.h"
 #include "keno/keno.h"
+#include "testing/files.h"
+#include "testing/golden_match.h"
+#include "testing/headless_backend.h"
 #include "tests/file_field_printers.h"
 
 namespace felt::keno::test {
 
 namespace fs = std::filesystem;
 
-inline std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
+using felt::test::matches_golden;
+using felt::test::read_file;
+using felt::test::write_file;
 
 // The meaningful bytes of a statistics file: up to and including its end-of-file mark.
 inline std::string up_to_eof_mark(const std::string& bytes) {
@@ -88,54 +81,6 @@ inline std::vector<int> expected_draw(std::uint32_t x) {
     }
   }
   return drawn;
-}
-
-// The cells' attributes, two hex digits per cell, one row per line.
-inline std::string dump_attributes(const Screen& screen) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (int r = 1; r <= kRows; ++r) {
-    for (int c = 1; c <= kColumns; ++c) {
-      const std::uint8_t a = screen.cell(r, c).attr;
-      out += hex[a >> 4];
-      out += hex[a & 15];
-    }
-    out += '\n';
-  }
-  return out;
-}
-
-// Compares the screen with tests/data/<name>: 25 glyph rows, then (optionally) 25 rows of
-// attribute hex. On a mismatch writes <name>.observed beside it and reports the differing rows.
-inline ::testing::AssertionResult matches_golden(const Screen& screen, const std::string& name) {
-  const fs::path golden = fs::path(FELT_TEST_DATA) / name;
-  const std::string expected = read_file(golden);
-  if (expected.empty()) return ::testing::AssertionFailure() << "missing golden " << golden;
-  std::vector<std::string> want;
-  std::istringstream in(expected);
-  for (std::string line; std::getline(in, line);) want.push_back(line);
-  const bool with_attributes = want.size() > 25;
-
-  const std::string observed_text =
-      dump_glyphs(screen) + (with_attributes ? dump_attributes(screen) : std::string());
-  std::vector<std::string> got;
-  std::istringstream obs(observed_text);
-  for (std::string line; std::getline(obs, line);) got.push_back(line);
-
-  std::ostringstream diff;
-  const std::size_t rows = std::max(want.size(), got.size());
-  for (std::size_t i = 0; i < rows; ++i) {
-    const std::string w = i < want.size() ? want[i] : "<none>";
-    const std::string g = i < got.size() ? got[i] : "<none>";
-    if (w != g) {
-      const char* part = i < 25 ? "glyph row " : "attribute row ";
-      diff << part << (i % 25) + 1 << "\n  want |" << w << "|\n  got  |" << g << "|\n";
-    }
-  }
-  if (diff.str().empty()) return ::testing::AssertionSuccess();
-  write_file(fs::path(golden.string() + ".observed"), observed_text);
-  return ::testing::AssertionFailure() << name << " differs (observed written beside it):\n"
-                                       << diff.str();
 }
 
 // A headless console and a game, run in a temporary directory of their own.

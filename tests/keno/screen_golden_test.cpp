@@ -11,7 +11,7 @@ using Screens = KenoTest;
 TEST_F(Screens, FreshTableAtTheBettingWait) {
   start();
   run_until_script_ends();
-  EXPECT_TRUE(matches_golden(con.screen(), "keno_start.screen"));
+  EXPECT_TRUE(matches_golden(con.screen(), "keno_start"));
 }
 
 TEST_F(Screens, SavedTableAtTheBettingWait) {
@@ -19,14 +19,14 @@ TEST_F(Screens, SavedTableAtTheBettingWait) {
   // game is not marked at start-up.
   start(read_file(fs::path(FELT_TEST_DATA) / "keno_saved.dat"));
   run_until_script_ends();
-  EXPECT_TRUE(matches_golden(con.screen(), "keno_saved_start.screen"));
+  EXPECT_TRUE(matches_golden(con.screen(), "keno_saved_start"));
 }
 
 TEST_F(Screens, RecallOfACardWithHitsInTheLastGame) {
   start(read_file(fs::path(FELT_TEST_DATA) / "keno_saved.dat"));
   backend.script(key::ch('h'));
   run_until_script_ends();  // waiting in the bet field
-  EXPECT_TRUE(matches_golden(con.screen(), "keno_recall.screen"));
+  EXPECT_TRUE(matches_golden(con.screen(), "keno_recall"));
 }
 
 }  // namespace

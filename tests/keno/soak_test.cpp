@@ -11,8 +11,8 @@
 #include <random>
 #include <set>
 
+#include "testing/soak_scale.h"
 #include "tests/keno/keno_fixture.h"
-#include "tests/soak_scale.h"
 
 namespace felt::keno::test {
 namespace {
@@ -24,12 +24,6 @@ constexpr long kGamesPerSession = felt::test::soak_count(50'000);
 constexpr long kReloadEvery = 250;
 constexpr long kSideBySideEvery = 2'000;
 constexpr int kSideBySide = 100;  // games the reloaded copy and the original play together
-
-// Tones are not recorded: a hundred thousand games would otherwise keep millions of them.
-class QuietBackend : public HeadlessBackend {
- public:
-  void play_tone(double, TimePoint, TimePoint) override {}
-};
 
 struct Table {
   QuietBackend backend;

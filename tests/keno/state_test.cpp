@@ -124,14 +124,15 @@ TEST_F(KenoFile, ValuesWiderThanSixteenBitsRoundTrip) {
 }
 
 TEST_F(KenoFile, ACountWithoutSpotsLoadsAsNoSpots) {
-  // Files saved before spot counts were kept honest may hold a count over empty slots.
+  // Files saved before spot counts were kept honest may hold a count over empty slots. Their bet
+  // goes too: no draw could ever pay it, yet every game would collect it.
   KenoGame odd = saved_table();
   odd.cards[3].spot_count = 5;
   odd.cards[3].bet_amount = 4;
   save_keno_file(odd, con);
   load_keno_file(game, con);
   EXPECT_EQ(game.cards[3].spot_count, 0);
-  EXPECT_EQ(game.cards[3].bet_amount, 4);
+  EXPECT_EQ(game.cards[3].bet_amount, 0);
   EXPECT_EQ(game.cards[1].spot_count, 1);
   EXPECT_EQ(game.cards[15].spot_count, 15);
 }

@@ -4,28 +4,19 @@
 // process with keys on a pipe (scripted mode), bounded by a deadline; the terminal cases run in a
 // real pseudo-terminal under tmux and compare the terminal's settings before and after.
 #include <gtest/gtest.h>
-#include <grp.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <optional>
 #include <regex>
 #include <set>
 
-#include "tests/console/tmux_session.h"
+#include "testing/files.h"
+#include "testing/process.h"
+#include "testing/tmux_session.h"
 
 namespace felt::test {
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-constexpr int kNobody = 65534;  // a user without rights, for the unwritable directory as root
-constexpr auto kDeadline = 20s;
 
 // Scripted-mode key bytes, as a terminal sends them.
 const std::string kF10 = "\x1b[21~";
@@ -42,15 +33,6 @@ const Game kCraps{"craps", "CRAPS.DAT", "craps_saved_game.dat", " " + kF10 + "y"
 const Game kKeno{"keno", "KENO.DAT", "keno_saved.dat", " " + kF10 + "y", " 13  0  0  1  1  0 "};
 const std::string kEmptyCraps = " 0  0  0  0 ";
 const std::string kEmptyKeno = " 0  0  0  0  0  0 ";
-
-std::string read_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_bytes(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 std::set<std::string> entries(const fs::path& dir) {
   std::set<std::string> names;
@@ -73,111 +55,6 @@ bool has_report(const std::string& text, const std::string& message, bool whole_
 
 bool screen_has_report(const std::string& screen, const std::string& message) {
   return has_report(screen, message, false);
-}
-
-struct Launch {
-  fs::path program;
-  fs::path dir;  // the current directory
-  std::string keys;
-  std::optional<rlim_t> file_size_limit;
-  bool without_rights = false;  // as root: run as nobody, so that permissions apply
-  std::string path = "/usr/bin:/bin";
-  std::string tmpdir;  // TMPDIR, when set
-};
-
-Launch launch(const fs::path& program, const fs::path& dir, const std::string& keys) {
-  Launch l;
-  l.program = program;
-  l.dir = dir;
-  l.keys = keys;
-  return l;
-}
-
-struct Outcome {
-  int status = -1;  // the exit status, or -1 when the program did not exit by itself
-  int signal = 0;   // the signal that ended it
-  bool timed_out = false;
-  std::string screen;  // standard output: the screen dump
-  std::string errors;  // standard error
-};
-
-std::string describe(const Outcome& o) {
-  return "status " + std::to_string(o.status) + ", signal " + std::to_string(o.signal) +
-         (o.timed_out ? ", timed out" : "") + "\n--- standard error:\n" + o.errors +
-         "--- screen:\n" + o.screen;
-}
-
-// Runs the program as a child with the keys on a pipe and both outputs read back, killed when it
-// outlives the deadline.
-Outcome run(const Launch& l) {
-  int in[2], out[2], err[2];
-  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return {};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
-    if (::chdir(l.dir.c_str()) != 0) ::_exit(120);
-    if (l.file_size_limit) {
-      const rlimit limit{*l.file_size_limit, *l.file_size_limit};
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(121);
-    }
-    if (l.without_rights && ::geteuid() == 0) {
-      if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
-        ::_exit(122);
-    }
-    const std::string path = "PATH=" + l.path;
-    const std::string tmpdir = "TMPDIR=" + l.tmpdir;
-    const char* env[] = {"FELT_PACE=0",  "FELT_SOUND=off",
-                         "LC_ALL=C.UTF-8", path.c_str(),
-                         l.tmpdir.empty() ? nullptr : tmpdir.c_str(), nullptr};
-    std::string name = l.program.filename().string();
-    char* argv[] = {name.data(), nullptr};
-    ::execve(l.program.c_str(), argv, const_cast<char**>(env));
-    ::_exit(127);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
-  ::close(err[1]);
-  // A few hundred bytes of keys fit the pipe: written at once, then the end of input.
-  (void)!::write(in[1], l.keys.data(), l.keys.size());
-  ::close(in[1]);
-
-  Outcome o;
-  const auto deadline = Clock::now() + kDeadline;
-  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-  std::string* sinks[2] = {&o.screen, &o.errors};
-  int open_pipes = 2;
-  while (open_pipes > 0) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) {
-      o.timed_out = true;
-      ::kill(child, SIGKILL);
-      break;
-    }
-    if (::poll(fds, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) break;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
-      char buffer[4096];
-      const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-      if (n > 0) {
-        sinks[i]->append(buffer, static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open_pipes;
-      }
-    }
-  }
-  for (const pollfd& p : fds)
-    if (p.fd >= 0) ::close(p.fd);
-  int raw = 0;
-  ::waitpid(child, &raw, 0);
-  if (WIFEXITED(raw)) o.status = WEXITSTATUS(raw);
-  if (WIFSIGNALED(raw)) o.signal = WTERMSIG(raw);
-  return o;
 }
 
 class Faults : public ::testing::Test {
@@ -235,13 +112,13 @@ TEST_F(Faults, BadStatisticsFileEndsWithItsReportAndStatus) {
     SCOPED_TRACE(std::string(f.game->program) + ", " + f.what);
     fs::remove_all(dir);
     fs::create_directories(dir);
-    if (f.file) write_bytes(dir / f.game->file, *f.file);
-    const Outcome o = run(launch(bin(*f.game), dir, " "));
+    if (f.file) write_file(dir / f.game->file, *f.file);
+    const Outcome o = run_child(launch(bin(*f.game), dir, " "));
     EXPECT_EQ(o.status, f.number) << describe(o);
     EXPECT_TRUE(screen_has_report(o.screen, f.message)) << "on the screen\n" << describe(o);
     EXPECT_TRUE(has_report(o.errors, f.message)) << "on standard error\n" << describe(o);
     if (f.file) {
-      EXPECT_EQ(read_bytes(dir / f.game->file), *f.file) << "the file is left alone";
+      EXPECT_EQ(read_file(dir / f.game->file), *f.file) << "the file is left alone";
     }
     std::set<std::string> expected{lock_file(*f.game)};
     if (f.file) expected.insert(f.game->file);
@@ -260,11 +137,11 @@ TEST_F(Faults, NegativeShooterRollsInTheFileStillRollsAndSaves) {
     std::string file = "-1  0  0  0  0  0  0  0  0 " + std::string(rolls) + " ";
     for (int field = 11; field <= 172; ++field) file += " 0 ";
     for (int name = 1; name <= 8; ++name) file += "\"Player\"";
-    write_bytes(dir / kCraps.file, file);
-    const Outcome o = run(launch(bin(kCraps), dir, kCraps.end_keys));
+    write_file(dir / kCraps.file, file);
+    const Outcome o = run_child(launch(bin(kCraps), dir, kCraps.end_keys));
     EXPECT_EQ(o.signal, 0) << describe(o);
     EXPECT_EQ(o.status, 0) << describe(o);
-    EXPECT_EQ(read_bytes(dir / kCraps.file).substr(0, 3), "-1 ") << "the day was saved";
+    EXPECT_EQ(read_file(dir / kCraps.file).substr(0, 3), "-1 ") << "the day was saved";
   }
 }
 
@@ -283,7 +160,7 @@ TEST_F(Faults, BadStatisticsFileLeavesTheTerminalAsItWas) {
     SCOPED_TRACE(std::string(f->game->program) + ", " + f->what);
     const fs::path run_dir = make_temp_dir();
     ASSERT_FALSE(run_dir.empty());
-    if (f->file) write_bytes(run_dir / f->game->file, *f->file);
+    if (f->file) write_file(run_dir / f->game->file, *f->file);
     {
       TmuxSession tmux(run_dir);
       const std::string inner =
@@ -293,8 +170,8 @@ TEST_F(Faults, BadStatisticsFileLeavesTheTerminalAsItWas) {
           << "the program did not end\n"
           << tmux.screen();
       EXPECT_EQ(number_in(run_dir / "game.status"), f->number);
-      const std::string after = read_bytes(run_dir / "stty.after");
-      EXPECT_EQ(after, read_bytes(run_dir / "stty.before")) << "terminal settings changed";
+      const std::string after = read_file(run_dir / "stty.after");
+      EXPECT_EQ(after, read_file(run_dir / "stty.before")) << "terminal settings changed";
       const std::regex on(R"((^|\s)echo(\s|$))"), canonical(R"((^|\s)icanon(\s|$))");
       EXPECT_TRUE(std::regex_search(after, on)) << after;
       EXPECT_TRUE(std::regex_search(after, canonical)) << after;
@@ -317,15 +194,15 @@ TEST_F(Faults, FullDiskAtTheEndKeepsThePreviousFile) {
                  std::to_string(c.limit));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    const std::string previous = read_bytes(fs::path(FELT_TEST_DATA) / c.game->saved_table);
-    write_bytes(dir / c.game->file, previous);
+    const std::string previous = read_file(fs::path(FELT_TEST_DATA) / c.game->saved_table);
+    write_file(dir / c.game->file, previous);
     Launch l = launch(bin(*c.game), dir, c.game->end_keys);
     l.file_size_limit = c.limit;
-    const Outcome o = run(l);
+    const Outcome o = run_child(l);
     EXPECT_EQ(o.status, 61) << describe(o);
     EXPECT_TRUE(screen_has_report(o.screen, "Disk full")) << describe(o);
     EXPECT_TRUE(has_report(o.errors, "Disk full")) << describe(o);
-    EXPECT_EQ(read_bytes(dir / c.game->file), previous);
+    EXPECT_EQ(read_file(dir / c.game->file), previous);
     EXPECT_EQ(entries(dir), (std::set<std::string>{c.game->file, lock_file(*c.game)}))
         << "no half-written file is left";
   }
@@ -342,8 +219,8 @@ TEST_F(Faults, FullDiskAtTheEndLeavesTheTerminalAsItWas) {
     SCOPED_TRACE(c.game->program);
     const fs::path run_dir = make_temp_dir();
     ASSERT_FALSE(run_dir.empty());
-    const std::string previous = read_bytes(fs::path(FELT_TEST_DATA) / c.game->saved_table);
-    write_bytes(run_dir / c.game->file, previous);
+    const std::string previous = read_file(fs::path(FELT_TEST_DATA) / c.game->saved_table);
+    write_file(run_dir / c.game->file, previous);
     {
       TmuxSession tmux(run_dir);
       // Only the game runs under the limit: the shell still writes its notes afterwards.
@@ -359,10 +236,10 @@ TEST_F(Faults, FullDiskAtTheEndLeavesTheTerminalAsItWas) {
           << "the program did not end\n"
           << tmux.screen();
       EXPECT_EQ(number_in(run_dir / "game.status"), 61);
-      EXPECT_EQ(read_bytes(run_dir / "stty.after"), read_bytes(run_dir / "stty.before"))
+      EXPECT_EQ(read_file(run_dir / "stty.after"), read_file(run_dir / "stty.before"))
           << "terminal settings changed";
       EXPECT_TRUE(tmux.wait_for_history("Disk full at address")) << tmux.history();
-      EXPECT_EQ(read_bytes(run_dir / c.game->file), previous);
+      EXPECT_EQ(read_file(run_dir / c.game->file), previous);
     }
     std::error_code ignored;
     fs::remove_all(run_dir, ignored);
@@ -375,8 +252,8 @@ TEST_F(Faults, UnwritableDirectoryAtTheEndKeepsThePreviousFile) {
   for (const Game* g : {&kCraps, &kKeno}) {
     SCOPED_TRACE(g->program);
     const fs::path program = lone_copy(*g);
-    const std::string previous = read_bytes(fs::path(FELT_TEST_DATA) / g->saved_table);
-    write_bytes(dir / g->file, previous);
+    const std::string previous = read_file(fs::path(FELT_TEST_DATA) / g->saved_table);
+    write_file(dir / g->file, previous);
     fs::permissions(dir / g->file, fs::perms::owner_read | fs::perms::owner_write |
                                        fs::perms::group_read | fs::perms::others_read);
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
@@ -384,11 +261,11 @@ TEST_F(Faults, UnwritableDirectoryAtTheEndKeepsThePreviousFile) {
                              fs::perms::others_exec);
     Launch l = launch(program, dir, g->end_keys);
     l.without_rights = true;
-    const Outcome o = run(l);
+    const Outcome o = run_child(l);
     EXPECT_EQ(o.status, 70) << describe(o);
     EXPECT_TRUE(screen_has_report(o.screen, "Disk Write Protect")) << describe(o);
     EXPECT_TRUE(has_report(o.errors, "Disk Write Protect")) << describe(o);
-    EXPECT_EQ(read_bytes(dir / g->file), previous);
+    EXPECT_EQ(read_file(dir / g->file), previous);
     EXPECT_EQ(entries(dir), std::set<std::string>{g->file}) << "not even a lock file";
     fs::permissions(dir, fs::perms::owner_all);
     fs::remove(dir / g->file);
@@ -402,14 +279,14 @@ TEST_F(Faults, MissingLobbyIsReportedAfterTheFileWasSaved) {
   for (const Game* g : {&kCraps, &kKeno}) {
     SCOPED_TRACE(g->program);
     const fs::path program = lone_copy(*g);
-    write_bytes(dir / g->file, g == &kCraps ? kEmptyCraps : kEmptyKeno);
+    write_file(dir / g->file, g == &kCraps ? kEmptyCraps : kEmptyKeno);
     Launch l = launch(program, dir, g->end_keys);
     l.path = (dir / "no-such-directory").string();
-    const Outcome o = run(l);
+    const Outcome o = run_child(l);
     EXPECT_EQ(o.status, 53) << describe(o);
     EXPECT_TRUE(screen_has_report(o.screen, "File not found")) << describe(o);
     EXPECT_TRUE(has_report(o.errors, "File not found")) << describe(o);
-    const std::string saved = read_bytes(dir / g->file);
+    const std::string saved = read_file(dir / g->file);
     EXPECT_EQ(saved.substr(0, g->saved_header.size()), g->saved_header) << "the turn was saved";
     EXPECT_EQ(saved.size() % 128, 0u);
     EXPECT_NE(saved.find('\x1a'), std::string::npos) << "closed with its end-of-file mark";
@@ -444,8 +321,8 @@ std::string make_unusable(const UnusableFile& u, const fs::path& dir, const Game
     ::mkfifo((dir / g.file).c_str(), 0644);
     return "";
   }
-  const std::string bytes = read_bytes(fs::path(FELT_TEST_DATA) / g.saved_table);
-  write_bytes(dir / g.file, bytes);
+  const std::string bytes = read_file(fs::path(FELT_TEST_DATA) / g.saved_table);
+  write_file(dir / g.file, bytes);
   fs::permissions(dir / g.file, fs::perms::owner_read | fs::perms::owner_write);
   return bytes;
 }
@@ -454,7 +331,7 @@ bool left_as_it_was(const UnusableFile& u, const fs::path& file, const std::stri
   struct stat info {};
   if (::lstat(file.c_str(), &info) != 0) return false;
   if (u.fifo) return S_ISFIFO(info.st_mode);
-  return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && read_bytes(file) == bytes;
+  return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && read_file(file) == bytes;
 }
 
 TEST_F(Faults, UnusableStatisticsFileStopsTheTableWithItsReason) {
@@ -466,7 +343,7 @@ TEST_F(Faults, UnusableStatisticsFileStopsTheTableWithItsReason) {
       const std::string bytes = make_unusable(u, dir, *g);
       Launch l = launch(lone_copy(*g), dir, " ");
       l.without_rights = true;
-      const Outcome o = run(l);
+      const Outcome o = run_child(l);
       EXPECT_EQ(o.status, u.number) << describe(o);
       EXPECT_TRUE(screen_has_report(o.screen, u.message)) << describe(o);
       EXPECT_TRUE(has_report(o.errors, u.message)) << describe(o);
@@ -491,7 +368,7 @@ TEST_F(Faults, LobbyLeavesAStatisticsFileItCannotUseAsItIs) {
     const std::string bytes = make_unusable(u, dir, kCraps);
     Launch l = launch(lone_copy("lobby"), dir, "c");
     l.without_rights = true;
-    const Outcome o = run(l);
+    const Outcome o = run_child(l);
     EXPECT_EQ(o.status, 0) << "the keys ran out at the menu\n" << describe(o);
     EXPECT_NE(o.screen.find(std::string("CRAPS not started: CRAPS.DAT: ") + u.reason),
               std::string::npos)
@@ -513,7 +390,7 @@ TEST_F(Faults, WritableFileInAnUnwritableDirectoryIsSavedInPlace) {
   for (const Game* g : {&kCraps, &kKeno}) {
     SCOPED_TRACE(g->program);
     fs::permissions(dir, fs::perms::owner_all);
-    write_bytes(dir / g->file, g == &kCraps ? kEmptyCraps : kEmptyKeno);
+    write_file(dir / g->file, g == &kCraps ? kEmptyCraps : kEmptyKeno);
     if (::geteuid() == 0) {
       ASSERT_EQ(::chown((dir / g->file).c_str(), kNobody, kNobody), 0);
     }
@@ -523,10 +400,10 @@ TEST_F(Faults, WritableFileInAnUnwritableDirectoryIsSavedInPlace) {
     Launch l = launch(lone_copy(*g), dir, g->end_keys);
     l.without_rights = true;
     l.path = (dir / "no-such-directory").string();
-    l.tmpdir = copies.string();
-    const Outcome o = run(l);
+    l.env.push_back("TMPDIR=" + copies.string());
+    const Outcome o = run_child(l);
     EXPECT_EQ(o.status, 53) << describe(o);
-    const std::string saved = read_bytes(dir / g->file);
+    const std::string saved = read_file(dir / g->file);
     EXPECT_EQ(saved.substr(0, g->saved_header.size()), g->saved_header) << "the turn was saved";
     EXPECT_EQ(saved.size() % 128, 0u);
     EXPECT_EQ(entries(dir), std::set<std::string>{g->file});

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/headless_backend.h"
+#include "testing/headless_backend.h"
 #include "craps/craps.h"
 #include "keno/keno.h"
 #include "tests/craps/craps_fixture.h"
@@ -23,7 +23,7 @@ namespace felt::test {
 namespace {
 
 using craps::test::read_file;
-using craps::test::ScratchDirectory;
+using felt::test::ScratchDirectory;
 using craps::test::write_file;
 
 constexpr int kOverflow = 6;
@@ -261,7 +261,7 @@ std::filesystem::path scratch_base() {
 }
 
 void every_field(const GameRoutines& g, const char* golden, const Group& group) {
-  ScratchDirectory dir(scratch_base());
+  ScratchDirectory dir("hostile", scratch_base());
   const std::string file = read_file(std::filesystem::path(FELT_TEST_DATA) / golden);
   const std::vector<Field> fields = fields_of(file);
   ASSERT_GE(fields.size(), static_cast<std::size_t>(group.last)) << golden;

@@ -7,12 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
-#include "console/headless_backend.h"
+#include "testing/files.h"
+#include "testing/headless_backend.h"
 
 namespace felt {
 namespace {
@@ -24,11 +25,6 @@ std::string fresh_file(const std::string& fields) {
   std::string bytes = fields + '\x1A';
   bytes.resize(128, '\0');
   return bytes;
-}
-
-std::string read_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
 }
 
 // Blanks and code 0 (the empty key line) both show as nothing.
@@ -110,7 +106,7 @@ TEST_F(LobbyTest, CreatesAMissingStatisticsFileThenStartsTheTable) {
       started = s.program.filename().string();
     }
     EXPECT_EQ(started, c.program);
-    EXPECT_EQ(read_bytes(c.file), c.bytes);
+    EXPECT_EQ(test::read_file(c.file), c.bytes);
     EXPECT_FALSE(fs::exists(c.other));
     EXPECT_EQ(trimmed(fresh.screen().row_text(23)),
               std::string("Created ") + c.file + " for a new table");
@@ -123,7 +119,7 @@ TEST_F(LobbyTest, AnExistingStatisticsFileIsLeftAlone) {
   std::ofstream("CRAPS.DAT", std::ios::binary) << saved;
   backend.script(key::ch('C'));
   EXPECT_EQ(run(), "CRAPS");
-  EXPECT_EQ(read_bytes("CRAPS.DAT"), saved);
+  EXPECT_EQ(test::read_file("CRAPS.DAT"), saved);
   EXPECT_EQ(trimmed(row(23)), "");
 }
 
@@ -230,6 +226,49 @@ TEST_F(LobbyTest, AMissingTableProgramIsReportedAndTheLobbyStays) {
   EXPECT_THROW(run(), ScriptEnded);  // the lobby went back to waiting for a key
   EXPECT_EQ(trimmed(row(23)), "The KENO program is not installed");
   EXPECT_TRUE(fs::exists("KENO.DAT"));
+}
+
+// What felt passes on from a table that stopped: shown as plain text, never interpreted.
+TEST(ErrorReportLines, KeepsTheLastTwoLinesAsPlainText) {
+  struct Case {
+    const char* what;
+    std::string report;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"nothing", "", {}},
+      {"only blanks and line ends", " \n\n  \n", {}},
+      {"a report and its detail",
+       "Input past end at address 0F66:01EE\ncraps: CRAPS.DAT, field 3: the file ends\n",
+       {"Input past end at address 0F66:01EE", "craps: CRAPS.DAT, field 3: the file ends"}},
+      {"earlier lines and empty ones go", "one\ntwo\n\nthree\n\n", {"two", "three"}},
+      {"blanks around a line go, a tab is a blank", "  \tDisk full at address 1:2 \r",
+       {"Disk full at address 1:2 ?"}},
+      {"escape sequences and other bytes show as '?'", "a\x1b[31mb\x07" "c\xC3\xA9",
+       {"a?[31mb?c??"}},
+      {"a long line is cut to the row", std::string(100, 'x'), {std::string(79, 'x')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(error_report_lines(c.report), c.expected);
+  }
+}
+
+TEST_F(LobbyTest, AReportPassedOnIsShownUntilAnotherMessage) {
+  backend.script(key::ch('x'));
+  EXPECT_THROW(run_lobby(con, "Input past end at address 0F66:01EE\ncraps: CRAPS.DAT, field 3"),
+               ScriptEnded);
+  EXPECT_EQ(trimmed(row(23)), "Input past end at address 0F66:01EE");
+  EXPECT_EQ(trimmed(row(24)), "craps: CRAPS.DAT, field 3");
+  EXPECT_EQ(static_cast<int>(con.screen().cell(23, 23).attr), 0x0C);  // light red on black
+  EXPECT_EQ(trimmed(row(25)), "");
+
+  // A message of the lobby's own replaces both lines.
+  backend.missing_program("KENO");
+  backend.script(key::ch('k'));
+  EXPECT_THROW(run_lobby(con, "first\nsecond"), ScriptEnded);
+  EXPECT_EQ(trimmed(row(23)), "The KENO program is not installed");
+  EXPECT_EQ(trimmed(row(24)), "");
 }
 
 }  // namespace

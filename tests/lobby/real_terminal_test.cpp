@@ -15,47 +15,16 @@
 #include <string>
 #include <vector>
 
-namespace felt {
+#include "testing/files.h"
+#include "testing/process.h"
+
+namespace felt::test {
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path kBin = FELT_BIN_DIR;
 const fs::path kHelper = fs::path(FELT_TEST_DATA).parent_path() / "lobby" / "pty_screen.py";
-
-struct ShellRun {
-  int status = -1;
-  std::string out;
-};
-
-ShellRun run_shell(const std::string& command) {
-  ShellRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  for (std::size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) run.out.append(buffer, n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
-
-std::string quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
 
 std::string hex_of(const std::string& bytes) {
   static constexpr char kDigits[] = "0123456789abcdef";
@@ -75,17 +44,10 @@ std::string pyte_python() {
   return "";
 }
 
-fs::path make_temp_dir(const char* tag) {
-  std::string pattern = (fs::temp_directory_path() / (std::string("felt-pty-") + tag + "-XXXXXX"))
-                            .string();
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
-
 // The cell model's screen after `keys`, in the helper's screen form: the glyph dump, then each
 // cell's attribute byte from the cells dump (a blank keeps only its background).
 std::string model_screen(const std::string& program, const std::string& keys) {
-  const fs::path dir = make_temp_dir("model");
+  const fs::path dir = make_temp_dir("pty-model");
   std::ofstream(dir / "keys", std::ios::binary) << keys;
   const std::string run = "cd " + quoted(dir.string()) + " && FELT_PACE=0 FELT_SOUND=off " +
                           quoted((kBin / program).string()) + " < keys 2>/dev/null";
@@ -142,7 +104,7 @@ class RealTerminal : public ::testing::Test {
   void SetUp() override {
     python_ = pyte_python();
     if (python_.empty()) GTEST_SKIP() << "python3-pyte is not installed";
-    dir_ = make_temp_dir("run");
+    dir_ = make_temp_dir("pty-run");
     ASSERT_FALSE(dir_.empty());
   }
   void TearDown() override {
@@ -301,7 +263,7 @@ TEST_F(RealTerminal, ASmallWindowShowsTheNoticeAndTheTableComesBack) {
   const ShellRun r = drive("lobby", "xterm-256color",
                       {"keys 63", "screen first " + (dir_ / "table").string(), "resize 20 60",
                        "wait felt needs a terminal of at least 80 x 25",
-                       "wait this one is 60 x 20.", "resize 30 100",
+                       "wait 60 x 20.", "resize 30 100",
                        "screen again " + (dir_ / "table").string(), "keys 1b5b32317e",
                        "wait END GAME", "keys 6e", "wait Rules and odds", "keys 71", "exit"});
   ASSERT_EQ(r.status, 0) << r.out << differences(table, read_file(dir_ / "again"));
@@ -360,4 +322,4 @@ TEST_F(RealTerminal, ARunTimeErrorIsReportedInTheRestoredTerminal) {
 }
 
 }  // namespace
-}  // namespace felt
+}  // namespace felt::test

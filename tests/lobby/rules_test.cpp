@@ -10,44 +10,16 @@
 #include <sstream>
 
 #include "console/console.h"
-#include "console/headless_backend.h"
 #include "console/screen_dump.h"
 #include "craps/craps.h"
 #include "keno/keno.h"
 #include "lobby/menu.h"
 #include "lobby/rules.h"
+#include "testing/golden_match.h"
+#include "testing/headless_backend.h"
 
 namespace felt {
 namespace {
-
-std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// A mismatch writes <golden>.observed beside the golden and lists the rows that differ.
-::testing::AssertionResult matches_golden(const Screen& screen, const std::string& name) {
-  const std::filesystem::path golden = std::filesystem::path(FELT_TEST_DATA) / (name + ".screen");
-  const std::string expected = read_file(golden);
-  const std::string observed = dump_glyphs(screen);
-  if (!expected.empty() && expected == observed) return ::testing::AssertionSuccess();
-  std::filesystem::path observed_path = golden;
-  observed_path += ".observed";
-  std::ofstream(observed_path, std::ios::binary) << observed;
-  auto failure = ::testing::AssertionFailure();
-  if (expected.empty()) return failure << "no golden " << golden << "; wrote " << observed_path;
-  failure << "screen differs from " << golden << " (observed in " << observed_path << ")\n";
-  std::istringstream want(expected), got(observed);
-  std::string w, g;
-  for (int row = 1; row <= kRows; ++row) {
-    std::getline(want, w);
-    std::getline(got, g);
-    if (w != g) failure << "row " << row << "\n  expected: " << w << "\n  observed: " << g << "\n";
-  }
-  return failure;
-}
 
 // The odds take a moment to work out: once for the whole suite.
 const std::vector<RulesPage>& pages() {
@@ -66,7 +38,7 @@ TEST_F(RulesScreen, PagesMatchGoldens) {
   ASSERT_EQ(pages().size(), 8u);
   for (std::size_t i = 0; i < pages().size(); ++i) {
     draw_rules_page(con, pages(), static_cast<int>(i));
-    EXPECT_TRUE(matches_golden(screen(), "rules_page" + std::to_string(i + 1)));
+    EXPECT_TRUE(test::matches_golden(screen(), "rules_page" + std::to_string(i + 1)));
   }
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tests/console/tmux_session.h"
+#include "testing/tmux_session.h"
 
 namespace felt::test {
 namespace {
@@ -16,11 +16,6 @@ namespace {
 const fs::path kBin = FELT_BIN_DIR;
 constexpr double kPace = 0.2;
 constexpr int kRate = 48000;
-
-std::string read_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::uint32_t le(const std::string& b, std::size_t at, int bytes) {
   std::uint32_t v = 0;
@@ -75,10 +70,10 @@ TEST_F(SoundRecording, RunsAcrossTheProgramsItStarts) {
   // Lobby: beep, craps; craps: a roll, the end question answered N; lobby: beep, keno; keno's
   // start-up, then the keys run out.
   const ShellRun r = run("lobby", "xc \x1b[21~nxk", wav);
-  ASSERT_EQ(r.status, 0) << read_bytes(dir / "errors");
+  ASSERT_EQ(r.status, 0) << read_file(dir / "errors");
   ASSERT_NE(r.out.find("YOU MAY NOW PLACE BETS"), std::string::npos) << "keno came last\n" << r.out;
 
-  const std::string b = read_bytes(wav);
+  const std::string b = read_file(wav);
   ASSERT_GE(b.size(), 44u);
   ASSERT_EQ(b.substr(0, 4), "RIFF");
   ASSERT_EQ(b.substr(8, 8), "WAVEfmt ");
@@ -125,13 +120,13 @@ TEST_F(SoundRecording, AFileThatCannotBeWrittenStopsTheProgramAtOnce) {
     const ShellRun r = run(program, " ", nowhere);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "") << "nothing drawn, nothing dumped";
-    const std::string errors = read_bytes(dir / "errors");
+    const std::string errors = read_file(dir / "errors");
     EXPECT_EQ(errors.rfind(std::string(program) + ": cannot record the sound in " +
                                nowhere.string() + ": No such file or directory\n",
                            0),
               0u)
         << errors;
-    EXPECT_EQ(read_bytes(dir / "CRAPS.DAT"), " 0  0  0  0 ");
+    EXPECT_EQ(read_file(dir / "CRAPS.DAT"), " 0  0  0  0 ");
   }
 }
 

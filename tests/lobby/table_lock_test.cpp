@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "console/table_lock.h"
-#include "tests/console/tmux_session.h"
+#include "testing/tmux_session.h"
 
 namespace felt::test {
 namespace {
@@ -30,15 +30,6 @@ const Game kGames[] = {
     {"craps", "CRAPS.DAT", " 0  0  0  0 ", "-1  0  0  1 "},
     {"keno", "KENO.DAT", " 0  0  0  0  0  0 ", " 13  0  0  1  1  0 "},
 };
-
-std::string read_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_bytes(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // A program started in `dir` in scripted mode: its keys on a pipe the test may keep open, its
 // outputs in files outside `dir`.
@@ -104,8 +95,8 @@ class Child {
     ::waitpid(pid_, nullptr, 0);
     status_ = -1;
   }
-  std::string screen() const { return read_bytes(out_); }
-  std::string errors() const { return read_bytes(err_); }
+  std::string screen() const { return read_file(out_); }
+  std::string errors() const { return read_file(err_); }
 
  private:
   void name_outputs(const fs::path& outputs, pid_t pid) {
@@ -154,7 +145,7 @@ class OneTablePerDirectory : public ::testing::Test {
 TEST_F(OneTablePerDirectory, ASecondTableIsRefusedUntilTheFirstIsGone) {
   for (const Game& g : kGames) {
     SCOPED_TRACE(g.program);
-    write_bytes(dir / g.file, g.fresh);
+    write_file(dir / g.file, g.fresh);
     Child first(bin(g.program), dir, outputs);
     ASSERT_TRUE(becomes_running(dir / g.file)) << first.errors();
 
@@ -170,7 +161,7 @@ TEST_F(OneTablePerDirectory, ASecondTableIsRefusedUntilTheFirstIsGone) {
         << report;
     EXPECT_EQ(report.find('\n'), report.size() - 1) << "one line";
     EXPECT_EQ(second.screen(), "") << "nothing drawn, nothing dumped";
-    EXPECT_EQ(read_bytes(dir / g.file), g.fresh) << "the statistics file is left alone";
+    EXPECT_EQ(read_file(dir / g.file), g.fresh) << "the statistics file is left alone";
 
     first.kill_outright();
     EXPECT_FALSE(table_running(dir / g.file)) << "a killed table leaves no lock";
@@ -178,7 +169,7 @@ TEST_F(OneTablePerDirectory, ASecondTableIsRefusedUntilTheFirstIsGone) {
     third.type(" " + kF10 + "y");
     third.end_keys();
     EXPECT_EQ(third.wait(), 0) << third.errors();  // the lobby it starts ends with the keys
-    EXPECT_EQ(read_bytes(dir / g.file).rfind(g.saved_header, 0), 0u) << "the turn was saved";
+    EXPECT_EQ(read_file(dir / g.file).rfind(g.saved_header, 0), 0u) << "the turn was saved";
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
@@ -187,7 +178,7 @@ TEST_F(OneTablePerDirectory, ASecondTableIsRefusedUntilTheFirstIsGone) {
 // The lobby asks before it starts a table: a running one is named on its message row, and the
 // lobby stays (here until its keys run out and it dumps its screen).
 TEST_F(OneTablePerDirectory, TheLobbySaysSoInsteadOfStartingIt) {
-  write_bytes(dir / "CRAPS.DAT", kGames[0].fresh);
+  write_file(dir / "CRAPS.DAT", kGames[0].fresh);
   Child table(bin("craps"), dir, outputs);
   ASSERT_TRUE(becomes_running(dir / "CRAPS.DAT")) << table.errors();
 
@@ -201,13 +192,13 @@ TEST_F(OneTablePerDirectory, TheLobbySaysSoInsteadOfStartingIt) {
             std::string::npos)
       << lobby.screen();
   EXPECT_NE(rows[9].find("Craps"), std::string::npos) << "still the lobby\n" << lobby.screen();
-  EXPECT_EQ(read_bytes(dir / "CRAPS.DAT"), kGames[0].fresh);
+  EXPECT_EQ(read_file(dir / "CRAPS.DAT"), kGames[0].fresh);
 }
 
 // A table ends by starting the lobby in its own place, and the lobby starts the next table in
 // its own: neither may carry the lock across, or the table would be refused by its own past.
 TEST_F(OneTablePerDirectory, TheLockFollowsTheHandOverToTheLobbyAndBack) {
-  write_bytes(dir / "CRAPS.DAT", kGames[0].fresh);
+  write_file(dir / "CRAPS.DAT", kGames[0].fresh);
   Child table(bin("craps"), dir, outputs);
   table.type(kF10 + "n" + "c");  // end the table, then choose craps again in the lobby
   table.end_keys();
@@ -220,7 +211,7 @@ TEST_F(OneTablePerDirectory, TheLockFollowsTheHandOverToTheLobbyAndBack) {
 // Refused in a real terminal: the report stands on the shell's screen and the terminal settings
 // are exactly as they were. The test itself holds the table here.
 TEST_F(OneTablePerDirectory, ARefusedTableLeavesTheTerminalAlone) {
-  write_bytes(dir / "KENO.DAT", kGames[1].fresh);
+  write_file(dir / "KENO.DAT", kGames[1].fresh);
   const TableLock held(dir / "KENO.DAT");
   ASSERT_EQ(held.state(), TableLock::State::held);
   {
@@ -231,12 +222,12 @@ TEST_F(OneTablePerDirectory, ARefusedTableLeavesTheTerminalAlone) {
     ASSERT_TRUE(tmux.start("sh -c " + quoted(inner)));
     ASSERT_TRUE(tmux.wait_for([&] { return fs::exists(dir / "stty.after"); })) << tmux.screen();
     EXPECT_EQ(number_in(dir / "game.status"), 75);
-    EXPECT_EQ(read_bytes(dir / "stty.after"), read_bytes(dir / "stty.before"));
+    EXPECT_EQ(read_file(dir / "stty.after"), read_file(dir / "stty.before"));
     EXPECT_TRUE(tmux.wait_for_history("keno: a keno table is already running in " +
                                       dir.string()))
         << tmux.history();
   }
-  EXPECT_EQ(read_bytes(dir / "KENO.DAT"), kGames[1].fresh);
+  EXPECT_EQ(read_file(dir / "KENO.DAT"), kGames[1].fresh);
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // A small program on the real console for the end-to-end tests: colours, code page 437 glyphs and
 // box lines, then every key it reads is shown by its codes. F10 ends it; "e" raises a run-time
-// error; "r" starts the program afresh in its own place; "b" pauses two seconds, then beeps (so a Ctrl+Break from outside becomes the break stop).
+// error; "r" starts the program afresh in its own place; "b" pauses two seconds, then beeps (so a
+// Ctrl+Break from outside becomes the break stop); "w" opens DEMO.DAT for output and leaves it
+// unfinished, so that an ending that skips the clean-up leaves its temporary file behind.
 #include <chrono>
 #include <string>
 
 #include "console/console.h"
-#include "console/program_main.h"
+#include "terminal/program_main.h"
 
 namespace {
 
@@ -49,6 +51,10 @@ int main(int argc, char** argv) {
           if (key == std::string("\0D", 2)) return;
           if (key == "e") console.move_cursor(0, 1);  // refused: error 5
           if (key == "r") console.start_program("TERMINAL_DEMO");  // a fresh copy takes over
+          if (key == "w") {
+            console.open_data_file("O", 1, "DEMO.DAT");
+            console.write_fields(1, true, felt::Int16{1});
+          }
           if (key == "b") {
             // A pause long enough for a Ctrl+Break from outside, then a beep that answers it.
             console.move_cursor(12, 1);

@@ -1,6 +1,6 @@
 // Kept apart from the drawing code: <term.h> defines a macro for every capability name (lines,
 // columns, bell ...), which would clash with ordinary words there.
-#include "console/terminal_type.h"
+#include "terminal/terminal_type.h"
 
 #include <curses.h>
 #include <term.h>

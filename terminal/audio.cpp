@@ -2,7 +2,7 @@
 // queue's schedule on the monotonic clock: the WAV writer lays samples out by those times, and
 // the ALSA player generates each period from them, so a device that swallows audio instantly (the
 // null device) or that cannot be opened at all never changes how long anything takes.
-#include "console/audio.h"
+#include "terminal/audio.h"
 
 #include <signal.h>
 
@@ -25,6 +25,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "console/environment.h"
 
 #ifdef FELT_HAVE_ALSA
 #include <alsa/asoundlib.h>
@@ -388,17 +390,18 @@ std::unique_ptr<AudioOutput> make_wav_output(const std::filesystem::path& file,
 }
 
 std::unique_ptr<AudioOutput> make_audio_output() {
-  const char* setting = std::getenv("FELT_SOUND");
-  const std::string_view value = setting == nullptr ? std::string_view() : setting;
-  if (value == "off") return std::make_unique<SilentOutput>();
-  if (value.starts_with("wav:") && value.size() > 4) {
-    const std::filesystem::path file(value.substr(4));
+  const char* text = std::getenv("FELT_SOUND");
+  // Anything not understood is the default device (check_environment has said so).
+  const SoundSetting setting = sound_setting(text == nullptr ? "" : text).value_or(SoundSetting{});
+  if (setting.kind == SoundSetting::Kind::off) return std::make_unique<SilentOutput>();
+  if (setting.kind == SoundSetting::Kind::wav) {
+    const std::filesystem::path file(setting.target);
     return std::make_unique<WavOutput>(file, Clock::now, handed_over(file), true);
   }
 #ifdef FELT_HAVE_ALSA
   // "alsa:DEVICE" picks another ALSA device than the default one (a second card, "null").
   const std::string device =
-      value.starts_with("alsa:") ? std::string(value.substr(5)) : std::string("default");
+      setting.kind == SoundSetting::Kind::alsa ? setting.target : std::string("default");
   if (std::unique_ptr<AudioOutput> alsa = AlsaOutput::open(device)) return alsa;
 #endif
   return std::make_unique<SilentOutput>();

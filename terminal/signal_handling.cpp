@@ -1,4 +1,4 @@
-#include "console/signal_handling.h"
+#include "terminal/signal_handling.h"
 
 #include <fcntl.h>
 #include <poll.h>

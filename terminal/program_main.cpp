@@ -7,7 +7,7 @@
 // itself (an unexpected exception), 74 when what belongs on standard output could not be written
 // there (after a run that would otherwise have ended with 0), 75 when the table is already running
 // in this directory (try again once it has ended).
-#include "console/program_main.h"
+#include "terminal/program_main.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,9 +25,10 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/environment.h"
 #include "console/screen_dump.h"
 #include "console/table_lock.h"
-#include "console/terminal_backend.h"
+#include "terminal/backend_factory.h"
 
 namespace felt {
 namespace {
@@ -44,10 +45,12 @@ constexpr const char* kCommonHelp =
     "                      silent when there is none)\n"
     "  FELT_DUMP=cells     scripted mode: dump the final screen as hex cells (code, attribute)\n"
     "                      instead of glyphs\n"
+    "A value not understood is named on standard error, and the default is used.\n"
     "\n"
     "Scripted mode: when standard input is not a terminal, keys are read from it as the bytes a\n"
     "terminal sends, nothing is drawn, and the final screen goes to standard output.\n"
-    "Needs a terminal of at least 80 x 25. --version prints the version.\n";
+    "Needs a terminal of at least 80 x 25: a smaller window is asked once to grow (many\n"
+    "terminals do), and otherwise shows what to do. --version prints the version.\n";
 
 constexpr int kStatusBreak = 3;
 constexpr int kStatusUsage = 2;
@@ -162,11 +165,16 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     }
   }
 
+  // Said before the terminal is taken over, so the lines stay on it once the run has ended.
+  for (const std::string& line : check_environment()) {
+    std::cerr << info.name << ": " << line << '\n';
+  }
   const Pacing pacing = Pacing::from_environment();
-  const bool scripted = !stdin_is_terminal();
+  const std::string_view backend_name = default_backend_name();
+  const bool scripted = backend_name == "scripted";  // nothing drawn: the screen is dumped
   std::unique_ptr<Backend> backend;
   try {
-    backend = make_backend_for_stdin();
+    backend = make_backend(backend_name);
   } catch (const std::exception& e) {
     std::cerr << info.name << ": " << e.what() << '\n';
     return kStatusNoTerminal;
@@ -178,6 +186,11 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     Console console(*backend, pacing);
     try {
       ending = run_guarded(console, body);
+    } catch (const ProgramEnd& end) {
+      // Cut off (a termination, the terminal gone, a program that would not start): no dump,
+      // and the console's files are dropped as it goes out of scope on the way back to main.
+      backend->restore();
+      return end.status;
     } catch (const std::exception& e) {
       // Not a run-time error of the machine: a fault here. Leave the terminal usable and say so.
       backend->restore();
@@ -187,7 +200,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     backend->restore();
     if (scripted) {
       const char* dump = std::getenv("FELT_DUMP");
-      const bool cells = dump != nullptr && std::string_view(dump) == "cells";
+      const bool cells = dump_cells_setting(dump == nullptr ? "" : dump).value_or(false);
       // The run's own status, if it has one, says more than the lost screen.
       if (!put(cells ? dump_cells(console.screen()) : dump_glyphs(console.screen())) &&
           ending.status == 0) {

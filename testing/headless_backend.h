@@ -68,4 +68,11 @@ class HeadlessBackend : public Backend {
   bool outside_break_ = false;
 };
 
+// A headless back end that drops the tones: a soak of a million rolls would otherwise record
+// tens of millions of them.
+class QuietBackend : public HeadlessBackend {
+ public:
+  void play_tone(double, TimePoint, TimePoint) override {}
+};
+
 }  // namespace felt

@@ -7,7 +7,8 @@
 // (a FIFO's open, a stalled terminal or mount), so they are never blocked outside the wait:
 // arriving there, the handler puts the terminal back itself with async-signal-safe calls (the
 // saved terminal modes, a prepared byte string) and ends the process. Inside the wait they take
-// the orderly way: a flag the back end answers by restoring and exiting.
+// the orderly way: a flag the back end answers by restoring the terminal and unwinding to main
+// (ProgramEnd), so that destructors run.
 #pragma once
 
 #include <signal.h>

@@ -1,7 +1,7 @@
 // The test back end: scripted keys reach only keyboard waits, typed-ahead keys reach any poll,
 // tones and presents are counted, and the clock moves only when the program sleeps, so a test of
 // a whole game runs instantly and the same way every time.
-#include "console/headless_backend.h"
+#include "testing/headless_backend.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,11 +3,7 @@
 // with a deadline, so a broken program fails a test instead of hanging it.
 #pragma once
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -16,47 +12,10 @@
 #include <thread>
 #include <vector>
 
+#include "testing/files.h"
+#include "testing/process.h"
+
 namespace felt::test {
-
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-// Single quotes for sh.
-inline std::string quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-struct ShellRun {
-  int status = -1;
-  std::string out;
-};
-
-inline ShellRun run_shell(const std::string& command) {
-  ShellRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.out.append(buffer, n);
-  const int raw = pclose(pipe);
-  run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return run;
-}
-
-inline std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-inline fs::path make_temp_dir() {
-  std::string pattern = (fs::temp_directory_path() / "felt-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
 
 // The SGR parameters of the escape sequences right before `text` in a captured row.
 inline std::set<std::string> styles_before(const std::string& row, const std::string& text) {
@@ -71,13 +30,6 @@ inline std::set<std::string> styles_before(const std::string& row, const std::st
     end = start;
   }
   return styles;
-}
-
-// The number a file holds, or -1 when it does not exist (yet).
-inline int number_in(const fs::path& file) {
-  std::ifstream in(file);
-  int n = -1;
-  return in >> n ? n : -1;
 }
 
 // One cell of a captured screen (capture-pane -e -N): its glyph and the SGR state it was drawn
@@ -151,14 +103,17 @@ class TmuxSession {
   }
   ~TmuxSession() { tmux("kill-server"); }
 
-  // Runs `program` in an 80 x 25 window, in `dir` as its current directory. Its process id and
-  // exit status go to files ("pid", "status"): tmux's own pane status is not always collected.
-  // The locale is set, since a test machine may have none (and then no UTF-8).
-  bool start(const std::string& program, const std::string& locale = "C.UTF-8") {
+  // Runs `program` in a window of `columns` x `rows`, in `dir` as its current
+  // directory. Its process id and exit status go to files ("pid", "status"): tmux's own pane
+  // status is not always collected. The locale is set, since a test machine may have none (and
+  // then no UTF-8).
+  bool start(const std::string& program, const std::string& locale = "C.UTF-8",
+             int columns = 80, int rows = 25) {
     const std::string inner = "echo $$ > pid; LC_ALL=" + locale + " exec " + program;
     const std::string command = "sh -c " + quoted(inner) + "; echo $? > status.tmp; " +
                                 "mv status.tmp status";
-    return tmux("new-session -d -x 80 -y 25 -s felt -c " + quoted(dir_.string()) + " " +
+    return tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) +
+                " -s felt -c " + quoted(dir_.string()) + " " +
                 quoted(command)).status == 0;
   }
   ShellRun tmux(const std::string& args) const {

@@ -1,5 +1,5 @@
-// What each program's main() calls: picks the back end (the terminal when standard input is a
-// terminal, scripted mode otherwise), answers --help and --version, installs the signal handlers,
+// What each program's main() calls: picks the back end by name (the terminal when standard input
+// is a terminal, scripted mode otherwise), answers --help and --version, installs the signal handlers,
 // runs the program body, and turns every way the body ends into the right report, screen dump,
 // terminal restore and exit status.
 #pragma once

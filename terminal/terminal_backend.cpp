@@ -1,12 +1,13 @@
-// The real terminal through ncursesw (drawing only: keys are read as raw bytes and decoded here),
-// and scripted mode on a non-terminal standard input. Both block in ppoll with the handled
-// signals let through, so waits cost no CPU and a signal always ends the wait it interrupts.
-#include "console/terminal_backend.h"
+// The real terminal through ncursesw (drawing only: keys are read as raw bytes and decoded here).
+// Waits block in ppoll with the handled signals let through, so they cost no CPU and a signal
+// always ends the wait it interrupts.
+#include "terminal/terminal_backend.h"
 
 #include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,14 +16,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <stdexcept>
-#include <vector>
 
+#include "console/cell_changes.h"
 #include "console/cp437.h"
 #include "console/key_decoder.h"
-#include "console/program_start.h"
-#include "console/terminal_type.h"
+#include "console/window_size.h"
+#include "terminal/terminal_type.h"
 
 namespace felt {
 namespace {
@@ -40,7 +40,8 @@ constexpr short kPcToCurses[8] = {
     COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE,
 };
 
-// Pair numbers: grey on black is pair 0 (set by assume_default_colors), hence the XOR with 7.
+// Pair numbers: grey on black comes out as 0, hence the XOR with 7; the renderer draws it with a
+// pair of its own (grey_pair_) where the terminal has one to spare.
 short pair_of(int foreground, int background, int stride) {
   return static_cast<short>(background * stride + (foreground ^ 7));
 }
@@ -78,14 +79,6 @@ chtype acs_glyph(std::uint8_t code) {
   }
 }
 
-LocalTime clock_local_time() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm parts{};
-  localtime_r(&ts.tv_sec, &parts);
-  return {parts.tm_hour, parts.tm_min, parts.tm_sec, static_cast<int>(ts.tv_nsec / 10'000'000)};
-}
-
 // What ending the program puts on the terminal, as endwin would: plain colours, the cursor on the
 // last line and shown, the alternate screen left. Prepared here, written by a signal handler.
 std::string restore_sequence() {
@@ -103,25 +96,7 @@ std::string restore_sequence() {
   return out;
 }
 
-std::optional<std::filesystem::path> find_on_path(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  return felt::find_program(name, own_directory(), path ? path : "");
-}
-
-// Replaces the process; never through a shell, so the name cannot be reinterpreted.
-[[noreturn]] void replace_process(const std::filesystem::path& program) {
-  const std::string file = program.string();
-  std::string name = program.filename().string();
-  std::vector<char*> argv = {name.data(), nullptr};
-  std::fflush(nullptr);
-  execv(file.c_str(), argv.data());
-  std::fputs("\nError in EXE file\n", stderr);
-  std::exit(126);  // found but not runnable, as shells report it
-}
-
 }  // namespace
-
-// --- the real terminal ---
 
 TerminalBackend::TerminalBackend() {
   std::setlocale(LC_ALL, "");
@@ -158,8 +133,20 @@ TerminalBackend::TerminalBackend() {
 
   if (has_colors()) {
     start_color();
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     const bool sixteen = COLORS >= 16 && COLOR_PAIRS >= 128;
+    const int pairs = sixteen ? 128 : 64;
+    // Pair 0 is what ncurses falls back to after every attribute change and at the end of every
+    // refresh. As grey on black that fallback costs a full reset and both colours again (over
+    // 20 bytes each time); as the terminal's own colours, with grey on black a pair of its own,
+    // only a short colour reset. Terminals with no pair to spare keep grey on black as pair 0.
+    if (COLOR_PAIRS > pairs && use_default_colors() == OK) {
+      grey_pair_ = static_cast<short>(pairs);
+      init_pair(grey_pair_, COLOR_WHITE, COLOR_BLACK);
+      // Cleared cells are grey on black too, so a blank of the table needs no bytes.
+      bkgdset(' ' | COLOR_PAIR(grey_pair_));
+    } else {
+      assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    }
     if (sixteen || COLOR_PAIRS >= 64) {
       palette_ = sixteen ? Palette::sixteen : Palette::eight_bold;
       const int shades = sixteen ? 16 : 8;
@@ -175,6 +162,12 @@ TerminalBackend::TerminalBackend() {
   }
   erase();
   refresh();
+  // Many terminals open one row short: ask once to grow. Those that honour the request answer
+  // with a resize (SIGWINCH), the others ignore it and the notice says what to do.
+  if (const std::string request = resize_request(COLS, LINES); !request.empty()) {
+    std::fflush(stdout);
+    (void)!write(STDOUT_FILENO, request.data(), request.size());
+  }
 
   // After the signal set-up, so its threads (if any) inherit the blocked signal mask.
   try {
@@ -239,13 +232,16 @@ void TerminalBackend::draw() {
     erase();  // also blanks whatever lies outside the 80 x 25 area
   }
   bool changed = false;
+  CellMask to_draw;
+  if (shown_valid_) to_draw = cells_to_draw(shown_, wanted_, palette_ == Palette::mono);
+  else to_draw.fill(true);
   for (int i = 0; i < kRows * kColumns; ++i) {
-    if (shown_valid_ && shown_[i] == wanted_[i]) continue;
+    if (!to_draw[i]) continue;  // unchanged, or a change no one could see: the old cell stays
     draw_cell(i / kColumns, i % kColumns, wanted_[i]);
+    shown_[i] = wanted_[i];
     changed = true;
   }
   const bool full = !shown_valid_;
-  shown_ = wanted_;
   shown_valid_ = true;
   if (changed || full) refresh();
 }
@@ -268,6 +264,7 @@ void TerminalBackend::draw_cell(int row, int column, Cell cell) {
       if (fg >= 8) attrs |= A_BOLD;
       break;
   }
+  if (pair == 0 && palette_ != Palette::mono) pair = grey_pair_;
   if (utf8_) {
     const wchar_t glyph[2] = {static_cast<wchar_t>(kCp437[cell.code]), L'\0'};
     cchar_t cc;
@@ -284,13 +281,8 @@ void TerminalBackend::draw_notice() {
   too_small_ = true;
   shown_valid_ = false;
   erase();
-  const std::string lines[] = {
-      "felt needs a terminal of at least 80 x 25 characters;",
-      "this one is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ".",
-      "Please make the window larger: the game goes on when it fits.",
-  };
   int row = 0;
-  for (const std::string& line : lines) {
+  for (const std::string& line : small_window_notice(COLS, LINES)) {
     if (row >= LINES) break;
     mvaddnstr(row++, 0, line.c_str(), COLS);
   }
@@ -308,7 +300,7 @@ void TerminalBackend::read_available() {
   } else if (n == 0 || (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
     // The terminal has gone away: end as a hang-up would.
     restore();
-    std::exit(128 + SIGHUP);
+    throw ProgramEnd{128 + SIGHUP};
   }
 }
 
@@ -343,100 +335,6 @@ std::optional<KeyEvent> TerminalBackend::poll_key(bool, milliseconds timeout) {
       return std::nullopt;
     }
   }
-}
-
-// --- shared by both ---
-
-void MachineBackend::handle_signals() {
-  if (const int sig = SignalHandling::termination(); sig != 0) {
-    restore();
-    std::exit(128 + sig);
-  }
-}
-
-bool MachineBackend::take_break() {
-  signals_.deliver_pending();
-  handle_signals();
-  return SignalHandling::take_interrupt();
-}
-
-void MachineBackend::play_tone(double hertz, TimePoint start, TimePoint end) {
-  if (audio_) audio_->play_tone(hertz, start, end);
-}
-
-void MachineBackend::stop_tone() {
-  if (audio_) audio_->stop();
-}
-
-void MachineBackend::sleep_until(TimePoint t) {
-  for (;;) {
-    handle_signals();
-    const TimePoint now = Clock::now();
-    if (now >= t) return;
-    signals_.wait_for_input(-1, t - now);
-  }
-}
-
-LocalTime MachineBackend::local_time() { return clock_local_time(); }
-
-std::optional<std::filesystem::path> MachineBackend::find_program(const std::string& name) {
-  return find_on_path(name);
-}
-
-void MachineBackend::exec_program(const std::filesystem::path& program) {
-  restore();
-  audio_.reset();  // let the sound device go before the next program wants it
-  replace_process(program);
-}
-
-// --- scripted mode ---
-
-ScriptedBackend::ScriptedBackend(int fd) : fd_(fd) {}
-
-std::optional<KeyEvent> ScriptedBackend::poll_key(bool at_wait, milliseconds timeout) {
-  if (!at_wait) return std::nullopt;  // nothing is ever typed ahead
-  const TimePoint give_up = Clock::now() + timeout;
-  for (;;) {
-    handle_signals();
-    if (ended_ && input_.empty()) throw ScriptEnded{};
-    if (!input_.empty()) {
-      const DecodeResult r = decode_key(input_, ended_);
-      if (r.status != DecodeStatus::need_more) {
-        input_.erase(0, std::max<std::size_t>(r.length, 1));
-        if (r.status == DecodeStatus::complete) return r.key;
-        continue;
-      }
-    }
-    // One byte at a time: whatever this program does not use stays for the next one.
-    // A timeout or a signal: the console looks at the break request and asks again.
-    if (!signals_.wait_for_input(fd_, give_up - Clock::now())) {
-      handle_signals();
-      return std::nullopt;
-    }
-    char byte;
-    const ssize_t n = read(fd_, &byte, 1);
-    if (n == 1) {
-      input_ += byte;
-    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-      ended_ = true;
-    }
-  }
-}
-
-void ScriptedBackend::restore() {
-  if (audio_) audio_->stop();
-  signals_.uninstall();
-}
-
-// --- choosing ---
-
-bool stdin_is_terminal() { return isatty(STDIN_FILENO) == 1; }
-
-std::unique_ptr<Backend> make_backend_for_stdin() {
-  if (stdin_is_terminal()) return std::make_unique<TerminalBackend>();
-  auto scripted = std::make_unique<ScriptedBackend>(STDIN_FILENO);
-  scripted->set_audio(make_audio_output());  // after the signal mask is in place
-  return scripted;
 }
 
 }  // namespace felt

@@ -1,0 +1,27 @@
+// The one place a back end is made, by name, so that a new one (a web page, say) is one more
+// entry here and no program changes.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/backend.h"
+
+namespace felt {
+
+// "terminal": the terminal on standard input and output; "scripted": keys from standard input,
+// nothing drawn. Throws std::invalid_argument naming the known back ends for any other name, and
+// std::runtime_error when the back end cannot be set up (an unusable terminal, an unwritable WAV
+// file).
+std::unique_ptr<Backend> make_backend(std::string_view name);
+
+// The names make_backend knows, in the order --help lists them.
+std::vector<std::string> backend_names();
+
+// What a program runs on when nothing else is asked for: the terminal when standard input is one,
+// scripted mode otherwise.
+std::string_view default_backend_name();
+
+}  // namespace felt
