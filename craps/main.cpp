@@ -3,6 +3,8 @@
 #include "console/console.h"
 #include "console/program_main.h"
 #include "craps/craps.h"
+#include "journal/craps_recorder.h"
+#include "journal/recorded_run.h"
 
 namespace {
 
@@ -32,7 +34,11 @@ constexpr const char* kHelp =
 
 int main(int argc, char** argv) {
   return felt::run_program(argc, argv, {"craps", kHelp, "CRAPS.DAT"}, [](felt::Console& con) {
+    felt::journal::Journal journal(felt::journal::journal_file_from_environment(), "craps",
+                                   felt::journal::report_to_stderr("craps"));
+    felt::journal::CrapsRecorder recorder(journal);
     felt::craps::CrapsGame game;
-    felt::craps::run_craps(game, con);
+    game.events = &recorder;
+    felt::journal::record_run(journal, [&] { felt::craps::run_craps(game, con); });
   });
 }

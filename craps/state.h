@@ -7,6 +7,7 @@
 #include <string>
 
 #include "console/number.h"
+#include "craps/table_events.h"
 
 namespace felt::craps {
 
@@ -57,6 +58,7 @@ struct CrapsGame {
 
   // Working values (not stored).
   std::array<Int16, 3> dice_work{};  // faces being drawn, 1 = left die
+  TableEvents* events = nullptr;      // who hears of play (the journal), none when null
 
   CrapsGame() { player_name.fill("Player"); }
 };

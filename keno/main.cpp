@@ -1,5 +1,7 @@
 // The keno program: fifteen cards at one table, run on the console until the operator leaves.
 #include "console/program_main.h"
+#include "journal/keno_recorder.h"
+#include "journal/recorded_run.h"
 #include "keno/keno.h"
 
 namespace {
@@ -29,7 +31,11 @@ constexpr const char* kHelp =
 
 int main(int argc, char** argv) {
   return felt::run_program(argc, argv, {"keno", kHelp, "KENO.DAT"}, [](felt::Console& con) {
+    felt::journal::Journal journal(felt::journal::journal_file_from_environment(), "keno",
+                                   felt::journal::report_to_stderr("keno"));
+    felt::journal::KenoRecorder recorder(journal);
     felt::keno::KenoGame game;
-    felt::keno::run_keno(game, con);
+    game.events = &recorder;
+    felt::journal::record_run(journal, [&] { felt::keno::run_keno(game, con); });
   });
 }

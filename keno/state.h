@@ -13,6 +13,7 @@
 #include <string>
 
 #include "console/number.h"
+#include "keno/table_events.h"
 #include "keno/tables.h"
 
 namespace felt {
@@ -46,6 +47,7 @@ struct KenoGame {
 
   // Not stored: -1 once drawn in the game being played.
   std::array<Int16, kNumbers + 1> drawn_flags{};  // 1..80
+  TableEvents* events = nullptr;  // who hears of play (the journal), none when null
 };
 
 // The number of spots a card holds: its filled slots, which stand together from slot 1.

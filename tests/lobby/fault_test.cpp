@@ -129,7 +129,8 @@ Outcome run(const Launch& l) {
     }
     const std::string path = "PATH=" + l.path;
     const std::string tmpdir = "TMPDIR=" + l.tmpdir;
-    const char* env[] = {"FELT_PACE=0",  "FELT_SOUND=off",
+    // The journal has its own fault tests; here it would add a file to every directory checked.
+    const char* env[] = {"FELT_PACE=0",  "FELT_SOUND=off", "FELT_JOURNAL=off",
                          "LC_ALL=C.UTF-8", path.c_str(),
                          l.tmpdir.empty() ? nullptr : tmpdir.c_str(), nullptr};
     std::string name = l.program.filename().string();
