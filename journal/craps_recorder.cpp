@@ -35,9 +35,9 @@ std::string_view end_text(craps::TableEnd how) {
 void insert_command(Journal& j, std::string_view kind, const CrapsGame& game, int player) {
   const craps::PlayerRecord& r = game.players[static_cast<std::size_t>(player)];
   j.statement(
-       "INSERT INTO command (session_id, at, kind, seat, amount, spot, name, bank, bank_exact)"
-       " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-      .bind_all(j.session(), now_text(), kind, player, double(r.bet_amount),
+       "INSERT INTO command (session_id, seq, at, kind, seat, amount, spot, name, bank,"
+       " bank_exact) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+      .bind_all(j.session(), j.next_seq(), now_text(), kind, player, double(r.bet_amount),
                 static_cast<int>(r.bet_code), game.player_name[static_cast<std::size_t>(player)],
                 double(r.bank), exact_text(Double(r.bank)))
       .run();
@@ -76,13 +76,13 @@ void CrapsRecorder::on_cancel(const CrapsGame& game, int player) {
 void CrapsRecorder::on_roll(const CrapsGame& game, const craps::RollOutcome& roll) {
   journal_.transaction([&](Journal& j) {
     j.statement(
-         "INSERT INTO roll (session_id, at, roll_number, die1, die2, total, shooter,"
+         "INSERT INTO roll (session_id, seq, at, roll_number, die1, die2, total, shooter,"
          " point_before, point_after, new_shooter_before, new_shooter_after, dice_passed,"
          " house_pl_today, rolls_today, roll_tally, house_profit_to_date,"
          " house_profit_to_date_exact, total_bet_to_date, total_bet_to_date_exact,"
          " rolls_to_date, rolls_to_date_exact)"
-         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bind_all(j.session(), now_text(), int(roll.roll_number), int(roll.die1),
+         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind_all(j.session(), j.next_seq(), now_text(), int(roll.roll_number), int(roll.die1),
                   int(roll.die2), int(roll.total), shooter_text(roll.shooter),
                   int(roll.point_before), int(roll.point_after),
                   int(roll.new_shooter_due_before), int(roll.new_shooter_due_after),
@@ -128,8 +128,8 @@ void CrapsRecorder::on_roll(const CrapsGame& game, const craps::RollOutcome& rol
 void CrapsRecorder::on_end(const CrapsGame&, craps::TableEnd how) {
   const std::string_view text = end_text(how);
   journal_.transaction([&](Journal& j) {
-    j.statement("INSERT INTO command (session_id, at, kind) VALUES (?, ?, ?)")
-        .bind_all(j.session(), now_text(), text)
+    j.statement("INSERT INTO command (session_id, seq, at, kind) VALUES (?, ?, ?, ?)")
+        .bind_all(j.session(), j.next_seq(), now_text(), text)
         .run();
   });
   journal_.end_session(text);

@@ -144,6 +144,7 @@ void Journal::begin_session(std::int64_t seed) {
       .run();
   session_ = db_->last_insert_id();
   ended_ = false;
+  seq_ = 0;
 }
 
 void Journal::end_session(std::string_view how, std::optional<int> detail) {

@@ -67,6 +67,9 @@ class Journal {
   std::int64_t session() const { return session_; }
   bool session_open() const { return session_ != 0 && !ended_; }
   void end_session(std::string_view how, std::optional<int> detail = std::nullopt);
+  // The next event's place in the session: commands, rolls and games are numbered together
+  // from 1, so that their order is known whatever the clock says.
+  std::int64_t next_seq() { return ++seq_; }
 
  private:
   void open();
@@ -79,6 +82,7 @@ class Journal {
   std::map<std::string, Statement> statements_;  // after db_: finalized before it closes
   std::int64_t session_ = 0;
   bool ended_ = false;
+  std::int64_t seq_ = 0;
 };
 
 }  // namespace felt::journal

@@ -33,9 +33,9 @@ std::string number_list(const Array& numbers, int count) {
 void insert_command(Journal& j, std::string_view kind, const KenoGame& game, int c) {
   const keno::Card& card = game.cards[static_cast<std::size_t>(c)];
   j.statement(
-       "INSERT INTO command (session_id, at, kind, seat, amount, spot, spots, name, bank,"
-       " bank_exact) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-      .bind_all(j.session(), now_text(), kind, c, int(card.bet_amount), int(card.spot_count),
+       "INSERT INTO command (session_id, seq, at, kind, seat, amount, spot, spots, name, bank,"
+       " bank_exact) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+      .bind_all(j.session(), j.next_seq(), now_text(), kind, c, int(card.bet_amount), int(card.spot_count),
                 number_list(card.spots, card.spot_count), card.player_name,
                 double(card.bank.value()), exact_text(card.bank))
       .run();
@@ -74,11 +74,11 @@ void KenoRecorder::on_cancel(const KenoGame& game, int card) {
 void KenoRecorder::on_draw(const KenoGame&, const keno::DrawOutcome& draw) {
   journal_.transaction([&](Journal& j) {
     j.statement(
-         "INSERT INTO draw (session_id, at, numbers, games_today, games_today_exact,"
+         "INSERT INTO draw (session_id, seq, at, numbers, games_today, games_today_exact,"
          " games_to_date, games_to_date_exact, house_pl_today, house_pl_today_exact,"
          " house_profit_to_date, house_profit_to_date_exact, total_bet_to_date,"
-         " total_bet_to_date_exact) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bind_all(j.session(), now_text(), number_list(draw.numbers, keno::kDrawn),
+         " total_bet_to_date_exact) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind_all(j.session(), j.next_seq(), now_text(), number_list(draw.numbers, keno::kDrawn),
                   double(draw.games_today.value()), exact_text(draw.games_today),
                   double(draw.games_to_date.value()), exact_text(draw.games_to_date),
                   double(draw.house_pl_today.value()), exact_text(draw.house_pl_today),
@@ -106,8 +106,8 @@ void KenoRecorder::on_draw(const KenoGame&, const keno::DrawOutcome& draw) {
 void KenoRecorder::on_end(const KenoGame&, keno::TableEnd how) {
   const std::string_view text = end_text(how);
   journal_.transaction([&](Journal& j) {
-    j.statement("INSERT INTO command (session_id, at, kind) VALUES (?, ?, ?)")
-        .bind_all(j.session(), now_text(), text)
+    j.statement("INSERT INTO command (session_id, seq, at, kind) VALUES (?, ?, ?, ?)")
+        .bind_all(j.session(), j.next_seq(), now_text(), text)
         .run();
   });
   journal_.end_session(text);

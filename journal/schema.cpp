@@ -35,6 +35,7 @@ CREATE TABLE seat (
 CREATE TABLE command (
   id INTEGER PRIMARY KEY,
   session_id INTEGER NOT NULL REFERENCES session(id),
+  seq INTEGER NOT NULL,
   at TEXT NOT NULL,
   kind TEXT NOT NULL,
   seat INTEGER,
@@ -49,6 +50,7 @@ CREATE INDEX command_by_session ON command(session_id);
 CREATE TABLE roll (
   id INTEGER PRIMARY KEY,
   session_id INTEGER NOT NULL REFERENCES session(id),
+  seq INTEGER NOT NULL,
   at TEXT NOT NULL,
   roll_number INTEGER NOT NULL,
   die1 INTEGER NOT NULL,
@@ -100,6 +102,7 @@ CREATE TABLE money_step (
 CREATE TABLE draw (
   id INTEGER PRIMARY KEY,
   session_id INTEGER NOT NULL REFERENCES session(id),
+  seq INTEGER NOT NULL,
   at TEXT NOT NULL,
   numbers TEXT NOT NULL,
   games_today REAL NOT NULL,
