@@ -28,7 +28,8 @@ constexpr const char* kHelp =
     "  CRAPS.DAT    the statistics file, read and written in the current directory (the\n"
     "               lobby creates a fresh one); lobby is started from beside this program\n"
     "  .CRAPS.DAT.lock  held while the table runs: a second craps in the same directory is\n"
-    "               refused (exit status 75)\n";
+    "               refused (exit status 75)\n"
+    "  felt.db      the journal of play (FELT_JOURNAL=FILE names another, =off none)\n";
 
 }  // namespace
 

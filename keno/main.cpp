@@ -25,7 +25,8 @@ constexpr const char* kHelp =
     "  KENO.DAT     the statistics file, read and written in the current directory (the\n"
     "               lobby creates a fresh one); lobby is started from beside this program\n"
     "  .KENO.DAT.lock  held while the table runs: a second keno in the same directory is\n"
-    "               refused (exit status 75)\n";
+    "               refused (exit status 75)\n"
+    "  felt.db      the journal of play (FELT_JOURNAL=FILE names another, =off none)\n";
 
 }  // namespace
 
