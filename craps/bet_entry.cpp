@@ -301,6 +301,7 @@ void bet_entry(CrapsGame& game, Console& con, int player) {
       break;
     case AmountResult::accepted:
       marker_placement(e);
+      if (game.events) game.events->on_bet(game, player);
       break;
   }
   closing_steps(e);

@@ -168,6 +168,7 @@ void roll_sequence(CrapsGame& game, Console& con) {
 
   const DiceFaces faces = roll_dice(game, con);
   const RollOutcome roll = play_roll(game, faces.die1, faces.die2);
+  if (game.events) game.events->on_roll(game, roll);
   show_roll(con, roll);
   show_player_lines(game, con);
   con.set_colors(color::kBrightWhite, color::kBlack);

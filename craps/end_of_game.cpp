@@ -30,10 +30,12 @@ void end_game(CrapsGame& game, Console& con) {
     if (pressed == key::text(key::kEsc)) return;
     if (answer == "N" || answer == "n") {
       game.scores_saved = false;
+      if (game.events) game.events->on_end(game, TableEnd::totals_only);
       leave(game, con, answer);
     }
     if (answer == "Y" || answer == "y") {
       game.scores_saved = true;
+      if (game.events) game.events->on_end(game, TableEnd::keep_scores);
       leave(game, con, answer);
     }
     con.beep();
@@ -45,6 +47,7 @@ void reset_statistics(CrapsGame& game, Console& con) {
   game.total_bet_to_date = Double(0);
   game.house_profit_to_date = Double(0);
   game.rolls_to_date = Double(0);
+  if (game.events) game.events->on_end(game, TableEnd::reset);
   leave(game, con, "X");
 }
 

@@ -2,6 +2,8 @@
 // the lobby in this program's place).
 #include "console/console.h"
 #include "craps/craps.h"
+#include "journal/craps_recorder.h"
+#include "journal/recorded_run.h"
 #include "terminal/program_main.h"
 
 namespace {
@@ -27,13 +29,18 @@ constexpr const char* kHelp =
     "               lobby creates a fresh one); lobby is started from beside this program\n"
     "               A damaged one stops the table; standard error names its bad field\n"
     "  .CRAPS.DAT.lock  held while the table runs: a second craps in the same directory is\n"
-    "               refused (exit status 75)\n";
+    "               refused (exit status 75)\n"
+    "  felt.db      the journal of play (FELT_JOURNAL=FILE names another, =off none)\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return felt::run_program(argc, argv, {"craps", kHelp, "CRAPS.DAT"}, [](felt::Console& con) {
+    felt::journal::Journal journal(felt::journal::journal_file_from_environment(), "craps",
+                                   felt::journal::report_to_stderr("craps"));
+    felt::journal::CrapsRecorder recorder(journal);
     felt::craps::CrapsGame game;
-    felt::craps::run_craps(game, con);
+    game.events = &recorder;
+    felt::journal::record_run(journal, [&] { felt::craps::run_craps(game, con); });
   });
 }

@@ -83,6 +83,7 @@ void name_player(CrapsGame& game, Console& con, int player) {
       con.beep();
       game.player_name[player] = kDefaultName;
     }
+    if (game.events) game.events->on_name(game, player);
   }
   con.move_cursor(row, 1);
   con.write_text(game.player_name[player]);
@@ -91,6 +92,7 @@ void name_player(CrapsGame& game, Console& con, int player) {
 }
 
 void cancel_player(CrapsGame& game, Console& con, int player) {
+  if (game.events) game.events->on_cancel(game, player);
   game.player_name[player] = kDefaultName;
   // A bet in play, locked or not, goes without settlement: no money moves.
   game.players[player] = PlayerRecord{};

@@ -16,10 +16,12 @@ void start_up(CrapsGame& game, Console& con) {
 
   // "HH:MM:SS": the seconds digits then the minutes digits, so the seed lies in 0..5959.
   const std::string clock = con.time_of_day();
-  con.seed_random(text_to_integer(clock.substr(6, 2) + clock.substr(3, 2)));
+  const Int16 seed = text_to_integer(clock.substr(6, 2) + clock.substr(3, 2));
+  con.seed_random(seed);
 
   for (int p = 1; p <= kPlayers; ++p) game.player_name[p] = "Player";
   load_state(game, con);
+  if (game.events) game.events->on_start(game, seed);
   draw_table(game, con);
 }
 

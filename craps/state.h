@@ -10,6 +10,7 @@
 
 #include "console/file_fields.h"
 #include "console/number.h"
+#include "craps/table_events.h"
 
 namespace felt::craps {
 
@@ -60,6 +61,7 @@ struct CrapsGame {
 
   // Working values (not stored).
   std::array<Int16, 3> dice_work{};  // faces being drawn, 1 = left die
+  TableEvents* events = nullptr;      // who hears of play (the journal), none when null
 
   CrapsGame() { player_name.fill("Player"); }
 };

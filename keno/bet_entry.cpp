@@ -158,6 +158,7 @@ void enter_bet(KenoGame& game, Console& con, int card) {
     current.hits = 0;
     con.play_tone(330, 0.5f);
     enter_spots(game, con, c);
+    if (game.events) game.events->on_bet(game, c);
     return;
   }
 }

@@ -12,7 +12,8 @@ void flush_keyboard(Console& con) { con.flush_keyboard(kFlushCount); }
 void start_up(KenoGame& game, Console& con) {
   // The seed is the seconds then the minutes of the clock text: 12:34:56 gives 5634.
   const std::string clock = con.time_of_day();
-  con.seed_random(text_to_integer(clock.substr(6, 2) + clock.substr(3, 2)));
+  const Int16 seed = text_to_integer(clock.substr(6, 2) + clock.substr(3, 2));
+  con.seed_random(seed);
 
   con.show_key_line(false);
   con.set_colors(color::kBrightWhite, color::kBlack);
@@ -20,6 +21,7 @@ void start_up(KenoGame& game, Console& con) {
   for (int n = 1; n <= 10; ++n) con.set_key_text(n, "");
 
   load_keno_file(game, con);
+  if (game.events) game.events->on_start(game, seed);
   con.clear_screen();
   draw_table(game, con);
 }

@@ -100,6 +100,7 @@ void play_game(KenoGame& game, Console& con) {
   con.set_colors(color::kBrightWhite, color::kBlack);
 
   const DrawOutcome draw = play_draw(game, draw_numbers(con.random()));
+  if (game.events) game.events->on_draw(game, draw);
   con.move_cursor(17, 1);
   con.write_spaces(79);
   con.move_cursor(17, 35);

@@ -26,10 +26,12 @@ void end_game(KenoGame& game, Console& con) {
     }
     if (pressed == "y" || pressed == "Y") {
       game.scores_saved = true;
+      if (game.events) game.events->on_end(game, TableEnd::keep_scores);
       break;
     }
     if (pressed == "n" || pressed == "N") {
       game.scores_saved = false;
+      if (game.events) game.events->on_end(game, TableEnd::totals_only);
       break;
     }
     // Any other key: the low tone again.
@@ -43,6 +45,7 @@ void reset_statistics(KenoGame& game, Console& con) {
   game.total_bet_to_date = 0;
   game.house_profit_to_date = 0;
   game.games_to_date = 0;
+  if (game.events) game.events->on_end(game, TableEnd::reset);
   save_keno_file(game, con);
   con.start_program("LOBBY");
 }

@@ -1,4 +1,7 @@
 // The keno program: fifteen cards at one table, run on the console until the operator leaves.
+#include "journal/keno_recorder.h"
+#include "journal/recorded_run.h"
+#include "terminal/program_main.h"
 #include "keno/keno.h"
 #include "terminal/program_main.h"
 
@@ -24,13 +27,18 @@ constexpr const char* kHelp =
     "               lobby creates a fresh one); lobby is started from beside this program\n"
     "               A damaged one stops the table; standard error names its bad field\n"
     "  .KENO.DAT.lock  held while the table runs: a second keno in the same directory is\n"
-    "               refused (exit status 75)\n";
+    "               refused (exit status 75)\n"
+    "  felt.db      the journal of play (FELT_JOURNAL=FILE names another, =off none)\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   return felt::run_program(argc, argv, {"keno", kHelp, "KENO.DAT"}, [](felt::Console& con) {
+    felt::journal::Journal journal(felt::journal::journal_file_from_environment(), "keno",
+                                   felt::journal::report_to_stderr("keno"));
+    felt::journal::KenoRecorder recorder(journal);
     felt::keno::KenoGame game;
-    felt::keno::run_keno(game, con);
+    game.events = &recorder;
+    felt::journal::record_run(journal, [&] { felt::keno::run_keno(game, con); });
   });
 }

@@ -53,12 +53,14 @@ void name_player(KenoGame& game, Console& con, int c) {
     }
   }
   game.cards[c].player_name = (entry_text + "    ").substr(0, 4);
+  if (game.events) game.events->on_name(game, c);
   con.play_tone(330, 0.5f);
   draw_cards(game, con);
 }
 
 void cancel_player(KenoGame& game, Console& con, int c) {
   // The leaving player takes the card's result along: the bank goes too.
+  if (game.events) game.events->on_cancel(game, c);
   Card& card = game.cards[c];
   card.bank = 0;
   card.bet_amount = 0;

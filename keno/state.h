@@ -14,6 +14,7 @@
 
 #include "console/file_fields.h"
 #include "console/number.h"
+#include "keno/table_events.h"
 #include "keno/tables.h"
 
 namespace felt {
@@ -47,6 +48,7 @@ struct KenoGame {
 
   // Not stored: the numbers drawn in the game being played.
   std::array<bool, kNumbers + 1> drawn_flags{};  // 1..80
+  TableEvents* events = nullptr;  // who hears of play (the journal), none when null
 };
 
 // The number of spots a card holds: its filled slots, which stand together from slot 1.

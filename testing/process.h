@@ -38,7 +38,9 @@ struct Launch {
   fs::path program;
   fs::path dir;  // the current directory
   std::string keys;
-  std::vector<std::string> env = {"FELT_PACE=0", "FELT_SOUND=off", "LC_ALL=C.UTF-8"};
+  // The journal has tests of its own; elsewhere it would add a file to every directory checked.
+  std::vector<std::string> env = {"FELT_PACE=0", "FELT_SOUND=off", "FELT_JOURNAL=off",
+                                  "LC_ALL=C.UTF-8"};
   std::string path = "/usr/bin:/bin";  // PATH, added to env
   std::optional<rlim_t> file_size_limit;
   bool without_rights = false;  // as root: run as nobody, so that permissions apply

@@ -31,6 +31,7 @@ fail() {
 cases=(
   "alsa|sudo apt-get install libasound2-dev"
   "alsa ncursesw|sudo apt-get install libncurses-dev libasound2-dev"
+  "sqlite3|sudo apt-get install libsqlite3-dev"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r hidden expected <<<"$entry"

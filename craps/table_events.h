@@ -1,0 +1,34 @@
+// What the table tells a listener while it is played (the journal of play listens): the session's
+// start, each command that changes money or seats, each roll, and the operator's way out. The game
+// routines call these through CrapsGame::events when one is set; they never learn who listens,
+// and a listener's trouble is its own (it must not throw into the game).
+#pragma once
+
+#include "console/number.h"
+
+namespace felt::craps {
+
+struct CrapsGame;
+struct RollOutcome;
+
+// How the operator ended the session: F10 then Y or N, or Shift+Tab.
+enum class TableEnd { keep_scores, totals_only, reset };
+
+class TableEvents {
+ public:
+  virtual ~TableEvents() = default;
+  // The statistics file is loaded; `seed` is what the generator was seeded with.
+  virtual void on_start(const CrapsGame& game, Int16 seed) = 0;
+  // The player's bet entry placed a bet: the game holds its amount and spot (amount 0: none).
+  virtual void on_bet(const CrapsGame& game, int player) = 0;
+  // The player has been named; the game holds the name.
+  virtual void on_name(const CrapsGame& game, int player) = 0;
+  // The player leaves; called before the seat is cleared, so the game still holds what goes.
+  virtual void on_cancel(const CrapsGame& game, int player) = 0;
+  // A roll has been played and settled.
+  virtual void on_roll(const CrapsGame& game, const RollOutcome& roll) = 0;
+  // Before the statistics file is written for the way out.
+  virtual void on_end(const CrapsGame& game, TableEnd how) = 0;
+};
+
+}  // namespace felt::craps

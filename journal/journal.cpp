@@ -1,0 +1,162 @@
+// Opening, fault handling and sessions of the journal; see journal.h.
+#include "journal/journal.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <stdexcept>
+#include <system_error>
+
+#include "journal/schema.h"
+
+namespace felt::journal {
+namespace {
+
+// Long enough for the other table's roll or game to commit, short enough that a journal held by
+// something else does not hold the table up noticeably before it is turned off.
+constexpr int kBusyTimeoutMs = 2000;
+
+std::string utc_text(const char* format) {
+  const std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buffer[64];
+  std::strftime(buffer, sizeof buffer, format, &tm);
+  return buffer;
+}
+
+bool is_damaged(const SqliteError& e) {
+  return e.code() == SQLITE_NOTADB || e.code() == SQLITE_CORRUPT;
+}
+
+// The damaged file and its write-ahead log go aside under one new name with the date; the
+// shared-memory index is only a cache of the log and is dropped.
+std::filesystem::path move_aside(const std::filesystem::path& file) {
+  const std::string stamp = utc_text("%Y%m%d-%H%M%S");
+  std::filesystem::path aside;
+  for (int n = 0;; ++n) {
+    aside = file;
+    aside += ".damaged-" + stamp + (n == 0 ? "" : "-" + std::to_string(n));
+    if (!std::filesystem::exists(aside)) break;
+  }
+  std::filesystem::rename(file, aside);
+  std::error_code ignored;
+  std::filesystem::path wal = file, wal_aside = aside, shm = file;
+  wal += "-wal";
+  wal_aside += "-wal";
+  shm += "-shm";
+  if (std::filesystem::exists(wal, ignored)) std::filesystem::rename(wal, wal_aside, ignored);
+  std::filesystem::remove(shm, ignored);
+  return aside;
+}
+
+Database open_database(const std::filesystem::path& file) {
+  Database db(file);
+  sqlite3_busy_timeout(db.handle(), kBusyTimeoutMs);
+  // Reading the schema is what finds a file that is not a database.
+  db.exec("SELECT count(*) FROM sqlite_master");
+  db.exec("PRAGMA journal_mode = WAL");
+  // In WAL mode FULL syncs the log at every commit: a committed roll survives a power cut.
+  db.exec("PRAGMA synchronous = FULL");
+  create_or_migrate(db);
+  return db;
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> journal_file_from_environment() {
+  const char* value = std::getenv("FELT_JOURNAL");
+  if (value == nullptr || *value == '\0') return std::filesystem::path("felt.db");
+  if (std::string_view(value) == "off") return std::nullopt;
+  return std::filesystem::path(value);
+}
+
+std::string now_text() {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buffer[64];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &tm);
+  const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  char tail[16];
+  std::snprintf(tail, sizeof tail, ".%03dZ", static_cast<int>(ms));
+  return std::string(buffer) + tail;
+}
+
+Journal::Journal(std::optional<std::filesystem::path> file, std::string table, Report report)
+    : file_(std::move(file)), table_(std::move(table)), report_(std::move(report)) {
+  if (file_) open();
+}
+
+void Journal::open() {
+  const std::string name = file_->string();
+  try {
+    try {
+      db_.emplace(open_database(*file_));
+    } catch (const SqliteError& e) {
+      if (!is_damaged(e)) throw;
+      db_.reset();
+      const std::filesystem::path aside = move_aside(*file_);
+      report_("journal " + name + " is damaged (" + e.what() + "); moved aside to " +
+              aside.string() + ", a new one begun");
+      db_.emplace(open_database(*file_));
+    }
+  } catch (const std::exception& e) {
+    db_.reset();
+    report_("journal off: " + name + ": " + e.what());
+  }
+}
+
+void Journal::turn_off(const std::string& why) {
+  statements_.clear();
+  if (db_) sqlite3_exec(db_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  db_.reset();
+  report_("journal off: " + file_->string() + ": " + why);
+}
+
+Statement& Journal::statement(const std::string& sql) {
+  auto found = statements_.find(sql);
+  if (found == statements_.end()) found = statements_.emplace(sql, db_->prepare(sql)).first;
+  found->second.reset();
+  return found->second;
+}
+
+void Journal::transaction(const std::function<void(Journal&)>& write) {
+  if (!on()) return;
+  try {
+    // Immediate: the write lock is taken (or waited for) at the start, never half-way.
+    db_->exec("BEGIN IMMEDIATE");
+    write(*this);
+    db_->exec("COMMIT");
+  } catch (const std::exception& e) {
+    turn_off(e.what());
+  }
+}
+
+void Journal::begin_session(std::int64_t seed) {
+  statement("INSERT INTO session (table_name, started_at, seed, pid) VALUES (?, ?, ?, ?)")
+      .bind_all(table_, now_text(), seed, static_cast<std::int64_t>(getpid()))
+      .run();
+  session_ = db_->last_insert_id();
+  ended_ = false;
+  seq_ = 0;
+}
+
+void Journal::end_session(std::string_view how, std::optional<int> detail) {
+  if (session_ == 0) return;
+  ended_ = true;
+  transaction([&](Journal& j) {
+    Statement& s = j.statement(
+        "UPDATE session SET ended_at = ?, ended_how = ?, end_detail = ? WHERE id = ?");
+    s.bind_all(now_text(), how);
+    if (detail) s.bind(3, *detail); else s.bind_null(3);
+    s.bind(4, session_).run();
+  });
+}
+
+}  // namespace felt::journal

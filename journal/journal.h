@@ -1,0 +1,88 @@
+// The journal of play: one SQLite file beside the statistics files (felt.db, or what
+// FELT_JOURNAL names; "off" for none) that every table appends its sessions to, one transaction
+// per completed roll or game and per command, committed durably before the table reads its next
+// key. The statistics files stay what they are; the journal is an addition beside them.
+//
+// A journal that cannot be opened or written never stops a table: the fault is reported once
+// (standard error), the journal is off for the rest of the run, and the table plays on. A file
+// that is not a database any more is moved aside with the date in its name and a new one begun;
+// it is never deleted. Two tables may write one journal at once: a writer waits for the other's
+// transaction (the busy timeout) rather than fail.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "journal/sqlite_db.h"
+
+namespace felt::journal {
+
+// The file FELT_JOURNAL names, "felt.db" in the current directory (where the tables keep their
+// statistics files) when it is unset or empty, none for "off".
+std::optional<std::filesystem::path> journal_file_from_environment();
+
+// How a session ended, as the session table spells it.
+namespace ending {
+inline constexpr std::string_view keep_scores = "Y";
+inline constexpr std::string_view totals_only = "N";
+inline constexpr std::string_view reset = "reset";
+inline constexpr std::string_view signal = "signal";
+inline constexpr std::string_view error = "error";
+inline constexpr std::string_view script_end = "script_end";
+}  // namespace ending
+
+// The current time as the journal writes it: UTC, ISO 8601 with milliseconds.
+std::string now_text();
+
+class Journal {
+ public:
+  // Where a fault or a moved-aside file is told (a line without the program's name).
+  using Report = std::function<void(const std::string&)>;
+
+  // Opens `file` (none: off) for `table` ("craps", "keno").
+  Journal(std::optional<std::filesystem::path> file, std::string table, Report report);
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
+
+  bool on() const { return db_.has_value(); }
+  const std::optional<std::filesystem::path>& file() const { return file_; }
+
+  // Runs `write` inside one transaction and commits it durably. Any failure rolls it back, turns
+  // the journal off for the rest of the run and reports why; nothing reaches the caller.
+  void transaction(const std::function<void(Journal&)>& write);
+
+  // A statement prepared once per run and reused (reset, ready for binding).
+  Statement& statement(const std::string& sql);
+  Database& db() { return *db_; }
+
+  // The session row: begun inside a transaction at the table's start, ended (in its own
+  // transaction) by the table's way out or by how the run ended. Ending again overwrites: a
+  // Y whose statistics file then fails to be written ends as an error.
+  void begin_session(std::int64_t seed);
+  std::int64_t session() const { return session_; }
+  bool session_open() const { return session_ != 0 && !ended_; }
+  void end_session(std::string_view how, std::optional<int> detail = std::nullopt);
+  // The next event's place in the session: commands, rolls and games are numbered together
+  // from 1, so that their order is known whatever the clock says.
+  std::int64_t next_seq() { return ++seq_; }
+
+ private:
+  void open();
+  void turn_off(const std::string& why);
+
+  std::optional<std::filesystem::path> file_;
+  std::string table_;
+  Report report_;
+  std::optional<Database> db_;
+  std::map<std::string, Statement> statements_;  // after db_: finalized before it closes
+  std::int64_t session_ = 0;
+  bool ended_ = false;
+  std::int64_t seq_ = 0;
+};
+
+}  // namespace felt::journal

@@ -1,0 +1,27 @@
+// The keno table's listener that writes the journal: the session with every card as it was
+// loaded, each bet, name and cancel as a command, and each game with its twenty numbers, every
+// card's outcome and the house figures after it. A fault turns the journal off (journal.h); the
+// table never hears of it.
+#pragma once
+
+#include "journal/journal.h"
+#include "keno/table_events.h"
+
+namespace felt::journal {
+
+class KenoRecorder : public keno::TableEvents {
+ public:
+  explicit KenoRecorder(Journal& journal) : journal_(journal) {}
+
+  void on_start(const keno::KenoGame& game, Int16 seed) override;
+  void on_bet(const keno::KenoGame& game, int card) override;
+  void on_name(const keno::KenoGame& game, int card) override;
+  void on_cancel(const keno::KenoGame& game, int card) override;
+  void on_draw(const keno::KenoGame& game, const keno::DrawOutcome& draw) override;
+  void on_end(const keno::KenoGame& game, keno::TableEnd how) override;
+
+ private:
+  Journal& journal_;
+};
+
+}  // namespace felt::journal

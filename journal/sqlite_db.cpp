@@ -1,0 +1,93 @@
+// The SQLite wrapper; see sqlite_db.h.
+#include "journal/sqlite_db.h"
+
+namespace felt::journal {
+
+Database::Database(const std::filesystem::path& file) {
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(file.c_str(), &raw,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                 nullptr);
+  db_.reset(raw);  // a handle comes back even on failure, and must be closed
+  if (rc != SQLITE_OK) {
+    const std::string message = raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);
+    throw SqliteError(rc, message);
+  }
+  sqlite3_extended_result_codes(raw, 1);
+}
+
+void Database::check(int rc) const {
+  if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
+  throw SqliteError(rc, sqlite3_errmsg(db_.get()));
+}
+
+void Database::exec(std::string_view sql) {
+  check(sqlite3_exec(db_.get(), std::string(sql).c_str(), nullptr, nullptr, nullptr));
+}
+
+Statement Database::prepare(std::string_view sql) { return Statement(*this, sql); }
+
+std::int64_t Database::last_insert_id() const { return sqlite3_last_insert_rowid(db_.get()); }
+
+Statement::Statement(Database& db, std::string_view sql) : db_(&db) {
+  sqlite3_stmt* raw = nullptr;
+  db.check(sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &raw,
+                              nullptr));
+  stmt_.reset(raw);
+}
+
+Statement& Statement::bind(int index, std::int64_t v) {
+  db_->check(sqlite3_bind_int64(stmt_.get(), index, v));
+  return *this;
+}
+
+Statement& Statement::bind(int index, double v) {
+  db_->check(sqlite3_bind_double(stmt_.get(), index, v));
+  return *this;
+}
+
+Statement& Statement::bind(int index, std::string_view v) {
+  db_->check(sqlite3_bind_text(stmt_.get(), index, v.data(), static_cast<int>(v.size()),
+                               SQLITE_TRANSIENT));
+  return *this;
+}
+
+Statement& Statement::bind_null(int index) {
+  db_->check(sqlite3_bind_null(stmt_.get(), index));
+  return *this;
+}
+
+bool Statement::step() {
+  const int rc = sqlite3_step(stmt_.get());
+  if (rc == SQLITE_ROW) return true;
+  if (rc != SQLITE_DONE) {
+    sqlite3_reset(stmt_.get());
+    db_->check(rc);
+  }
+  return false;
+}
+
+void Statement::run() {
+  while (step()) {
+  }
+  reset();
+}
+
+void Statement::reset() { sqlite3_reset(stmt_.get()); }
+
+std::int64_t Statement::integer(int column) const {
+  return sqlite3_column_int64(stmt_.get(), column);
+}
+
+double Statement::real(int column) const { return sqlite3_column_double(stmt_.get(), column); }
+
+std::string Statement::text(int column) const {
+  const auto* p = sqlite3_column_text(stmt_.get(), column);
+  return p != nullptr ? std::string(reinterpret_cast<const char*>(p)) : std::string();
+}
+
+bool Statement::is_null(int column) const {
+  return sqlite3_column_type(stmt_.get(), column) == SQLITE_NULL;
+}
+
+}  // namespace felt::journal

@@ -1,0 +1,88 @@
+// A thin RAII wrapper over the SQLite C API: one connection, prepared statements, and one error
+// type that carries SQLite's result code and message. Nothing here knows the journal's tables.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace felt::journal {
+
+// A failed SQLite call: `code` is the primary result code (SQLITE_BUSY, SQLITE_FULL, ...).
+class SqliteError : public std::runtime_error {
+ public:
+  SqliteError(int code, const std::string& what) : std::runtime_error(what), code_(code) {}
+  int code() const { return code_ & 0xff; }
+
+ private:
+  int code_;
+};
+
+class Statement;
+
+class Database {
+ public:
+  // Opens (creating when missing) the file read-write. Throws SqliteError.
+  explicit Database(const std::filesystem::path& file);
+  Database(Database&&) noexcept = default;
+  Database& operator=(Database&&) noexcept = default;
+
+  // Runs one or more statements without results.
+  void exec(std::string_view sql);
+  Statement prepare(std::string_view sql);
+  std::int64_t last_insert_id() const;
+  sqlite3* handle() const { return db_.get(); }
+  // Throws SqliteError for `rc` when it is not SQLITE_OK, SQLITE_ROW or SQLITE_DONE.
+  void check(int rc) const;
+
+ private:
+  struct Close {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+  };
+  std::unique_ptr<sqlite3, Close> db_;
+};
+
+class Statement {
+ public:
+  Statement(Database& db, std::string_view sql);
+
+  // Binds by 1-based position; returns *this so a row can be bound in one expression.
+  Statement& bind(int index, std::int64_t v);
+  Statement& bind(int index, int v) { return bind(index, static_cast<std::int64_t>(v)); }
+  Statement& bind(int index, double v);
+  Statement& bind(int index, std::string_view v);
+  Statement& bind_null(int index);
+  // Binds the values in order from position 1.
+  template <class... T>
+  Statement& bind_all(const T&... values) {
+    int index = 0;
+    (bind(++index, values), ...);
+    return *this;
+  }
+
+  // One step: true while a row is there to read.
+  bool step();
+  // Steps to the end, then resets for the next use (bindings stay until rebound).
+  void run();
+  void reset();
+
+  std::int64_t integer(int column) const;
+  double real(int column) const;
+  std::string text(int column) const;
+  bool is_null(int column) const;
+
+ private:
+  struct Finalize {
+    void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
+  };
+  Database* db_;
+  std::unique_ptr<sqlite3_stmt, Finalize> stmt_;
+};
+
+}  // namespace felt::journal
