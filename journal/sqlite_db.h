@@ -28,8 +28,10 @@ class Statement;
 
 class Database {
  public:
-  // Opens (creating when missing) the file read-write. Throws SqliteError.
-  explicit Database(const std::filesystem::path& file);
+  enum class Access { read_write, read_only };
+  // Opens the file read-write (creating it when missing), or read-only (never creating it).
+  // Throws SqliteError.
+  explicit Database(const std::filesystem::path& file, Access access = Access::read_write);
   Database(Database&&) noexcept = default;
   Database& operator=(Database&&) noexcept = default;
 

@@ -1,0 +1,69 @@
+// The cash-out report; see cashout.h. The figures come from journal/cashout.h.
+#include "lobby/cashout.h"
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "journal/cashout.h"
+#include "journal/journal.h"
+
+namespace felt {
+namespace {
+
+std::string amount(double v, bool sign = false) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, sign ? "%+.2f" : "%.2f", v);
+  return buffer;
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+void print_table(std::ostream& out, const journal::TableCashout& t) {
+  out << t.table << ", session " << t.session << ", started " << t.started_at << ", "
+      << (t.ended_how.empty() ? std::string("unfinished") : "ended " + t.ended_how) << "\n";
+  char line[128];
+  std::snprintf(line, sizeof line, "  %-4s %-8s %14s %14s %14s\n", "seat", "name", "start",
+                "now", "difference");
+  out << line;
+  for (const journal::SeatCashout& s : t.seats) {
+    std::snprintf(line, sizeof line, "  %-4c %-8s %14s %14s %14s", 'A' + s.seat - 1,
+                  trimmed(s.name).c_str(), amount(s.bank_start).c_str(),
+                  amount(s.bank_now).c_str(), amount(s.bank_now - s.bank_start, true).c_str());
+    out << line;
+    if (s.left_with) out << "  (left with " << amount(*s.left_with) << ")";
+    out << "\n";
+  }
+  out << "  house " << amount(t.house, true) << "\n";
+}
+
+}  // namespace
+
+int print_cashout(std::ostream& out, std::ostream& err) {
+  const auto file = journal::journal_file_from_environment();
+  if (!file) {
+    err << "lobby: the journal of play is off (FELT_JOURNAL=off)\n";
+    return 1;
+  }
+  const std::string shown = file->has_parent_path() ? file->string() : "./" + file->string();
+  try {
+    const auto tables = journal::read_cashout(*file);
+    if (!tables || tables->empty()) {
+      err << "lobby: no journal of play in " << shown << " yet\n";
+      return 1;
+    }
+    for (std::size_t i = 0; i < tables->size(); ++i) {
+      if (i > 0) out << "\n";
+      print_table(out, (*tables)[i]);
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    err << "lobby: cannot read the journal of play " << shown << ": " << e.what() << "\n";
+    return 1;
+  }
+}
+
+}  // namespace felt
