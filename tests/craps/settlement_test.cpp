@@ -26,6 +26,12 @@ struct Case {
   bool stays;       // still on the table afterwards
 };
 
+// A failing row names itself instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.what << " (spot " << c.spot << ", point " << c.point << ", roll " << c.die1 << "+"
+      << c.die2 << ")";
+}
+
 const Case kCases[] = {
     // Field: collected every roll, paid 2 (and once more on 2 and 12); stays.
     {"field 2 pays double", 15, 0, 0, 1, 1, 20, 10, true},
