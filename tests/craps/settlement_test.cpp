@@ -26,6 +26,12 @@ struct Case {
   bool stays;       // still on the table afterwards
 };
 
+// A failing row names itself instead of dumping its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.what << " (spot " << number(c.spot) << ", point " << c.point << ", roll " << c.die1 << "+"
+      << c.die2 << ")";
+}
+
 const Case kCases[] = {
     // Field: collected every roll, paid 2 (and once more on 2 and 12); stays.
     {"field 2 pays double", Spot::field, 0, 0, 1, 1, 20, 10, true},
@@ -199,8 +205,8 @@ TEST_P(SettlementTable, MovesBankHouseAndTotals) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryOutcome, SettlementTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) {
-                           std::string name = info.param.what;
+                         [](const auto& row) {
+                           std::string name = row.param.what;
                            for (char& ch : name)
                              if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                            return name;
@@ -295,12 +301,12 @@ TEST_F(Table, BoxNumberLeftBehindMovesNoMoney) {
 TEST_F(Table, BetCodeThatIsNoSpotMovesNoMoney) {
   // A code between two spots, as only a damaged file holds: no one-roll charge, no field, no
   // payment on a winning roll; the bet stays as it was.
-  struct Case {
+  struct CodeCase {
     Single code;
     int die1, die2;  // a roll the spot below the code would win
   };
-  const Case cases[] = {{18.5f, 3, 4}, {15.5f, 6, 6}, {20.25f, 5, 6}, {4.5f, 3, 3}};
-  for (const Case& c : cases) {
+  const CodeCase cases[] = {{18.5f, 3, 4}, {15.5f, 6, 6}, {20.25f, 5, 6}, {4.5f, 3, 3}};
+  for (const CodeCase& c : cases) {
     SCOPED_TRACE(c.code);
     CrapsGame g;
     g.players[1].bet_amount = 10;

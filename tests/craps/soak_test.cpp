@@ -471,8 +471,8 @@ INSTANTIATE_TEST_SUITE_P(Sessions, CrapsSoak,
                                            Session{"saved_table", 5959, 7, "craps_saved_game.dat"},
                                            Session{"seed_zero", 0, 99, nullptr},
                                            Session{"seed_minus_one", -1, 31337, nullptr}),
-                         [](const ::testing::TestParamInfo<Session>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Session>& row) {
+                           return std::string(row.param.name);
                          });
 
 }  // namespace

@@ -305,8 +305,8 @@ TEST(JournalReconciles, KenoBanksHouseAndDrawsFromTheJournalAlone) {
     }
     EXPECT_EQ(n, tee.draws.size());
     apply_cancels_before(INT64_MAX);
-    for (int c = 1; c <= keno::kCards; ++c)
-      EXPECT_TRUE(bank[c] == game.cards[c].bank) << "card " << c;
+    for (int card = 1; card <= keno::kCards; ++card)
+      EXPECT_TRUE(bank[card] == game.cards[card].bank) << "card " << card;
     EXPECT_TRUE(exact(last[0]) == game.house_pl_today);
     EXPECT_TRUE(exact(last[1]) == game.house_profit_to_date);
     EXPECT_TRUE(exact(last[2]) == game.total_bet_to_date);

@@ -311,8 +311,8 @@ TEST_P(KenoSoak, GamesBalanceExactlyAndSurviveReloads) {
 INSTANTIATE_TEST_SUITE_P(Sessions, KenoSoak,
                          ::testing::Values(Session{"fresh_table", 5634, 20261217, nullptr},
                                            Session{"saved_table", 959, 11, "keno_saved.dat"}),
-                         [](const ::testing::TestParamInfo<Session>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Session>& row) {
+                           return std::string(row.param.name);
                          });
 
 }  // namespace

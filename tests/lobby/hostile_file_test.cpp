@@ -312,12 +312,11 @@ TEST_P(HostileField, GamePlaysSavesAndReloads) {
 }
 
 INSTANTIATE_TEST_SUITE_P(StatisticsFiles, HostileField, ::testing::ValuesIn(kGroups),
-                         [](const ::testing::TestParamInfo<GroupCase>& info) {
-                           std::string name = std::string(info.param.game == &kCraps ? "Craps"
-                                                                                     : "Keno") +
-                                              "Fields" + std::to_string(info.param.group.first) +
-                                              "To" + std::to_string(info.param.group.last);
-                           return name;
+                         [](const ::testing::TestParamInfo<GroupCase>& row) {
+                           const GroupCase& c = row.param;
+                           return std::string(c.game == &kCraps ? "Craps" : "Keno") + "Fields" +
+                                  std::to_string(c.group.first) + "To" +
+                                  std::to_string(c.group.last);
                          });
 
 }  // namespace

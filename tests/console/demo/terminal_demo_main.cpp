@@ -59,8 +59,8 @@ int main(int argc, char** argv) {
             // A pause long enough for a Ctrl+Break from outside, then a beep that answers it.
             console.move_cursor(12, 1);
             console.write_text("pausing");
-            const auto count = std::chrono::seconds(2) / felt::count_duration(felt::CounterKind::single);
-            console.busy_pause(static_cast<int>(count), felt::CounterKind::single);
+            const auto steps = std::chrono::seconds(2) / felt::count_duration(felt::CounterKind::single);
+            console.busy_pause(static_cast<int>(steps), felt::CounterKind::single);
             console.beep();
           }
           console.set_colors(7, 0);
