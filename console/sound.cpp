@@ -46,7 +46,8 @@ void Sound::play_tone(int frequency, Single clock_ticks) {
     stop();
     return;
   }
-  const double hertz = static_cast<double>(kTimerHertz) / (kTimerHertz / frequency);
+  const double hertz =
+      static_cast<double>(kTimerHertz) / static_cast<double>(kTimerHertz / frequency);
   const std::chrono::nanoseconds length = pacing_.scale(tone_length(ticks));
   if (length == std::chrono::nanoseconds::zero() && last_was_silent_) {
     // Without a pace (FELT_PACE=0) every tone has no length: nothing sounds or can be waited
