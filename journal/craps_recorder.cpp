@@ -117,8 +117,8 @@ void CrapsRecorder::on_roll(const CrapsGame& game, const craps::RollOutcome& rol
            "INSERT INTO roll_outcome (roll_id, seat, spot, stake, collected, paid, commission,"
            " taken_down, bet_after, bank_before, bank_after)"
            " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-          .bind_all(roll_id, p, craps::number(o.spot), double(o.stake), double(collected), double(paid),
-                    double(commission), int(o.taken_down),
+          .bind_all(roll_id, p, craps::number(o.spot), double(o.stake), double(collected),
+                    double(paid), double(commission), int(o.taken_down),
                     static_cast<int>(game.players[static_cast<std::size_t>(p)].bet_code),
                     double(o.bank_before), double(o.bank_after))
           .run();
@@ -127,13 +127,7 @@ void CrapsRecorder::on_roll(const CrapsGame& game, const craps::RollOutcome& rol
 }
 
 void CrapsRecorder::on_end(const CrapsGame&, craps::TableEnd how) {
-  const std::string_view text = end_text(how);
-  journal_.transaction([&](Journal& j) {
-    j.statement("INSERT INTO command (session_id, seq, at, kind) VALUES (?, ?, ?, ?)")
-        .bind_all(j.session(), j.next_seq(), now_text(), text)
-        .run();
-  });
-  journal_.end_session(text);
+  journal_.record_way_out(end_text(how));
 }
 
 }  // namespace felt::journal

@@ -147,6 +147,15 @@ void Journal::begin_session(std::int64_t seed) {
   seq_ = 0;
 }
 
+void Journal::record_way_out(std::string_view how) {
+  transaction([&](Journal& j) {
+    j.statement("INSERT INTO command (session_id, seq, at, kind) VALUES (?, ?, ?, ?)")
+        .bind_all(j.session(), j.next_seq(), now_text(), how)
+        .run();
+  });
+  end_session(how);
+}
+
 void Journal::end_session(std::string_view how, std::optional<int> detail) {
   if (session_ == 0) return;
   ended_ = true;

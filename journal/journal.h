@@ -67,6 +67,8 @@ class Journal {
   std::int64_t session() const { return session_; }
   bool session_open() const { return session_ != 0 && !ended_; }
   void end_session(std::string_view how, std::optional<int> detail = std::nullopt);
+  // The operator's way out (Y, N, reset): a command row with its time, then the session's end.
+  void record_way_out(std::string_view how);
   // The next event's place in the session: commands, rolls and games are numbered together
   // from 1, so that their order is known whatever the clock says.
   std::int64_t next_seq() { return ++seq_; }

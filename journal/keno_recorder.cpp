@@ -35,8 +35,8 @@ void insert_command(Journal& j, std::string_view kind, const KenoGame& game, int
   j.statement(
        "INSERT INTO command (session_id, seq, at, kind, seat, amount, spot, spots, name, bank,"
        " bank_exact) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-      .bind_all(j.session(), j.next_seq(), now_text(), kind, c, int(card.bet_amount), int(card.spot_count),
-                number_list(card.spots, card.spot_count), card.player_name,
+      .bind_all(j.session(), j.next_seq(), now_text(), kind, c, int(card.bet_amount),
+                int(card.spot_count), number_list(card.spots, card.spot_count), card.player_name,
                 double(card.bank.value()), exact_text(card.bank))
       .run();
 }
@@ -104,13 +104,7 @@ void KenoRecorder::on_draw(const KenoGame&, const keno::DrawOutcome& draw) {
 }
 
 void KenoRecorder::on_end(const KenoGame&, keno::TableEnd how) {
-  const std::string_view text = end_text(how);
-  journal_.transaction([&](Journal& j) {
-    j.statement("INSERT INTO command (session_id, seq, at, kind) VALUES (?, ?, ?, ?)")
-        .bind_all(j.session(), j.next_seq(), now_text(), text)
-        .run();
-  });
-  journal_.end_session(text);
+  journal_.record_way_out(end_text(how));
 }
 
 }  // namespace felt::journal
