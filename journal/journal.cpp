@@ -9,6 +9,7 @@
 #include <ctime>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
 #include "journal/schema.h"
 
@@ -53,12 +54,29 @@ std::filesystem::path move_aside(const std::filesystem::path& file) {
   return aside;
 }
 
+// Two tables opening one new journal at once both ask for WAL; the switch needs the file to
+// itself, and SQLite answers "locked" at once instead of waiting (it would deadlock otherwise),
+// so the wait is ours. Once either has switched, the mode is stored in the file.
+void switch_to_wal(Database& db) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    try {
+      db.exec("PRAGMA journal_mode = WAL");
+      return;
+    } catch (const SqliteError& e) {
+      if (e.code() != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline) throw;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 Database open_database(const std::filesystem::path& file) {
   Database db(file);
   sqlite3_busy_timeout(db.handle(), kBusyTimeoutMs);
   // Reading the schema is what finds a file that is not a database.
   db.exec("SELECT count(*) FROM sqlite_master");
-  db.exec("PRAGMA journal_mode = WAL");
+  switch_to_wal(db);
   // In WAL mode FULL syncs the log at every commit: a committed roll survives a power cut.
   db.exec("PRAGMA synchronous = FULL");
   create_or_migrate(db);
