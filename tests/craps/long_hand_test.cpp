@@ -55,7 +55,7 @@ TEST_F(LongHand, HundredAndFirstRollDropsTheOldestUnusedEntry) {
 TEST_F(LongHand, ManyMoreRollsKeepEveryComeBetOnItsOwnEntry) {
   fill_hand(game);
   game.players[1] = {0, 10, Spot::come, false, 0, 7, false};
-  const Single point_of_1 = game.roll_history[7];
+  const int point_of_1 = game.roll_history[7];
   RollOutcome roll;
   for (int n = 0; n < 250; ++n) {
     if (n % 2)
@@ -66,7 +66,7 @@ TEST_F(LongHand, ManyMoreRollsKeepEveryComeBetOnItsOwnEntry) {
   }
   show_roll_counters(con, roll);
   EXPECT_EQ(game.point, 6) << "never decided";
-  EXPECT_EQ(history_at(game, static_cast<int>(game.players[1].come_roll)), point_of_1);
+  EXPECT_EQ(history_at(game, game.players[1].come_roll), point_of_1);
   EXPECT_EQ(game.shooter_rolls, 100);
   EXPECT_EQ(cols(15, 66, 69), "%100") << "the counter shows the history's length";
 }
@@ -89,7 +89,7 @@ TEST_F(LongHand, SaveAndRestartContinueTheHand) {
   land_dice(back, 4, 4, roll);
   EXPECT_EQ(back.players[2].come_roll, 100);
   EXPECT_EQ(history_at(back, 100), 8);
-  EXPECT_EQ(history_at(back, static_cast<int>(back.players[1].come_roll)), game.roll_history[3]);
+  EXPECT_EQ(history_at(back, back.players[1].come_roll), game.roll_history[3]);
 }
 
 TEST_F(LongHand, FullRollPastTheHistorySettlesTheNewComeBetByItsOwnRoll) {

@@ -456,9 +456,8 @@ TEST_F(Table, EveryDollarLostIsWonByTheOtherSide) {
     // Each player may change a bet that is not locked, onto a spot open now.
     for (int p = 1; p <= kPlayers; ++p) {
       const PlayerRecord& r = game.players[p];
-      const int code = static_cast<int>(r.bet_code);
-      const bool on_table = code >= 1 && code <= kSpots;
-      const Spot held{code};
+      const Spot held = r.bet_code;
+      const bool on_table = is_spot(held);
       const bool locked = (on_table && is_hardway_spot(held)) || is_come_spot(held) ||
                           (game.point > 0 && is_line_spot(held));
       if (locked || (on_table && pick(4) != 0)) continue;

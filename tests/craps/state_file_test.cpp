@@ -104,7 +104,7 @@ TEST_F(StateFile, FileLongerThanOneRecordRoundTrips) {
   CrapsGame stored = saved_game();
   stored.total_bet_to_date = Double::from_long_double(1e17L);
   stored.rolls_today = 15000000;  // written " 1.5E+07"
-  for (int k = 1; k <= kHistory; ++k) stored.roll_history[k] = static_cast<Single>(2 + k % 11);
+  for (int k = 1; k <= kHistory; ++k) stored.roll_history[k] = 2 + k % 11;
   save_state(stored, con);
   load_state(game, con);
   expect_same_file_fields(game, stored);
