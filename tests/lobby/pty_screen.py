@@ -180,6 +180,14 @@ class Screen(pyte.Screen):
                 lines.pop()
             self.history.extend(lines)
         super().erase_in_display(how, *args, **kwargs)
+        # pyte erases only the cells a line has held so far; the terminal (xterm, with back colour
+        # erase) paints every cell of the erased lines in the current colours.
+        whole = {0: range(self.cursor.y + 1, self.lines), 1: range(self.cursor.y)}.get(
+            how, range(self.lines))
+        for y in whole:
+            line = self.buffer[y]
+            for x in range(self.columns):
+                line[x] = self.cursor.attrs
 
     def set_mode(self, *modes, **kwargs):
         super().set_mode(*modes, **kwargs)
