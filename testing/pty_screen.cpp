@@ -158,7 +158,7 @@ std::string PtyScreen::ask(const std::string& question) const {
   return answer;
 }
 
-void PtyScreen::type(const std::string& bytes) const { ask("keys " + hex_of(bytes)); }
+bool PtyScreen::type(const std::string& bytes) const { return ask("keys " + hex_of(bytes)).empty(); }
 
 bool PtyScreen::press(const std::string& key) const { return ask("key " + key).empty(); }
 

@@ -64,8 +64,8 @@ class PtyScreen {
   bool start(const std::string& command, const Options& options);
   bool start(const std::string& command) { return start(command, Options{}); }
 
-  // Bytes typed at the terminal.
-  void type(const std::string& bytes) const;
+  // Bytes typed at the terminal; false once the terminal has gone.
+  bool type(const std::string& bytes) const;
   // A key by its name, as an xterm sends it: "F1".."F12", "Home", "End", "Up", "Down", "Left",
   // "Right", "BTab", "BSpace", "Enter", "Escape", "Tab", "C-a".."C-z", or one character. The
   // cursor keys follow the mode the program asked for. False for a name the helper does not know.

@@ -44,7 +44,6 @@ The end of standard input ends the program (its whole process group) and the hel
 import copy
 import fcntl
 import os
-import pty
 import select
 import signal
 import struct
@@ -240,6 +239,32 @@ def screen_text(screen):
     return "\n".join(glyphs + attrs) + "\n"
 
 
+
+def spawn(rows, columns, argv, directory=None):
+    """Starts argv on a new terminal of rows x columns as its controlling terminal; returns its
+    process id and the terminal's master end. The size is set before the program runs, so that
+    even its first look at the terminal finds it."""
+    master, slave = os.openpty()
+    fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.close(master)
+            os.setsid()
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            for fd in (0, 1, 2):
+                os.dup2(slave, fd)
+            if slave > 2:
+                os.close(slave)
+            if directory:
+                os.chdir(directory)
+            os.execv(argv[0], argv)
+        finally:
+            os._exit(127)
+    os.close(slave)
+    return pid, master
+
+
 class Session:
     def __init__(self, directory, program):
         self.dir = directory
@@ -248,11 +273,7 @@ class Session:
         self.raw = bytearray()
         wrapper = ('stty -a > stty-before; "$0"; echo $? > status.tmp; stty -a > stty-after; '
                    'mv status.tmp status')
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            os.chdir(directory)
-            os.execv("/bin/sh", ["sh", "-c", wrapper, program])
-        self.set_size(ROWS, COLUMNS)
+        self.pid, self.fd = spawn(ROWS, COLUMNS, ["/bin/sh", "-c", wrapper, program], directory)
         self.ended = False
 
     def set_size(self, rows, columns):
@@ -397,10 +418,7 @@ class Server:
         self.stream.use_utf8 = locale.upper().replace("-", "").endswith("UTF8")
         self.raw = bytearray()
         self.status = None
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            os.execv("/bin/sh", ["sh", "-c", command])
-        self.set_size(rows, columns)
+        self.pid, self.fd = spawn(rows, columns, ["/bin/sh", "-c", command])
         fl = fcntl.fcntl(self.fd, fcntl.F_GETFL)
         fcntl.fcntl(self.fd, fcntl.F_SETFL, fl | os.O_NONBLOCK)
         self.open = True
@@ -433,14 +451,12 @@ class Server:
         word, _, rest = line.partition(" ")
         s = self.screen
         if word == "keys":
-            os.write(self.fd, bytes.fromhex(rest))
-            return ""
+            return self.write(bytes.fromhex(rest))
         if word == "key":
             keys = xterm_key(rest, (1 << 5) in s.mode)
             if keys is None:
                 return f"no such key: {rest}"
-            os.write(self.fd, keys.encode("latin-1"))
-            return ""
+            return self.write(keys.encode("latin-1"))
         if word == "screen":
             return "".join(s.line_text(y) + "\n" for y in range(s.lines))
         if word == "history":
@@ -467,6 +483,13 @@ class Server:
         return f"unknown question: {line}"
 
     def serve(self):
+        try:
+            self.answer_all()
+        except OSError:  # the caller has gone away: the program goes with it
+            pass
+        self.close()
+
+    def answer_all(self):
         pending = b""
         while True:
             r, _, _ = select.select([0] + ([self.fd] if self.open else []), [], [],
@@ -476,7 +499,7 @@ class Server:
                 continue
             data = os.read(0, 65536)
             if not data:
-                break
+                return
             pending += data
             while b"\n" in pending:
                 line, pending = pending.split(b"\n", 1)
@@ -486,16 +509,22 @@ class Server:
                 out = str(len(reply)).encode() + b"\n" + reply
                 while out:
                     out = out[os.write(1, out):]
-        self.close()
 
     def close(self):
+        try:
+            os.killpg(self.pid, signal.SIGKILL)  # the program and anything it started
+        except (ProcessLookupError, PermissionError):
+            pass
         if self.status is None:
-            try:
-                os.killpg(self.pid, signal.SIGKILL)  # the program and anything it started
-            except ProcessLookupError:
-                pass
             os.waitpid(self.pid, 0)
         os.close(self.fd)
+
+    def write(self, data):
+        try:
+            os.write(self.fd, data)
+            return ""
+        except OSError as e:  # the program has gone, and the terminal with it
+            return f"cannot type: {e.strerror}"
 
 
 def main():
