@@ -158,7 +158,9 @@ std::string PtyScreen::ask(const std::string& question) const {
   return answer;
 }
 
-bool PtyScreen::type(const std::string& bytes) const { return ask("keys " + hex_of(bytes)).empty(); }
+bool PtyScreen::type(const std::string& bytes) const {
+  return ask("keys " + hex_of(bytes)).empty();
+}
 
 bool PtyScreen::press(const std::string& key) const { return ask("key " + key).empty(); }
 
