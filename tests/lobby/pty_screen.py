@@ -23,9 +23,9 @@ byte the terminal received) and "end.txt" (cursor and colour state at the end). 
 deadline; on a missed one the screen is printed, the program killed and the exit status is 1.
 
 With --serve, COMMAND (a line for sh, run in the current directory) gets a terminal of ROWS x
-COLUMNS, which takes UTF-8 when the locale (LC_ALL, LC_CTYPE, LANG) does, and the caller asks questions, one a line on standard input; each answer is its length in
-bytes on a line, then those bytes. The terminal is read all the while, so the program never waits
-for the caller:
+COLUMNS, which takes UTF-8 when the locale (LC_ALL, LC_CTYPE, LANG) does, and the caller asks
+questions, one a line on standard input; each answer is its length in bytes on a line, then those
+bytes. The terminal is read all the while, so the program never waits for the caller:
   keys HEX        write these bytes to the terminal               -> nothing
   key NAME        the bytes an xterm sends for the key NAME (F1-F12, Home, End, Up, Down, Left,
                   Right, BTab, BSpace, Enter, Escape, Tab, C-a..C-z; the cursor keys as the
