@@ -16,16 +16,6 @@ namespace {
 // The helper's longest answer is a screen of cells: far below this, even on a loaded machine.
 constexpr int kAnswerMilliseconds = 60'000;
 
-std::string hex_of(const std::string& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
-
 std::vector<std::string> split(const std::string& text, char separator) {
   std::vector<std::string> parts(1);
   for (char c : text) {
@@ -58,6 +48,16 @@ bool read_exactly(int fd, std::string& out, std::size_t n,
 }
 
 }  // namespace
+
+std::string hex_of(const std::string& bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char c : bytes) {
+    out += kDigits[c >> 4];
+    out += kDigits[c & 15];
+  }
+  return out;
+}
 
 StyledCell expected_style(unsigned attr) {
   constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};

@@ -40,6 +40,9 @@ struct TerminalState {
   bool colours_default = true;
 };
 
+// The bytes as the helper takes them: two lower-case hex digits each.
+std::string hex_of(const std::string& bytes);
+
 // A Python that has pyte (Debian's python3-pyte lives beside the system interpreter), or "".
 std::string pyte_python();
 
