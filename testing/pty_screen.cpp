@@ -129,18 +129,19 @@ bool PtyScreen::start(const std::string& command, const Options& options) {
   ::close(ends[1]);
   helper_end_ = ends[0];
   if (helper_ < 0) return false;
-  const std::string pid = ask("pid");
-  pid_ = pid.empty() ? -1 : std::atoi(pid.c_str());
+  pid_ = std::atoi(ask("pid").value_or("-1").c_str());
   return pid_ > 0;
 }
 
-std::string PtyScreen::ask(const std::string& question) const {
-  if (helper_end_ < 0) return "";
+std::optional<std::string> PtyScreen::ask(const std::string& question) const {
+  // Past one answer that did not come, a late one would be taken for the next: ask no more.
+  if (helper_end_ < 0 || lost_) return std::nullopt;
+  lost_ = true;
   const std::string line = question + "\n";
   for (std::size_t sent = 0; sent < line.size();) {
     const ssize_t n =
         ::send(helper_end_, line.data() + sent, line.size() - sent, MSG_NOSIGNAL);
-    if (n <= 0) return "";
+    if (n <= 0) return std::nullopt;
     sent += static_cast<std::size_t>(n);
   }
   // The answer's length on a line of its own, then the answer.
@@ -149,28 +150,29 @@ std::string PtyScreen::ask(const std::string& question) const {
   std::string length;
   for (std::string c; length.empty() || length.back() != '\n'; length += c) {
     c.clear();
-    if (!read_exactly(helper_end_, c, 1, deadline)) return "";
+    if (!read_exactly(helper_end_, c, 1, deadline)) return std::nullopt;
   }
   std::string answer;
   if (!read_exactly(helper_end_, answer, std::strtoul(length.c_str(), nullptr, 10), deadline)) {
-    return "";
+    return std::nullopt;
   }
+  lost_ = false;
   return answer;
 }
 
 bool PtyScreen::type(const std::string& bytes) const {
-  return ask("keys " + hex_of(bytes)).empty();
+  return ask("keys " + hex_of(bytes)) == "";
 }
 
-bool PtyScreen::press(const std::string& key) const { return ask("key " + key).empty(); }
+bool PtyScreen::press(const std::string& key) const { return ask("key " + key) == ""; }
 
-void PtyScreen::resize(int columns, int rows) const {
-  ask("resize " + std::to_string(rows) + " " + std::to_string(columns));
+bool PtyScreen::resize(int columns, int rows) const {
+  return ask("resize " + std::to_string(rows) + " " + std::to_string(columns)) == "";
 }
 
 bool PtyScreen::signal(int number) const { return pid_ > 0 && ::kill(pid_, number) == 0; }
 
-std::string PtyScreen::screen() const { return ask("screen"); }
+std::string PtyScreen::screen() const { return ask("screen").value_or(""); }
 
 std::string PtyScreen::row(int n) const {
   const std::vector<std::string> rows = lines_of(screen());
@@ -179,7 +181,7 @@ std::string PtyScreen::row(int n) const {
 
 std::vector<std::vector<StyledCell>> PtyScreen::styled() const {
   std::vector<std::vector<StyledCell>> rows;
-  for (const std::string& line : lines_of(ask("cells"))) {
+  for (const std::string& line : lines_of(ask("cells").value_or(""))) {
     std::vector<StyledCell>& cells = rows.emplace_back();
     for (const std::string& field : split(line, '\x1e')) {
       const std::vector<std::string> parts = split(field, '\x1f');
@@ -197,10 +199,10 @@ std::vector<std::vector<StyledCell>> PtyScreen::styled() const {
   return rows;
 }
 
-std::string PtyScreen::history() const { return ask("history"); }
+std::string PtyScreen::history() const { return ask("history").value_or(""); }
 
 TerminalState PtyScreen::state() const {
-  const std::string s = ask("state");
+  const std::string s = ask("state").value_or("");
   TerminalState t;
   t.alternate = s.find("alternate on") != std::string::npos;
   t.cursor_visible = s.find("cursor visible") != std::string::npos;
@@ -208,10 +210,10 @@ TerminalState PtyScreen::state() const {
   return t;
 }
 
-std::string PtyScreen::raw() const { return ask("raw"); }
+std::string PtyScreen::raw() const { return ask("raw").value_or(""); }
 
 int PtyScreen::exit_status() const {
-  const std::string status = ask("status");
+  const std::string status = ask("status").value_or("");
   return status.empty() ? -1 : std::atoi(status.c_str());
 }
 

@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,7 +74,7 @@ class PtyScreen {
   // "Right", "BTab", "BSpace", "Enter", "Escape", "Tab", "C-a".."C-z", or one character. The
   // cursor keys follow the mode the program asked for. False for a name the helper does not know.
   bool press(const std::string& key) const;
-  void resize(int columns, int rows) const;
+  bool resize(int columns, int rows) const;
   bool signal(int number) const;
 
   // The rows without trailing blanks, each ending in a new line.
@@ -112,13 +113,14 @@ class PtyScreen {
   static constexpr std::chrono::seconds kWait{30};
 
  private:
-  // One question to the helper and its answer ("" when the helper does not answer in time).
-  std::string ask(const std::string& question) const;
+  // One question to the helper and its answer; none when the helper does not answer in time.
+  std::optional<std::string> ask(const std::string& question) const;
 
   fs::path dir_;
   pid_t helper_ = -1;
   pid_t pid_ = -1;
   int helper_end_ = -1;  // questions go out and answers come back on one socket
+  mutable bool lost_ = false;  // an answer did not come: the conversation is out of step
 };
 
 }  // namespace felt::test

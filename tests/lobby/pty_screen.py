@@ -520,6 +520,8 @@ class Server:
         os.close(self.fd)
 
     def write(self, data):
+        if not self.open:  # Linux takes bytes for a terminal nobody holds: nobody will read them
+            return "cannot type: the terminal has closed"
         try:
             os.write(self.fd, data)
             return ""
