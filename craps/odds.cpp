@@ -183,19 +183,23 @@ SpotOdds spot_odds(Spot spot) {
   std::array<double, kShooterGroups> money{};     // share-weighted net per roll, bet on the table
   std::array<double, kShooterGroups> on_rolls{};  // share of rolls with the bet on the table
   double decisions = 0;
+  double squares = 0;  // share-weighted square of the net per roll
   for (std::size_t i = 0; i < chain.nodes.size(); ++i) {
     const Node& node = chain.nodes[i];
     if (share[i] < kNoShare || !on_table(node.game.players[kPlayer])) continue;
     double net = 0;
     double decided = 0;
+    double square = 0;
     for (const RollResult& r : node.result) {
       net += r.net;
       decided += r.decisions;
+      square += r.net * r.net;
     }
     const int g = static_cast<int>(group_of(node.game.point));
     money[g] += share[i] * net / kOutcomes;
     on_rolls[g] += share[i];
     decisions += share[i] * decided / kOutcomes;
+    squares += share[i] * square / kOutcomes;
   }
   SpotOdds odds;
   odds.spot = spot;
@@ -208,6 +212,7 @@ SpotOdds spot_odds(Spot spot) {
   }
   odds.per_roll_overall = all_money / all_rolls;
   odds.per_decision = all_money / decisions;
+  odds.per_decision_square = squares / decisions;
   odds.rolls_per_decision = all_rolls / decisions;
   return odds;
 }

@@ -26,6 +26,9 @@ struct SpotOdds {
   std::array<std::optional<double>, kShooterGroups> per_roll{};
   double per_roll_overall = 0;   // the same over every roll the bet is on the table
   double per_decision = 0;       // average net result per dollar of a roll that wins or loses it
+  // Average square of that net result: with per_decision, the spread of one decision's result
+  // (variance = per_decision_square - per_decision^2), for telling luck from a fault.
+  double per_decision_square = 0;
   double rolls_per_decision = 0; // rolls on the table for each such decision
 };
 

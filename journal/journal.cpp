@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "journal/schema.h"
+#include "journal/statistics.h"
 
 namespace felt::journal {
 namespace {
@@ -80,6 +81,7 @@ Database open_database(const std::filesystem::path& file) {
   // In WAL mode FULL syncs the log at every commit: a committed roll survives a power cut.
   db.exec("PRAGMA synchronous = FULL");
   create_or_migrate(db);
+  ensure_statistics_indexes(db);
   return db;
 }
 

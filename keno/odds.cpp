@@ -42,6 +42,19 @@ double return_per_dollar(int spots, int bet_amount) {
   return ratio(paid, static_cast<unsigned __int128>(draws_total()) * static_cast<unsigned>(bet_amount));
 }
 
+double return_variance_per_dollar(int spots, int bet_amount) {
+  if (bet_amount <= 0) return 0;
+  // Sum of pay^2 over every draw: at most 3.6e18 draws x 25000^2, well inside 128 bits.
+  unsigned __int128 squares = 0;
+  for (int hits = 0; hits <= spots; ++hits) {
+    const auto pay = static_cast<unsigned __int128>(card_payout(spots, hits, bet_amount));
+    squares += static_cast<unsigned __int128>(draws_catching(spots, hits)) * pay * pay;
+  }
+  const auto bet = static_cast<unsigned __int128>(bet_amount);
+  const double mean = return_per_dollar(spots, bet_amount);
+  return ratio(squares, static_cast<unsigned __int128>(draws_total()) * bet * bet) - mean * mean;
+}
+
 int first_capped_bet(int spots) {
   for (int bet = 1; bet <= kHouseLimit; ++bet)
     for (int hits = 0; hits <= spots; ++hits)

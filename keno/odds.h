@@ -31,6 +31,10 @@ struct SpotCountOdds {
 // of 0.75 means the house keeps 25 cents of every dollar).
 double return_per_dollar(int spots, int bet_amount);
 
+// The variance of the amount paid back per dollar of such a bet in one game: the spread of a
+// card's result, for telling luck from a fault.
+double return_variance_per_dollar(int spots, int bet_amount);
+
 // The smallest bet, 1 to kHouseLimit dollars, at which some catch of a `spots` card would pay
 // more than kPayoutCap before the cap; 0 when the cap never cuts within the house limit.
 int first_capped_bet(int spots);

@@ -5,19 +5,22 @@
 #include <iostream>
 
 #include "lobby/cashout.h"
+#include "lobby/export.h"
 #include "lobby/menu.h"
 #include "terminal/program_main.h"
 
 int main(int argc, char** argv) {
   const felt::ProgramInfo info{
       "lobby",
-      "Usage: lobby [--help | --version | --cashout | --after-error REPORT]\n"
+      "Usage: lobby [--help | --version | --cashout | --export DIR | --after-error REPORT]\n"
       "The menu of the felt tables; each table comes back here when it ends.\n"
       "--after-error shows REPORT (the standard error of a table that stopped with a run-time\n"
       "error; its last two lines, as plain text) below the menu. The felt command passes it.\n"
       "--cashout prints, for the last session of each table in the journal of play, every\n"
       "seat's name, bank at the start, bank now and the difference, and the house's result;\n"
       "status 1 when there is no journal or no session. It never creates a journal.\n"
+      "--export DIR writes the journal as CSV files (sessions, rolls, draws, bets, outcomes)\n"
+      "into DIR, made when missing; status 1 when there is no journal. Never creates one.\n"
       "\n"
       "Keys:\n"
       "  C            craps (eight players)\n"
@@ -31,10 +34,13 @@ int main(int argc, char** argv) {
       "  CRAPS.DAT, KENO.DAT  the tables' statistics, in the current directory; the lobby\n"
       "               creates a fresh one for a table that has none. craps and keno are\n"
       "               started from beside this program\n"
-      "  felt.db      the journal of play (FELT_JOURNAL names another file), read by --cashout\n"};
-  // The one option of the lobby's own; it is taken off before the common command line is read.
+      "  felt.db      the journal of play (FELT_JOURNAL names another file), read by\n"
+      "               --cashout and --export\n"};
+  // The lobby's own options; they are taken off before the common command line is read.
   if (argc == 2 && std::string_view(argv[1]) == "--cashout")
     return felt::print_cashout(std::cout, std::cerr);
+  if (argc == 3 && std::string_view(argv[1]) == "--export")
+    return felt::export_journal(argv[2], std::cout, std::cerr);
   std::string after_error;
   if (argc == 3 && std::string_view(argv[1]) == "--after-error") {
     after_error = argv[2];

@@ -1,0 +1,139 @@
+// The dice and the draws against what fair ones give; see statistics.h. Each reads its rows in
+// one pass (the rolls' dice, the draws' numbers) and counts in memory: a million rolls are one
+// scan, not a query per figure.
+#include <boost/math/distributions/chi_squared.hpp>
+#include <charconv>
+
+#include "journal/statistics.h"
+#include "journal/statistics_query.h"
+#include "keno/tables.h"
+
+namespace felt::journal {
+namespace {
+
+using detail::in_range;
+using detail::ranged;
+
+CountTest count_test(std::vector<std::string> labels, std::vector<std::int64_t> observed,
+                     std::vector<double> expected) {
+  CountTest t{std::move(labels), std::move(observed), std::move(expected), {}};
+  t.test = chi_square(t.observed, t.expected);
+  return t;
+}
+
+std::vector<std::string> numbered(int from, int to) {
+  std::vector<std::string> labels;
+  for (int n = from; n <= to; ++n) labels.push_back(std::to_string(n));
+  return labels;
+}
+
+}  // namespace
+
+double chi_square_p_value(double statistic, int degrees_of_freedom) {
+  if (degrees_of_freedom <= 0 || !(statistic > 0)) return 1.0;
+  const boost::math::chi_squared_distribution<double> d(degrees_of_freedom);
+  return boost::math::cdf(boost::math::complement(d, statistic));
+}
+
+ChiSquare chi_square(std::span<const std::int64_t> observed, std::span<const double> expected) {
+  ChiSquare c;
+  int cells = 0;
+  for (std::size_t i = 0; i < observed.size() && i < expected.size(); ++i) {
+    if (expected[i] <= 0) continue;  // no rolls yet: nothing to test
+    const double d = static_cast<double>(observed[i]) - expected[i];
+    c.statistic += d * d / expected[i];
+    ++cells;
+  }
+  c.degrees_of_freedom = cells > 0 ? cells - 1 : 0;
+  c.p_value = chi_square_p_value(c.statistic, c.degrees_of_freedom);
+  return c;
+}
+
+DiceFigures dice(Database& db, const Range& range) {
+  DiceFigures f;
+  std::vector<std::int64_t> totals(11, 0);
+  std::array<std::vector<std::int64_t>, 2> faces{std::vector<std::int64_t>(6, 0),
+                                                 std::vector<std::int64_t>(6, 0)};
+  Statement s = ranged(db,
+                       "SELECT r.session_id, r.die1, r.die2, r.shooter, r.dice_passed"
+                       " FROM roll r WHERE " + in_range(range, "r") + " ORDER BY r.id",
+                       range);
+  // A hand runs from a shooter's first roll to the roll that passes the dice; a session's end
+  // ends it too.
+  std::int64_t hand_session = -1, hand = 0;
+  auto close_hand = [&] {
+    if (hand > f.longest_hand) {
+      f.longest_hand = hand;
+      f.longest_hand_session = hand_session;
+    }
+    hand = 0;
+  };
+  while (s.step()) {
+    const std::int64_t session = s.integer(0);
+    const auto d1 = s.integer(1), d2 = s.integer(2);
+    if (d1 < 1 || d1 > 6 || d2 < 1 || d2 > 6) continue;  // not dice: never counted
+    ++f.rolls;
+    ++totals[static_cast<std::size_t>(d1 + d2 - 2)];
+    ++faces[0][static_cast<std::size_t>(d1 - 1)];
+    ++faces[1][static_cast<std::size_t>(d2 - 1)];
+    const std::string shooter = s.text(3);
+    if (shooter == "point_made") ++f.points_made;
+    if (shooter == "point_set") ++f.points_set;
+    if (session != hand_session) {
+      close_hand();
+      hand_session = session;
+    }
+    ++hand;
+    if (s.integer(4) != 0) close_hand();
+  }
+  close_hand();
+  const auto n = static_cast<double>(f.rolls);
+  std::vector<double> total_expected;
+  for (int t = 2; t <= 12; ++t) total_expected.push_back(n * (6 - std::abs(t - 7)) / 36.0);
+  f.totals = count_test(numbered(2, 12), std::move(totals), std::move(total_expected));
+  for (std::size_t die = 0; die < 2; ++die)
+    f.faces[die] = count_test(numbered(1, 6), std::move(faces[die]), std::vector(6, n / 6.0));
+  return f;
+}
+
+CountTest keno_number_test(std::vector<std::int64_t> counts, std::int64_t games) {
+  // Each number is drawn in a game with chance 20/80, so the expected count is games / 4. The
+  // twenty numbers of a game are drawn without replacement, so a number's count varies less than
+  // in the many-cells-one-ball setting the plain statistic assumes: its variance is
+  // games x 1/4 x 3/4, not games x 1/4 x 79/80. The counts are exchangeable and add up to 20 per
+  // game, so the plain statistic tends to (80 - 20) / (80 - 1) = 60/79 times a chi-square with
+  // 79 degrees of freedom as the games grow. Scaling it by 79/60 restores the usual
+  // distribution; without it the test would rarely flag a biased draw.
+  const double expected = static_cast<double>(games) * keno::kDrawn / keno::kNumbers;
+  CountTest t = count_test(numbered(1, keno::kNumbers), std::move(counts),
+                           std::vector(keno::kNumbers, expected));
+  constexpr double kWithoutReplacement =
+      double(keno::kNumbers - 1) / double(keno::kNumbers - keno::kDrawn);
+  t.test.statistic *= kWithoutReplacement;
+  t.test.p_value = chi_square_p_value(t.test.statistic, t.test.degrees_of_freedom);
+  return t;
+}
+
+DrawFigures draws(Database& db, const Range& range) {
+  DrawFigures f;
+  std::vector<std::int64_t> counts(keno::kNumbers, 0);
+  Statement s = ranged(db, "SELECT d.numbers FROM draw d WHERE " + in_range(range, "d"), range);
+  while (s.step()) {
+    ++f.games;
+    const std::string text = s.text(0);
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+      int n = 0;
+      const auto [next, ec] = std::from_chars(p, end, n);
+      if (ec != std::errc()) break;
+      if (n >= 1 && n <= keno::kNumbers) ++counts[static_cast<std::size_t>(n - 1)];
+      p = next;
+      while (p < end && *p == ' ') ++p;
+    }
+  }
+  f.numbers = keno_number_test(std::move(counts), f.games);
+  return f;
+}
+
+}  // namespace felt::journal

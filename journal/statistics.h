@@ -1,0 +1,178 @@
+// Statistics over the journal of play: what the lobby's statistics pages, the HTML report and
+// the CSV export show, as plain figures. Everything here reads the journal; nothing writes it
+// and nothing draws: the pages and the report lay the figures out.
+//
+// Money is counted the way the tables count it: "money bet" is the stakes the tables add to
+// their total bet (a stake that a decision won or lost, the charge of a one-roll bet), the house
+// result is what left the players' banks on rolls and games (bank before less bank after:
+// stakes lost and commissions, less payments). The theoretical figures come from the odds code
+// of the Rules and odds pages (craps/odds.h, keno/odds.h), never from a copy of it.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "craps/spot.h"
+#include "journal/sqlite_db.h"
+
+namespace felt::journal {
+
+// The journal file opened read-only for statistics; none when the file does not exist or holds
+// no tables yet (a table opened it but never wrote). Never creates a file. A journal written
+// before the statistics indexes existed gets them first, when the file can be written. Throws
+// SqliteError for a file SQLite cannot read.
+std::optional<Database> open_for_statistics(const std::filesystem::path& file);
+
+// The indexes the statistics queries rely on for large journals. CREATE INDEX IF NOT EXISTS, so
+// running it at every open is cheap; the tables' journal runs it when it opens the file. They are
+// not a numbered schema step: they change no table, and an older program ignores them.
+void ensure_statistics_indexes(Database& db);
+
+// Which part of the journal the figures cover.
+struct Range {
+  enum class Kind { all_time, since, session };
+  Kind kind = Kind::all_time;
+  std::string since;        // Kind::since: rolls and games at or after this journal time
+  std::int64_t session = 0; // Kind::session: that session only
+
+  static Range all_time() { return {}; }
+  // Rolls and games since local midnight of `now` (the journal's times are UTC).
+  static Range today(std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+  static Range since_time(std::string journal_time) { return {Kind::since, std::move(journal_time), 0}; }
+  static Range one_session(std::int64_t id) { return {Kind::session, {}, id}; }
+};
+
+// A journal time ("2026-12-17T16:39:57.123Z") for a clock time.
+std::string journal_time(std::chrono::system_clock::time_point t);
+
+// --- 1. Sessions ---
+
+struct SessionFigures {
+  std::int64_t id = 0;
+  std::string table;       // "craps" or "keno"
+  std::string started_at;  // journal time
+  std::string ended_at;    // "" while unfinished
+  std::string ended_how;   // "Y", "N", "reset", "signal", "error", "script_end"; "" unfinished
+  double length_seconds = 0;  // start to end, or to the last roll, game or command
+  std::int64_t plays = 0;     // rolls (craps) or games (keno) in the range
+  double money_bet = 0;
+  double house_result = 0;    // negative: the house lost
+  std::optional<double> hold; // house_result / money_bet; none when nothing was bet
+};
+
+struct SessionPage {
+  std::int64_t total = 0;                 // sessions in the range, for "page n of m"
+  std::vector<SessionFigures> sessions;   // newest first, from `offset`, at most `limit`
+};
+
+// Sessions with anything in the range (Kind::since: started or played since; a session range:
+// that one session), newest first.
+SessionPage sessions(Database& db, const Range& range, std::int64_t offset, std::int64_t limit);
+
+// --- 2. Bets against their odds ---
+
+// Whether the house result's distance from its expectation is inside the band chance explains.
+enum class Verdict { no_play, luck, look_at_this };
+
+struct BetFigures {
+  std::string table;  // "craps" or "keno"
+  std::string kind;   // "pass line", "place 6", "field", "hardways", "any seven", "5 spots"
+  std::vector<craps::Spot> spots;  // craps: the spots of the kind
+  int spot_count = 0;              // keno: the card's spot count
+  double money_bet = 0;
+  std::int64_t decisions = 0;      // stakes counted as bet
+  double house_result = 0;
+  std::optional<double> hold;      // realised: house_result / money_bet
+  // The house's share of money bet in the long run (the Rules and odds pages' figure; for a kind
+  // of several spots or a keno row with several bet sizes, weighted by the money bet on each, or
+  // their plain mean when nothing was bet).
+  double theoretical_hold = 0;
+  double expected_result = 0;      // theoretical house result for the money bet
+  double band = 0;                 // two standard deviations of the house result
+  Verdict verdict = Verdict::no_play;  // luck: |house_result - expected_result| <= band
+};
+
+// Every craps kind in layout order, then keno spot counts 1..15; kinds never played are there
+// too (Verdict::no_play) so a page's rows stay put.
+std::vector<BetFigures> bets_against_odds(Database& db, const Range& range);
+
+// --- 3. Dice and draws ---
+
+struct ChiSquare {
+  double statistic = 0;
+  int degrees_of_freedom = 0;
+  double p_value = 1;  // chance of a statistic at least this large from fair dice or draws
+};
+
+// The chi-square upper tail (Boost.Math); statistic 0 gives 1.
+double chi_square_p_value(double statistic, int degrees_of_freedom);
+// sum (observed - expected)^2 / expected over the cells, degrees of freedom cells - 1.
+ChiSquare chi_square(std::span<const std::int64_t> observed, std::span<const double> expected);
+
+// Observed counts beside the counts a fair game expects, with the test. Also the dice
+// histogram's data for the charts.
+struct CountTest {
+  std::vector<std::string> labels;  // "2".."12", "1".."6", "1".."80"
+  std::vector<std::int64_t> observed;
+  std::vector<double> expected;
+  ChiSquare test;
+};
+
+struct DiceFigures {
+  std::int64_t rolls = 0;
+  CountTest totals;                 // 2..12
+  std::array<CountTest, 2> faces;   // the first and the second die, 1..6
+  std::int64_t longest_hand = 0;    // rolls of one shooter, from taking the dice to passing them
+  std::int64_t longest_hand_session = 0;
+  std::int64_t points_made = 0;
+  std::int64_t points_set = 0;
+};
+
+struct DrawFigures {
+  std::int64_t games = 0;
+  CountTest numbers;  // 1..80; see statistics.cpp for why the plain statistic is kept
+};
+
+// The 80 numbers' counts over `games` fair draws of 20, tested; see fairness.cpp for the
+// statistic's correction for drawing without replacement.
+CountTest keno_number_test(std::vector<std::int64_t> counts, std::int64_t games);
+
+DiceFigures dice(Database& db, const Range& range);
+DrawFigures draws(Database& db, const Range& range);
+
+// --- 4. Players ---
+
+struct PlayerFigures {
+  std::string name;
+  std::string table;
+  std::int64_t sessions = 0;  // sessions in which the name had a roll or game
+  std::int64_t plays = 0;     // rolls or games in which the name's seat had a bet or was paid
+  double money_bet = 0;
+  double net_result = 0;      // the player's: positive when the player won
+};
+
+// By table, then name (without the blanks the tables pad names with); a seat's name is the one
+// it had at that roll or game (names change by commands). Empty names are no player.
+std::vector<PlayerFigures> players(Database& db, const Range& range);
+
+// --- 5. Chart series ---
+
+struct SeriesPoint {
+  std::int64_t x = 0;  // the roll or game's place in the session (1..), or the session's id
+  double y = 0;        // the house result to date at that point
+};
+
+// The house result to date over the rolls or games of one session, at most `max_points` points
+// (a long session keeps the last point of each of max_points equal runs, and always the last).
+std::vector<SeriesPoint> session_result_series(Database& db, std::int64_t session,
+                                               std::size_t max_points);
+// The house result to date over the sessions in the range, oldest first, one point per session.
+std::vector<SeriesPoint> sessions_result_series(Database& db, const Range& range);
+
+}  // namespace felt::journal

@@ -1,0 +1,80 @@
+// Pieces the statistics queries share (statistics.cpp, bet_statistics.cpp, fairness.cpp,
+// player_statistics.cpp): the SQL condition that puts a roll or game in a Range, its binding, and
+// the rolls or games of a range by id. Not for the lobby.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <vector>
+
+#include "journal/sqlite_db.h"
+#include "journal/statistics.h"
+
+namespace felt::journal::detail {
+
+// A condition on the roll or draw row `alias` (its `at` and `session_id`) that holds for the
+// rows in `range`. It uses the parameter ?1, which bind_range fills.
+inline std::string in_range(const Range& range, std::string_view alias) {
+  const std::string a(alias);
+  switch (range.kind) {
+    case Range::Kind::all_time: return "1";
+    case Range::Kind::since: return a + ".at >= ?1";
+    case Range::Kind::session: return a + ".session_id = ?1";
+  }
+  return "1";
+}
+
+inline void bind_range(Statement& s, const Range& range) {
+  switch (range.kind) {
+    case Range::Kind::all_time: break;
+    case Range::Kind::since: s.bind(1, std::string_view(range.since)); break;
+    case Range::Kind::session: s.bind(1, range.session); break;
+  }
+}
+
+// A prepared statement for `sql` with the range bound.
+inline Statement ranged(Database& db, const std::string& sql, const Range& range) {
+  Statement s = db.prepare(sql);
+  bind_range(s, range);
+  return s;
+}
+
+// A roll's or game's session and place, by its id; session 0 for one outside the range.
+struct Play {
+  std::int64_t session = 0;
+  std::int64_t seq = 0;
+};
+
+class Plays {
+ public:
+  // `table`: "roll" or "draw". SQLite reads them from the narrow statistics index on session
+  // and place.
+  Plays(Database& db, const std::string& table, const Range& range) {
+    Statement s = ranged(db,
+                         "SELECT p.id, p.session_id, p.seq FROM " + table + " p WHERE " +
+                             in_range(range, "p"),
+                         range);
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> rows;
+    while (s.step()) rows.emplace_back(s.integer(0), s.integer(1), s.integer(2));
+    if (rows.empty()) return;
+    const auto [lo, hi] = std::minmax_element(rows.begin(), rows.end());
+    first_ = std::get<0>(*lo);
+    by_id_.resize(static_cast<std::size_t>(std::get<0>(*hi) - first_ + 1));
+    for (const auto& [id, session, seq] : rows)
+      by_id_[static_cast<std::size_t>(id - first_)] = {session, seq};
+  }
+  const Play* find(std::int64_t id) const {
+    if (id < first_ || id - first_ >= static_cast<std::int64_t>(by_id_.size())) return nullptr;
+    const Play& p = by_id_[static_cast<std::size_t>(id - first_)];
+    return p.session != 0 ? &p : nullptr;
+  }
+
+ private:
+  std::int64_t first_ = 0;
+  std::vector<Play> by_id_;  // dense: ids of one journal are nearly consecutive
+};
+
+}  // namespace felt::journal::detail
