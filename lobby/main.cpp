@@ -6,24 +6,31 @@
 
 #include "lobby/cashout.h"
 #include "lobby/menu.h"
+#include "lobby/report_html.h"
 #include "terminal/program_main.h"
 
 int main(int argc, char** argv) {
   const felt::ProgramInfo info{
       "lobby",
-      "Usage: lobby [--help | --version | --cashout | --after-error REPORT]\n"
+      "Usage: lobby [--help | --version | --cashout | --report FILE.html | --after-error REPORT]\n"
       "The menu of the felt tables; each table comes back here when it ends.\n"
       "--after-error shows REPORT (the standard error of a table that stopped with a run-time\n"
       "error; its last two lines, as plain text) below the menu. The felt command passes it.\n"
       "--cashout prints, for the last session of each table in the journal of play, every\n"
       "seat's name, bank at the start, bank now and the difference, and the house's result;\n"
       "status 1 when there is no journal or no session. It never creates a journal.\n"
+      "--report FILE.html writes the statistics of the journal (every table and chart of the S\n"
+      "pages, for all time and for each of the last 10 sessions) as one self-contained page\n"
+      "for a browser or a printer; status 1 when there is no journal yet.\n"
       "\n"
       "Keys:\n"
       "  C            craps (eight players)\n"
       "  K            keno (fifteen cards)\n"
       "  R            rules and odds of every bet (cursor keys and PgUp/PgDn turn the pages,\n"
       "               Esc goes back)\n"
+      "  S            statistics from the journal: sessions, bets against their odds, dice and\n"
+      "               draws, players, charts (keys as for R; 1-5 go to a part, A all time,\n"
+      "               T today, Up/Down and Return choose a session on the list)\n"
       "  Q, Esc       quit\n"
       "  Up, Down, Home, End and Return choose an entry\n"
       "\n"
@@ -31,10 +38,13 @@ int main(int argc, char** argv) {
       "  CRAPS.DAT, KENO.DAT  the tables' statistics, in the current directory; the lobby\n"
       "               creates a fresh one for a table that has none. craps and keno are\n"
       "               started from beside this program\n"
-      "  felt.db      the journal of play (FELT_JOURNAL names another file), read by --cashout\n"};
+      "  felt.db      the journal of play (FELT_JOURNAL names another file), read by --cashout,\n"
+      "               --report and S\n"};
   // The one option of the lobby's own; it is taken off before the common command line is read.
   if (argc == 2 && std::string_view(argv[1]) == "--cashout")
     return felt::print_cashout(std::cout, std::cerr);
+  if (argc == 3 && std::string_view(argv[1]) == "--report")
+    return felt::write_report(argv[2], std::cerr);
   std::string after_error;
   if (argc == 3 && std::string_view(argv[1]) == "--after-error") {
     after_error = argv[2];
