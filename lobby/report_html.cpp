@@ -240,7 +240,9 @@ std::string result_chart(const StatisticsFigures& f) {
   svg += text_at(kLeft - 6, y_of(0) + 4, "end", "0");
   if (lo < 0) svg += text_at(kLeft - 6, y_of(lo) + 4, "end", money_text(lo));
   if (!series.empty()) {
-    const std::string unit = f.series_over_plays ? "play " : "session ";
+    const std::string unit = !f.series_over_plays ? "session "
+                             : f.session && f.session->table == "keno" ? "game "
+                                                                        : "roll ";
     svg += text_at(kLeft, kHeight - 8, "start", unit + std::to_string(series.front().x));
     svg += text_at(kLeft + plot_w, kHeight - 8, "end", unit + std::to_string(series.back().x));
     std::string points;
@@ -365,21 +367,14 @@ std::string report_html(const std::vector<StatisticsFigures>& parts, const std::
   std::vector<const journal::SessionFigures*> all_rows;
   if (!parts.empty())
     for (const journal::SessionFigures& s : parts.front().sessions) all_rows.push_back(&s);
+  const auto session_of = [](const StatisticsFigures& f) { return f.session ? &*f.session : nullptr; };
   html += "<nav><ul>";
-  for (const StatisticsFigures& f : parts) {
-    const journal::SessionFigures* s = nullptr;
-    for (const journal::SessionFigures* r : all_rows)
-      if (f.range.kind == journal::Range::Kind::session && r->id == f.range.session) s = r;
-    html += "<li><a href=\"#" + part_id(f) + "\">" + html_escaped(part_title(s)) + "</a></li>";
-  }
+  for (const StatisticsFigures& f : parts)
+    html += "<li><a href=\"#" + part_id(f) + "\">" + html_escaped(part_title(session_of(f))) + "</a></li>";
   html += "</ul></nav>\n";
   for (const StatisticsFigures& f : parts) {
-    const journal::SessionFigures* s = nullptr;
-    for (const journal::SessionFigures* r : all_rows)
-      if (f.range.kind == journal::Range::Kind::session && r->id == f.range.session) s = r;
-    html += f.range.kind == journal::Range::Kind::session
-                ? part_html(f, s ? std::vector{s} : std::vector<const journal::SessionFigures*>{}, s)
-                : part_html(f, all_rows, nullptr);
+    const journal::SessionFigures* s = session_of(f);
+    html += s ? part_html(f, {s}, s) : part_html(f, all_rows, nullptr);
   }
   return html + "</body>\n</html>\n";
 }

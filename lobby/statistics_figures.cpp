@@ -22,6 +22,10 @@ StatisticsFigures gather_statistics(journal::Database& db, const journal::Range&
     const std::int64_t total = journal::sessions(db, all, 0, 1).total;
     f.sessions = journal::sessions(db, all, 0, total).sessions;
   }
+  if (range.kind == journal::Range::Kind::session) {
+    std::vector<journal::SessionFigures> one = journal::sessions(db, range, 0, 1).sessions;
+    if (!one.empty()) f.session = std::move(one.front());
+  }
   f.bets = journal::bets_against_odds(db, range);
   f.dice = journal::dice(db, range);
   f.draws = journal::draws(db, range);

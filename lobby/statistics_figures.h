@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct StatisticsFigures {
   // Every session of the journal, newest first, whatever the range: the list ranges are chosen
   // from.
   std::vector<journal::SessionFigures> sessions;
+  // The session of a one-session range.
+  std::optional<journal::SessionFigures> session;
   std::vector<journal::BetFigures> bets;
   journal::DiceFigures dice;
   journal::DrawFigures draws;

@@ -300,8 +300,10 @@ constexpr int kChartWidth = 70, kChartHeight = 16, kBarWidth = 50;
 RulesPage result_chart_page(const StatisticsFigures& f) {
   const auto& series = f.result_series;
   Rows rows{range_line(f)};
-  std::string what = f.series_over_plays ? "House result to date over the session's rolls or games"
-                                         : "House result to date over the sessions, oldest first";
+  const std::string what =
+      !f.series_over_plays ? "House result to date over the sessions, oldest first"
+      : f.session && f.session->table == "keno" ? "House result to date over the session's games"
+                                                : "House result to date over the session's rolls";
   rows.push_back(RowBuilder().at(2, kHeading, what).done());
   rows.push_back({});
   std::vector<double> values;
@@ -310,7 +312,9 @@ RulesPage result_chart_page(const StatisticsFigures& f) {
   if (series.empty()) {
     rows[10] = RowBuilder().at(30, kText, "Nothing played in this range.").done();
   } else {
-    const std::string unit = f.series_over_plays ? "play " : "session ";
+    const std::string unit = !f.series_over_plays ? "session "
+                             : f.session && f.session->table == "keno" ? "game "
+                                                                        : "roll ";
     rows.push_back(RowBuilder()
                        .at(10, kLabel, unit + std::to_string(series.front().x))
                        .right(79, kLabel, unit + std::to_string(series.back().x))
@@ -334,7 +338,7 @@ RulesPage histogram_page(const StatisticsFigures& f) {
                      .right(67, kHeading, "Rolled")
                      .right(78, kHeading, "Expected")
                      .done());
-  rows.push_back({});
+  rows.push_back(rule_line());
   std::vector<double> observed(totals.observed.begin(), totals.observed.end());
   std::vector<ChartRow> bars = histogram_rows(totals.labels, observed, totals.expected, kBarWidth);
   for (std::size_t i = 0; i < bars.size(); ++i) {
@@ -347,7 +351,6 @@ RulesPage histogram_page(const StatisticsFigures& f) {
                               .done())
       bars[i].push_back(std::move(run));
     rows.push_back(std::move(bars[i]));
-    rows.push_back({});
   }
   return page("5 Charts: dice totals", std::move(rows),
               {"\xDB rolled, up to the expectation   \xB0 short of it   yellow \xDB beyond it"});

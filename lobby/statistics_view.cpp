@@ -17,7 +17,7 @@ namespace {
 constexpr std::string_view kKeyBar =
     " \x1B \x1A PgUp PgDn  page   1-5  part   A  all time   T  today   Esc  lobby ";
 constexpr std::string_view kSessionKeyBar =
-    " \x18 \x19 Return  show a session   \x1B \x1A PgUp PgDn  page   1-5  part   A  T   Esc  lobby ";
+    " \x18 \x19 Return  choose a session   \x1B \x1A PgUp PgDn  page   1-5  part   Esc  lobby ";
 constexpr int kFirstSessionRow = 6;  // screen row of the list's first session
 
 void notice(Console& con, std::string_view text) {

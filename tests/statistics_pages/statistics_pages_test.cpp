@@ -151,7 +151,8 @@ TEST_F(StatisticsScreen, ChartEndsOnTheHouseResultOfItsRange) {
   };
   const Case kCases[] = {
       {{key::ch('5')}, all, "session 1", "session 3"},
-      {{key::kDown, key::kReturn, key::ch('5')}, sessions[1].house, "play 1", "play 60"},
+      {{key::kDown, key::kReturn, key::ch('5')}, sessions[1].house, "game 1", "game 60"},
+      {{key::kDown, key::kDown, key::kReturn, key::ch('5')}, sessions[2].house, "roll 1", "roll 12"},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.last);
@@ -170,6 +171,21 @@ TEST_F(StatisticsScreen, ChartEndsOnTheHouseResultOfItsRange) {
       for (int col = 10; col <= 79; ++col)
         if (const Cell& cell = s.cell(r, col); cell.code == 0xDB || cell.code == 0xDC || cell.code == 0xDF) ++blocks;
     EXPECT_GT(blocks, 0);
+  }
+}
+
+TEST_F(StatisticsScreen, DiceHistogramHasEveryTotalAgainstItsExpectation) {
+  show({key::kEnd});
+  EXPECT_NE(row(1).find("5 Charts: dice totals"), std::string::npos) << row(1);
+  const std::vector<std::int64_t> totals = expected_totals(*db);
+  std::int64_t rolls = 0;
+  for (std::int64_t n : totals) rolls += n;
+  for (int t = 2; t <= 12; ++t) {
+    const std::vector<std::string> w = words(row(3 + t));
+    ASSERT_GE(w.size(), 3u) << row(3 + t);
+    EXPECT_EQ(w.front(), std::to_string(t));
+    EXPECT_EQ(w[w.size() - 2], count_text(totals[static_cast<std::size_t>(t - 2)])) << row(3 + t);
+    EXPECT_EQ(w.back(), decimal_text(static_cast<double>(rolls) * (6 - std::abs(t - 7)) / 36, 1));
   }
 }
 
