@@ -96,6 +96,24 @@ DiceFigures dice(Database& db, const Range& range) {
   return f;
 }
 
+CountTest keno_number_test(std::vector<std::int64_t> counts, std::int64_t games) {
+  // Each number is drawn in a game with chance 20/80, so the expected count is games / 4. The
+  // twenty numbers of a game are drawn without replacement, so a number's count varies less than
+  // in the many-cells-one-ball setting the plain statistic assumes: its variance is
+  // games x 1/4 x 3/4, not games x 1/4 x 79/80. The counts are exchangeable and add up to 20 per
+  // game, so the plain statistic tends to (80 - 20) / (80 - 1) = 60/79 times a chi-square with
+  // 79 degrees of freedom as the games grow. Scaling it by 79/60 restores the usual
+  // distribution; without it the test would rarely flag a biased draw.
+  const double expected = static_cast<double>(games) * keno::kDrawn / keno::kNumbers;
+  CountTest t = count_test(numbered(1, keno::kNumbers), std::move(counts),
+                           std::vector(keno::kNumbers, expected));
+  constexpr double kWithoutReplacement =
+      double(keno::kNumbers - 1) / double(keno::kNumbers - keno::kDrawn);
+  t.test.statistic *= kWithoutReplacement;
+  t.test.p_value = chi_square_p_value(t.test.statistic, t.test.degrees_of_freedom);
+  return t;
+}
+
 DrawFigures draws(Database& db, const Range& range) {
   DrawFigures f;
   std::vector<std::int64_t> counts(keno::kNumbers, 0);
@@ -114,21 +132,7 @@ DrawFigures draws(Database& db, const Range& range) {
       while (p < end && *p == ' ') ++p;
     }
   }
-  // Each number is drawn in a game with chance 20/80, so the expected count is games / 4. The
-  // twenty numbers of a game are drawn without replacement, so a number's count varies less than
-  // in the many-cells-one-ball setting the plain statistic assumes: its variance is
-  // games x 1/4 x 3/4, not games x 1/4 x 79/80. The counts are exchangeable and add up to 20 per
-  // game, so the plain statistic is exactly (80 - 20) / (80 - 1) = 60/79 times a chi-square with
-  // 79 degrees of freedom in the large-sample limit. Scaling it by 79/60 restores the usual
-  // distribution; without it the test would rarely flag a biased draw.
-  const double expected = static_cast<double>(f.games) * keno::kDrawn / keno::kNumbers;
-  f.numbers = count_test(numbered(1, keno::kNumbers), std::move(counts),
-                         std::vector(keno::kNumbers, expected));
-  constexpr double kWithoutReplacement =
-      double(keno::kNumbers - 1) / double(keno::kNumbers - keno::kDrawn);
-  f.numbers.test.statistic *= kWithoutReplacement;
-  f.numbers.test.p_value =
-      chi_square_p_value(f.numbers.test.statistic, f.numbers.test.degrees_of_freedom);
+  f.numbers = keno_number_test(std::move(counts), f.games);
   return f;
 }
 

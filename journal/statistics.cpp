@@ -142,13 +142,14 @@ SessionPage sessions(Database& db, const Range& range, std::int64_t offset, std:
 }
 
 std::vector<PlayerFigures> players(Database& db, const Range& range) {
-  // Every command carries its seat's name as it then stood; a seat's name at a roll or game is
-  // the one of the last command before it (or the session's starting one). `seg` turns those
+  // Every command carries its seat's name as it then stood (a cancel the leaver's: the seat's
+  // next bet, the only way back to an outcome, carries the new one); a seat's name at a roll or
+  // game is the one of the last command before it (or the session's starting one). `seg` turns those
   // into runs of seq numbers, which a roll or game joins by its own seq.
   const std::string sql =
       "WITH named(session_id, seat, seq, name) AS ("
-      "  SELECT session_id, seat, 0, name FROM seat"
-      "  UNION ALL SELECT session_id, seat, seq, name FROM command"
+      "  SELECT session_id, seat, 0, rtrim(name) FROM seat"
+      "  UNION ALL SELECT session_id, seat, seq, rtrim(name) FROM command"
       "    WHERE seat IS NOT NULL AND name IS NOT NULL),"
       " seg AS MATERIALIZED (SELECT session_id, seat, seq AS from_seq,"
       "   lead(seq, 1, 9223372036854775807) OVER (PARTITION BY session_id, seat ORDER BY seq)"

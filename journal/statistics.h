@@ -138,6 +138,10 @@ struct DrawFigures {
   CountTest numbers;  // 1..80; see statistics.cpp for why the plain statistic is kept
 };
 
+// The 80 numbers' counts over `games` fair draws of 20, tested; see fairness.cpp for the
+// statistic's correction for drawing without replacement.
+CountTest keno_number_test(std::vector<std::int64_t> counts, std::int64_t games);
+
 DiceFigures dice(Database& db, const Range& range);
 DrawFigures draws(Database& db, const Range& range);
 
@@ -152,8 +156,8 @@ struct PlayerFigures {
   double net_result = 0;      // the player's: positive when the player won
 };
 
-// By table, then name; a seat's name is the one it had at that roll or game (names change by
-// commands). Empty names are no player.
+// By table, then name (without the blanks the tables pad names with); a seat's name is the one
+// it had at that roll or game (names change by commands). Empty names are no player.
 std::vector<PlayerFigures> players(Database& db, const Range& range);
 
 // --- 5. Chart series ---

@@ -1,0 +1,34 @@
+// lobby --export; see export.h.
+#include "lobby/export.h"
+
+#include <ostream>
+
+#include "journal/csv_export.h"
+#include "journal/journal.h"
+
+namespace felt {
+
+int export_journal(const std::string& dir, std::ostream& out, std::ostream& err) {
+  const auto file = journal::journal_file_from_environment();
+  if (!file) {
+    err << "lobby: the journal of play is off (FELT_JOURNAL=off)\n";
+    return 1;
+  }
+  const std::string shown = file->has_parent_path() ? file->string() : "./" + file->string();
+  try {
+    const auto written = journal::export_csv(*file, dir);
+    if (!written) {
+      err << "lobby: no journal of play in " << shown << " yet; nothing exported\n";
+      return 1;
+    }
+    for (const auto& path : *written) out << path.string() << "\n";
+    return 0;
+  } catch (const journal::ExportError& e) {
+    err << "lobby: cannot write the export: " << e.what() << "\n";
+  } catch (const std::exception& e) {
+    err << "lobby: cannot read the journal of play " << shown << ": " << e.what() << "\n";
+  }
+  return 1;
+}
+
+}  // namespace felt

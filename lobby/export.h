@@ -1,0 +1,14 @@
+// lobby --export DIR: the journal of play as CSV files for spreadsheets (journal/csv_export.h).
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+namespace felt {
+
+// Exports the journal FELT_JOURNAL names (./felt.db by default) into `dir`, naming the files on
+// `out`; returns the exit status: 0, or 1 with the reason on `err` (no journal yet, the journal
+// off or unreadable, a file that cannot be written).
+int export_journal(const std::string& dir, std::ostream& out, std::ostream& err);
+
+}  // namespace felt
