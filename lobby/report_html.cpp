@@ -31,7 +31,9 @@ p.note{color:#555;font-size:.9rem;margin:.25rem 0}
 table{border-collapse:collapse;margin:.25rem 0;font-variant-numeric:tabular-nums}
 th,td{padding:.2rem .55rem;border-bottom:1px solid #ddd;text-align:right;white-space:nowrap}
 th{background:#f2f5f2;font-weight:600}
-th:first-child,td:first-child{text-align:left}
+th:first-child,td:first-child{text-align:left;position:sticky;left:0;background:#fff}
+thead th:first-child{background:#f2f5f2}
+.tables{display:flex;flex-wrap:wrap;gap:0 1.5rem;align-items:flex-start}
 td.text{text-align:left}
 .up,.luck{color:#176b2c}
 .down,.look{color:#b00020}
@@ -302,9 +304,10 @@ std::string part_html(const StatisticsFigures& f, const std::vector<const journa
   html += cell("h3", "Bets against their odds") + bets_table(f.bets, session ? session->table : "");
   html += cell("p", "Hold: the house result per dollar bet. Chance band: two standard deviations of the hold for this much play; inside it the difference from theory is luck.", "note");
   if (craps) {
-    html += cell("h3", "Dice") + count_table("dice-totals", "Total", f.dice.totals);
-    html += count_table("dice-faces die-1", "Die 1", f.dice.faces[0]);
-    html += count_table("dice-faces die-2", "Die 2", f.dice.faces[1]);
+    html += cell("h3", "Dice") + "<div class=\"tables\">" +
+            count_table("dice-totals", "Total", f.dice.totals) +
+            count_table("dice-faces die-1", "Die 1", f.dice.faces[0]) +
+            count_table("dice-faces die-2", "Die 2", f.dice.faces[1]) + "</div>\n";
     html += cell("p", "Rolls " + count_text(f.dice.rolls) + "; longest hand " +
                           count_text(f.dice.longest_hand) + " rolls; points made " +
                           count_text(f.dice.points_made) + " of " + count_text(f.dice.points_set) + ".",
