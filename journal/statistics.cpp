@@ -1,8 +1,9 @@
-// Sessions, players and chart series from the journal; see statistics.h. The bets against their
-// odds are in bet_statistics.cpp, the dice and draws in fairness.cpp.
+// Sessions and chart series from the journal; see statistics.h. The bets against their odds are
+// in bet_statistics.cpp, the dice and draws in fairness.cpp, the players in player_statistics.cpp.
 #include "journal/statistics.h"
 
 #include <ctime>
+#include <memory>
 #include <system_error>
 
 #include "journal/statistics_query.h"
@@ -57,11 +58,41 @@ void add_play_figures(Database& db, const Range& range, SessionFigures& f) {
   if (f.money_bet != 0) f.hold = f.house_result / f.money_bet;
 }
 
+// "today" ranges find their rolls and games by time; the per-session queries of a since range
+// look for a session's rows since a time; player names come from a seat's commands in order, and
+// the players' figures read each roll's or game's session and place from a narrow index.
+constexpr const char* kStatisticsIndexes =
+    "CREATE INDEX IF NOT EXISTS statistics_roll_by_time ON roll(at);"
+    "CREATE INDEX IF NOT EXISTS statistics_draw_by_time ON draw(at);"
+    "CREATE INDEX IF NOT EXISTS statistics_roll_by_session_time ON roll(session_id, at);"
+    "CREATE INDEX IF NOT EXISTS statistics_draw_by_session_time ON draw(session_id, at);"
+    "CREATE INDEX IF NOT EXISTS statistics_command_by_seat ON command(session_id, seat, seq);"
+    "CREATE INDEX IF NOT EXISTS statistics_roll_by_session_seq ON roll(session_id, seq);"
+    "CREATE INDEX IF NOT EXISTS statistics_draw_by_session_seq ON draw(session_id, seq);";
+
+// A journal last written by an older program lacks the statistics indexes: they are added once,
+// when the file can be written (never created: no SQLITE_OPEN_CREATE). Anything in the way (a
+// read-only file, a table holding the write lock, a damaged file) leaves the figures to be found
+// without them, only slower.
+void add_missing_indexes(const std::filesystem::path& file) {
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close_v2);
+  if (rc != SQLITE_OK) return;
+  sqlite3_busy_timeout(raw, 200);
+  sqlite3_stmt* version = nullptr;
+  if (sqlite3_prepare_v2(raw, "PRAGMA user_version", -1, &version, nullptr) != SQLITE_OK) return;
+  const bool has_tables = sqlite3_step(version) == SQLITE_ROW && sqlite3_column_int(version, 0) > 0;
+  sqlite3_finalize(version);
+  if (has_tables) sqlite3_exec(raw, kStatisticsIndexes, nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 std::optional<Database> open_for_statistics(const std::filesystem::path& file) {
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(file, ignored)) return std::nullopt;
+  add_missing_indexes(file);
   Database db(file, Database::Access::read_only);
   // A journal without tables yet (version 0) has nothing to count.
   if (Statement v = db.prepare("PRAGMA user_version"); !v.step() || v.integer(0) == 0)
@@ -69,16 +100,7 @@ std::optional<Database> open_for_statistics(const std::filesystem::path& file) {
   return db;
 }
 
-void ensure_statistics_indexes(Database& db) {
-  // "today" ranges find their rolls and games by time; the per-session queries of a since range
-  // look for a session's rows since a time; player names come from a seat's commands in order.
-  db.exec(
-      "CREATE INDEX IF NOT EXISTS statistics_roll_by_time ON roll(at);"
-      "CREATE INDEX IF NOT EXISTS statistics_draw_by_time ON draw(at);"
-      "CREATE INDEX IF NOT EXISTS statistics_roll_by_session_time ON roll(session_id, at);"
-      "CREATE INDEX IF NOT EXISTS statistics_draw_by_session_time ON draw(session_id, at);"
-      "CREATE INDEX IF NOT EXISTS statistics_command_by_seat ON command(session_id, seat, seq);");
-}
+void ensure_statistics_indexes(Database& db) { db.exec(kStatisticsIndexes); }
 
 std::string journal_time(std::chrono::system_clock::time_point t) {
   using namespace std::chrono;
@@ -139,51 +161,6 @@ SessionPage sessions(Database& db, const Range& range, std::int64_t offset, std:
   }
   for (SessionFigures& f : page.sessions) add_play_figures(db, range, f);
   return page;
-}
-
-std::vector<PlayerFigures> players(Database& db, const Range& range) {
-  // Every command carries its seat's name as it then stood (a cancel the leaver's: the seat's
-  // next bet, the only way back to an outcome, carries the new one); a seat's name at a roll or
-  // game is the one of the last command before it (or the session's starting one). `seg` turns those
-  // into runs of seq numbers, which a roll or game joins by its own seq.
-  const std::string sql =
-      "WITH named(session_id, seat, seq, name) AS ("
-      "  SELECT session_id, seat, 0, rtrim(name) FROM seat"
-      "  UNION ALL SELECT session_id, seat, seq, rtrim(name) FROM command"
-      "    WHERE seat IS NOT NULL AND name IS NOT NULL),"
-      " seg AS MATERIALIZED (SELECT session_id, seat, seq AS from_seq,"
-      "   lead(seq, 1, 9223372036854775807) OVER (PARTITION BY session_id, seat ORDER BY seq)"
-      "     AS to_seq, name FROM named),"
-      " play(table_name, name, session_id, bet, result) AS ("
-      "  SELECT 'craps', g.name, r.session_id,"
-      "    (SELECT coalesce(sum(m.stake), 0) FROM money_step m"
-      "       WHERE m.roll_id = o.roll_id AND m.seat = o.seat AND m.counted),"
-      "    o.bank_after - o.bank_before"
-      "  FROM roll r JOIN roll_outcome o ON o.roll_id = r.id"
-      "  JOIN seg g ON g.session_id = r.session_id AND g.seat = o.seat"
-      "    AND r.seq > g.from_seq AND r.seq < g.to_seq"
-      "  WHERE " + in_range(range, "r") +
-      "  UNION ALL"
-      "  SELECT 'keno', g.name, d.session_id, o.stake, o.bank_after - o.bank_before"
-      "  FROM draw d JOIN card_outcome o ON o.draw_id = d.id"
-      "  JOIN seg g ON g.session_id = d.session_id AND g.seat = o.card"
-      "    AND d.seq > g.from_seq AND d.seq < g.to_seq"
-      "  WHERE " + in_range(range, "d") + ")"
-      " SELECT table_name, name, count(DISTINCT session_id), count(*), sum(bet), sum(result)"
-      " FROM play WHERE name <> '' GROUP BY table_name, name ORDER BY table_name, name";
-  Statement s = ranged(db, sql, range);
-  std::vector<PlayerFigures> out;
-  while (s.step()) {
-    PlayerFigures p;
-    p.table = s.text(0);
-    p.name = s.text(1);
-    p.sessions = s.integer(2);
-    p.plays = s.integer(3);
-    p.money_bet = s.real(4);
-    p.net_result = s.real(5);
-    out.push_back(std::move(p));
-  }
-  return out;
 }
 
 std::vector<SeriesPoint> session_result_series(Database& db, std::int64_t session,

@@ -24,8 +24,9 @@
 namespace felt::journal {
 
 // The journal file opened read-only for statistics; none when the file does not exist or holds
-// no tables yet (a table opened it but never wrote). Never creates a file. Throws SqliteError
-// for a file SQLite cannot read.
+// no tables yet (a table opened it but never wrote). Never creates a file. A journal written
+// before the statistics indexes existed gets them first, when the file can be written. Throws
+// SqliteError for a file SQLite cannot read.
 std::optional<Database> open_for_statistics(const std::filesystem::path& file);
 
 // The indexes the statistics queries rely on for large journals. CREATE INDEX IF NOT EXISTS, so

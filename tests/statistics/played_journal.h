@@ -175,21 +175,29 @@ inline void play_keno(Played& played, std::uint32_t seed) {
 
 }  // namespace played_detail
 
-// Played once for the whole test program, in a directory of its own (the tables write their
-// statistics files into the current one). The journal stays until the program ends.
+// Played once for the whole test program, in a directory of its own that is the current one
+// only while the tables play (they write their statistics files there), so that a test may make
+// its own scratch directory before or after asking. Removed when the program ends.
 inline const Played& played_journal() {
-  static const std::unique_ptr<felt::test::ScratchDirectory> dir = [] {
-    auto d = std::make_unique<felt::test::ScratchDirectory>("statistics");
+  struct Directory {
+    fs::path path = felt::test::make_temp_dir("statistics");
+    ~Directory() {
+      std::error_code ignored;
+      fs::remove_all(path, ignored);
+    }
+  };
+  static const Directory dir;
+  static const Played played = [] {
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path);
     felt::test::write_file("CRAPS.DAT", " 0  0  0  0 ");
     fs::copy_file(fs::path(FELT_TEST_DATA) / "keno_saved.dat", "KENO.DAT");
-    return d;
-  }();
-  static const Played played = [] {
     Played p;
-    p.journal = dir->path() / "felt.db";
+    p.journal = dir.path / "felt.db";
     played_detail::play_craps(p, 11);
     played_detail::play_keno(p, 12);
     played_detail::play_craps(p, 13);
+    fs::current_path(previous);
     return p;
   }();
   return played;
