@@ -2,6 +2,7 @@
 // statistics module once: the pages are then laid out from these figures alone.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -27,6 +28,10 @@ struct StatisticsFigures {
   // over the sessions otherwise.
   std::vector<journal::SeriesPoint> result_series;
   bool series_over_plays = false;
+  // Which parts' figures are there (1 sessions .. 5 charts, at 0 .. 4): the pages ask for a
+  // part's figures only when it is shown, since each part's queries take their time on a large
+  // journal.
+  std::array<bool, 5> gathered{};
 };
 
 // At most this many points in a chart of one session's rolls or games: more than a page or a
@@ -36,7 +41,13 @@ inline constexpr std::size_t kChartPoints = 400;
 // "session 12" for a one-session range, "today", "all time".
 std::string range_name(const journal::Range& range);
 
-// The range's figures; the list of every session only `with_session_list` (the report's parts for
+// A range's figures with none of its parts gathered yet.
+StatisticsFigures figures_for(const journal::Range& range);
+// Asks for the figures of `part` (0 .. 4: sessions, bets, dice and draws, players, charts) unless
+// they are there. The session list of part 1 is every session whatever the range.
+void gather_part(journal::Database& db, int part, StatisticsFigures& f);
+
+// The range's figures, every part; the list of every session only `with_session_list` (the report's parts for
 // single sessions take their rows from the all-time part instead of asking again).
 StatisticsFigures gather_statistics(journal::Database& db, const journal::Range& range,
                                     bool with_session_list = true);

@@ -377,11 +377,19 @@ StatisticsBook statistics_pages(const StatisticsFigures& figures) {
     book.part_first[static_cast<std::size_t>(part)] = static_cast<int>(book.pages.size());
     for (RulesPage& p : pages) book.pages.push_back(std::move(p));
   };
-  add(0, session_pages(figures));
-  add(1, bet_pages(figures));
-  add(2, {dice_page(figures), draws_page(figures)});
-  add(3, player_pages(figures));
-  add(4, {result_chart_page(figures), histogram_page(figures)});
+  // A part whose figures are not there yet stands as one page, until it is shown.
+  const auto part = [&](int n, const char* title, auto build) {
+    if (figures.gathered[static_cast<std::size_t>(n)]) {
+      add(n, build());
+    } else {
+      add(n, {page(title, {range_line(figures)}, {})});
+    }
+  };
+  part(0, "1 Sessions", [&] { return session_pages(figures); });
+  part(1, "2 Bets against their odds", [&] { return bet_pages(figures); });
+  part(2, "3 Dice and draws", [&] { return std::vector{dice_page(figures), draws_page(figures)}; });
+  part(3, "4 Players", [&] { return player_pages(figures); });
+  part(4, "5 Charts", [&] { return std::vector{result_chart_page(figures), histogram_page(figures)}; });
   return book;
 }
 

@@ -57,11 +57,46 @@ class View {
   bool on_session_list() const { return index_ < book_.part_first[1] && !figures_.sessions.empty(); }
   int last() const { return static_cast<int>(book_.pages.size()) - 1; }
 
+  // A new range: the session list stays (it is every session whatever the range); the other
+  // parts are asked for again as they are shown.
   void choose(const journal::Range& range) {
-    notice(con_, "Working out the figures ...");
-    figures_ = gather_statistics(db_, range);
-    book_ = statistics_pages(figures_);
+    StatisticsFigures next = figures_for(range);
+    next.sessions = std::move(figures_.sessions);
+    next.gathered[0] = figures_.gathered[0];
+    figures_ = std::move(next);
+    rebuild();
     index_ = std::min(index_, last());
+    show_part(false);
+  }
+
+  void rebuild() {
+    if (figures_.range.kind == journal::Range::Kind::session) {
+      for (const journal::SessionFigures& s : figures_.sessions)
+        if (s.id == figures_.range.session) figures_.session = s;
+    }
+    book_ = statistics_pages(figures_);
+  }
+
+  int part_of(int index) const {
+    int part = 0;
+    while (part + 1 < kStatisticsParts && book_.part_first[static_cast<std::size_t>(part + 1)] <= index) ++part;
+    return part;
+  }
+
+  // Asks for the figures of the part the page shown belongs to, when they are not there yet,
+  // and lands on its first page (its last with `at_end`).
+  void show_part(bool at_end) {
+    const int part = part_of(index_);
+    if (figures_.gathered[static_cast<std::size_t>(part)]) {
+      keep_pointer_on_page();
+      return;
+    }
+    notice(con_, "Working out the figures ...");
+    gather_part(db_, part, figures_);
+    rebuild();
+    const auto p = static_cast<std::size_t>(part);
+    const int end = part + 1 < kStatisticsParts ? book_.part_first[p + 1] : last() + 1;
+    index_ = at_end ? end - 1 : book_.part_first[p];
     keep_pointer_on_page();
   }
 
@@ -71,10 +106,11 @@ class View {
     if (pointer_ < first || pointer_ >= first + kSessionRows) pointer_ = std::max(0, first);
   }
 
-  bool turn_to(int next) {
+  bool turn_to(int next, bool at_end = false) {
     if (next < 0 || next > last() || next == index_) return false;
+    at_end = at_end || next < index_;
     index_ = next;
-    keep_pointer_on_page();
+    show_part(at_end);
     return true;
   }
 
@@ -97,7 +133,7 @@ class View {
         case key::kRight.scan:
         case key::kPageDown.scan: return turn_to(index_ + 1);
         case key::kHome.scan: return turn_to(0);
-        case key::kEnd.scan: return turn_to(last());
+        case key::kEnd.scan: return turn_to(last(), true);
         default: return false;
       }
     }
