@@ -72,6 +72,14 @@ std::string duration_text(double seconds) {
   return buffer;
 }
 
+std::string screen_text(std::string text) {
+  for (char& c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127) c = '?';
+  }
+  return text;
+}
+
 std::string local_time_text(const std::string& journal_time) {
   std::tm utc{};
   int year = 0, month = 0;

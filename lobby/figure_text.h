@@ -26,6 +26,9 @@ std::string decimal_text(double v, int decimals);
 std::string p_value_text(double p);
 // Seconds as h:mm:ss.
 std::string duration_text(double seconds);
+// Text from the journal as the screen may show it: every control code (below 32, and 127),
+// which the console would act on (a bell, a new line, a cleared screen), becomes '?'.
+std::string screen_text(std::string text);
 // A journal time (UTC, "2026-12-17T16:39:57.123Z") as the local "2026-12-17 17:39"; the text as
 // it is when it is not such a time.
 std::string local_time_text(const std::string& journal_time);

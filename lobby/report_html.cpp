@@ -353,7 +353,16 @@ std::string html_escaped(std::string_view text) {
       case '>': out += "&gt;"; break;
       case '"': out += "&quot;"; break;
       case '\'': out += "&#39;"; break;
-      default: out += c;
+      case '\t':
+      case '\n':
+      case '\r': out += c; break;
+      default:
+        // Other control codes have no place in an HTML page: the replacement character.
+        if (static_cast<unsigned char>(c) < 32 || c == 127) {
+          out += "\uFFFD";
+        } else {
+          out += c;
+        }
     }
   }
   return out;

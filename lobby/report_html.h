@@ -17,7 +17,8 @@ namespace felt {
 // Sessions that get a part of their own in the report, newest first, after the all-time part.
 inline constexpr int kReportSessions = 10;
 
-// `text` with & < > " ' written as character references.
+// `text` with & < > " ' written as character references, and every control code but tab and
+// line ends as U+FFFD.
 std::string html_escaped(std::string_view text);
 
 // The whole page: a part for each of `parts` (all time first, then sessions), under a heading

@@ -84,8 +84,8 @@ std::vector<RulesPage> session_pages(const StatisticsFigures& f) {
       rows.push_back(RowBuilder()
                          .at(1, kHeading, chosen ? std::string(1, kPointer) : " ")
                          .right(6, kName, std::to_string(s.id))
-                         .at(8, kText, local_time_text(s.started_at))
-                         .at(25, kText, s.table)
+                         .at(8, kText, screen_text(local_time_text(s.started_at)).substr(0, 16))
+                         .at(25, kText, screen_text(s.table).substr(0, 5))
                          .right(38, kText, duration_text(s.length_seconds))
                          .right(48, kFigure, count_text(s.plays))
                          .right(59, kFigure, money_text(s.money_bet))
@@ -279,8 +279,8 @@ std::vector<RulesPage> player_pages(const StatisticsFigures& f) {
          i < list.size() && i < static_cast<std::size_t>(p + 1) * kSessionRows; ++i) {
       const journal::PlayerFigures& pl = list[i];
       rows.push_back(RowBuilder()
-                         .at(2, kName, pl.name.substr(0, 11))
-                         .at(14, kText, pl.table)
+                         .at(2, kName, screen_text(pl.name).substr(0, 11))
+                         .at(14, kText, screen_text(pl.table).substr(0, 5))
                          .right(32, kFigure, count_text(pl.sessions))
                          .right(48, kFigure, count_text(pl.plays))
                          .right(62, kFigure, money_text(pl.money_bet))

@@ -24,6 +24,8 @@ using journal::Database;
 using journal::Statement;
 
 inline constexpr std::string_view kHostileName = "<b>Al&'\"";
+// And one hostile to a screen: a bell, a form feed (clears it), a line feed.
+inline constexpr std::string_view kControlName = "Bo\a\f\nx";
 
 // Craps: bets from two seats and twelve rolls, kept (F10 Y). Keno: one card of three spots at $5
 // and sixty games. Craps again: a bet and ten rolls, totals only (F10 N).
@@ -59,6 +61,11 @@ class PlayedJournal {
          {"UPDATE seat SET name = ? WHERE seat = 1 AND session_id = 1",
           "UPDATE command SET name = ? WHERE seat = 1 AND session_id = 1 AND name IS NOT NULL"}) {
       db.prepare(sql).bind(1, kHostileName).run();
+    }
+    for (const char* sql :
+         {"UPDATE seat SET name = ? WHERE seat = 2 AND session_id = 1",
+          "UPDATE command SET name = ? WHERE seat = 2 AND session_id = 1 AND name IS NOT NULL"}) {
+      db.prepare(sql).bind(1, kControlName).run();
     }
   }
 };

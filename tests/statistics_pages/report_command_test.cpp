@@ -92,6 +92,8 @@ TEST(HtmlEscaped, EveryCharacterWithAMeaningInHtml) {
       {"&amp;", "&amp;amp;"},
       {"", ""},
       {"caf\xC3\xA9 \x7E", "caf\xC3\xA9 \x7E"},
+      {"a\tb\nc\r", "a\tb\nc\r"},
+      {"Bo\a\f\x7F", "Bo\uFFFD\uFFFD\uFFFD"},
   };
   for (const Case& c : kCases) EXPECT_EQ(html_escaped(c.text), c.escaped) << c.text;
 }

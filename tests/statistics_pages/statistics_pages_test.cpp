@@ -195,6 +195,10 @@ TEST_F(StatisticsScreen, PlayersByNameShownAsTheJournalHasThem) {
   // The name made hostile to HTML is plain text here, cut to its column.
   EXPECT_EQ(row_starting(5, 23, std::string(kHostileName)).substr(1, 11).find("<b>Al&"), 0u)
       << "no row for " << kHostileName;
+  // Control codes in a name are shown, not acted on: no bell, the page intact.
+  EXPECT_NE(row_starting(5, 23, "Bo???x"), "") << "no row for the name with control codes";
+  EXPECT_TRUE(backend.tones().empty());
+  EXPECT_NE(row(1).find("4 Players"), std::string::npos) << row(1);
   // A name from the statistics file that one session played under.
   Statement s = db->prepare("SELECT DISTINCT trim(name) FROM seat WHERE session_id = 2 AND seat = 1");
   ASSERT_TRUE(s.step());
