@@ -3,6 +3,7 @@
 // return depends on the bet size because of the payout cap, so each bet size is weighed apart.
 #include <cmath>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "craps/odds.h"
@@ -85,7 +86,49 @@ void judge(BetFigures& f, double expected, double variance, double plain_hold) {
                                                              : Verdict::look_at_this;
 }
 
-void add_craps(Database& db, const Range& range, std::vector<BetFigures>& out) {
+// The money on each spot from one pass over the outcomes and one over the counted money steps,
+// side by side. Both tables are written a roll at a time (one transaction each), seats in order,
+// so their rows come in (roll, seat) order; a GROUP BY joining them costs a lookup and a sort per
+// row instead, several times slower on a large journal. None when the rows are not in that order
+// (a journal written some other way): the caller then lets SQLite join them.
+std::optional<std::map<int, Money>> scan_craps_money(Database& db, const Range& range) {
+  std::optional<detail::Plays> plays;
+  if (range.kind != Range::Kind::all_time) plays.emplace(db, "roll", range);
+  auto in = [&](std::int64_t roll) { return !plays || plays->find(roll) != nullptr; };
+  using Key = std::pair<std::int64_t, std::int64_t>;  // (roll, seat)
+  Statement outcomes = db.prepare(
+      "SELECT roll_id, seat, spot, bank_before - bank_after FROM roll_outcome ORDER BY rowid");
+  Statement steps = db.prepare(
+      "SELECT roll_id, seat, stake FROM money_step WHERE counted ORDER BY rowid");
+  std::map<int, Money> by_spot;
+  bool step_row = steps.step();
+  Key last_outcome{-1, -1}, last_step{-1, -1};
+  while (outcomes.step()) {
+    const Key key{outcomes.integer(0), outcomes.integer(1)};
+    if (key <= last_outcome) return std::nullopt;
+    last_outcome = key;
+    const bool counted = in(key.first);
+    Money* m = counted ? &by_spot[static_cast<int>(outcomes.integer(2))] : nullptr;
+    if (m) m->house += outcomes.real(3);
+    for (; step_row; step_row = steps.step()) {
+      const Key step{steps.integer(0), steps.integer(1)};
+      if (step < last_step) return std::nullopt;
+      last_step = step;
+      if (step > key) break;
+      if (step < key) return std::nullopt;  // a step without its outcome
+      if (!m) continue;
+      const double stake = steps.real(2);
+      m->bet += stake;
+      ++m->decisions;
+      m->stake_squares += stake * stake;
+    }
+  }
+  if (step_row) return std::nullopt;
+  return by_spot;
+}
+
+// The same by SQL: slower, whatever order the rows are in.
+std::map<int, Money> query_craps_money(Database& db, const Range& range) {
   std::map<int, Money> by_spot;
   {
     Statement s = ranged(db,
@@ -101,14 +144,18 @@ void add_craps(Database& db, const Range& range, std::vector<BetFigures>& out) {
       m.stake_squares = s.real(3);
     }
   }
-  {
-    Statement s = ranged(db,
-                         "SELECT o.spot, sum(o.bank_before - o.bank_after)"
-                         " FROM roll r JOIN roll_outcome o ON o.roll_id = r.id"
-                         " WHERE " + in_range(range, "r") + " GROUP BY o.spot",
-                         range);
-    while (s.step()) by_spot[static_cast<int>(s.integer(0))].house = s.real(1);
-  }
+  Statement s = ranged(db,
+                       "SELECT o.spot, sum(o.bank_before - o.bank_after)"
+                       " FROM roll r JOIN roll_outcome o ON o.roll_id = r.id"
+                       " WHERE " + in_range(range, "r") + " GROUP BY o.spot",
+                       range);
+  while (s.step()) by_spot[static_cast<int>(s.integer(0))].house = s.real(1);
+  return by_spot;
+}
+
+void add_craps(Database& db, const Range& range, std::vector<BetFigures>& out) {
+  std::optional<std::map<int, Money>> scanned = scan_craps_money(db, range);
+  const std::map<int, Money> by_spot = scanned ? std::move(*scanned) : query_craps_money(db, range);
   const craps::CrapsOdds odds = craps::craps_odds();
   for (auto& [name, spots] : craps_kinds()) {
     BetFigures f;

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <map>
 #include <set>
-#include <tuple>
 
 #include "journal/statistics.h"
 #include "journal/statistics_query.h"
@@ -18,8 +17,8 @@
 namespace felt::journal {
 namespace {
 
-using detail::in_range;
-using detail::ranged;
+using detail::Play;
+using detail::Plays;
 
 // Where a seat's name changed, in session order.
 struct NameRun {
@@ -42,39 +41,6 @@ NameRuns name_runs(Database& db) {
   }
   return runs;
 }
-
-// A roll's or game's session and place, by its id; session 0 for one outside the range.
-struct Play {
-  std::int64_t session = 0;
-  std::int64_t seq = 0;
-};
-
-class Plays {
- public:
-  Plays(Database& db, const std::string& table, const Range& range) {
-    Statement s = ranged(db,
-                         "SELECT p.id, p.session_id, p.seq FROM " + table + " p WHERE " +
-                             in_range(range, "p"),
-                         range);
-    std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> rows;
-    while (s.step()) rows.emplace_back(s.integer(0), s.integer(1), s.integer(2));
-    if (rows.empty()) return;
-    const auto [lo, hi] = std::minmax_element(rows.begin(), rows.end());
-    first_ = std::get<0>(*lo);
-    by_id_.resize(static_cast<std::size_t>(std::get<0>(*hi) - first_ + 1));
-    for (const auto& [id, session, seq] : rows)
-      by_id_[static_cast<std::size_t>(id - first_)] = {session, seq};
-  }
-  const Play* find(std::int64_t id) const {
-    if (id < first_ || id - first_ >= static_cast<std::int64_t>(by_id_.size())) return nullptr;
-    const Play& p = by_id_[static_cast<std::size_t>(id - first_)];
-    return p.session != 0 ? &p : nullptr;
-  }
-
- private:
-  std::int64_t first_ = 0;
-  std::vector<Play> by_id_;  // dense: ids of one journal are nearly consecutive
-};
 
 struct Sums {
   std::set<std::int64_t> sessions;

@@ -1,9 +1,14 @@
-// Pieces the statistics queries share (statistics.cpp, bet_statistics.cpp, fairness.cpp): the
-// SQL condition that puts a roll or game in a Range, and its binding. Not for the lobby.
+// Pieces the statistics queries share (statistics.cpp, bet_statistics.cpp, fairness.cpp,
+// player_statistics.cpp): the SQL condition that puts a roll or game in a Range, its binding, and
+// the rolls or games of a range by id. Not for the lobby.
 #pragma once
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <vector>
 
 #include "journal/sqlite_db.h"
 #include "journal/statistics.h"
@@ -36,5 +41,40 @@ inline Statement ranged(Database& db, const std::string& sql, const Range& range
   bind_range(s, range);
   return s;
 }
+
+// A roll's or game's session and place, by its id; session 0 for one outside the range.
+struct Play {
+  std::int64_t session = 0;
+  std::int64_t seq = 0;
+};
+
+class Plays {
+ public:
+  // `table`: "roll" or "draw". SQLite reads them from the narrow statistics index on session
+  // and place.
+  Plays(Database& db, const std::string& table, const Range& range) {
+    Statement s = ranged(db,
+                         "SELECT p.id, p.session_id, p.seq FROM " + table + " p WHERE " +
+                             in_range(range, "p"),
+                         range);
+    std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> rows;
+    while (s.step()) rows.emplace_back(s.integer(0), s.integer(1), s.integer(2));
+    if (rows.empty()) return;
+    const auto [lo, hi] = std::minmax_element(rows.begin(), rows.end());
+    first_ = std::get<0>(*lo);
+    by_id_.resize(static_cast<std::size_t>(std::get<0>(*hi) - first_ + 1));
+    for (const auto& [id, session, seq] : rows)
+      by_id_[static_cast<std::size_t>(id - first_)] = {session, seq};
+  }
+  const Play* find(std::int64_t id) const {
+    if (id < first_ || id - first_ >= static_cast<std::int64_t>(by_id_.size())) return nullptr;
+    const Play& p = by_id_[static_cast<std::size_t>(id - first_)];
+    return p.session != 0 ? &p : nullptr;
+  }
+
+ private:
+  std::int64_t first_ = 0;
+  std::vector<Play> by_id_;  // dense: ids of one journal are nearly consecutive
+};
 
 }  // namespace felt::journal::detail

@@ -235,6 +235,46 @@ TEST(StatisticsBets, CrapsKindsCoverEverySpotOnceWithItsMoney) {
   for (Spot s : craps::kAllSpots) EXPECT_EQ(covered.count(s), 1u) << craps::number(s);
 }
 
+// The same money per kind for a range of one session, and from a journal whose outcome and
+// money-step rows lie in another order than the tables write them (the figures then come from
+// SQLite's join instead of the side-by-side pass).
+TEST(StatisticsBets, CrapsMoneyForEachRangeWhateverTheRowOrder) {
+  const Played& p = played_journal();
+  felt::test::ScratchDirectory dir("reordered");
+  fs::copy_file(p.journal, "reordered.db");
+  {
+    Database db("reordered.db");
+    db.exec(
+        "CREATE TABLE o AS SELECT * FROM roll_outcome; DELETE FROM roll_outcome;"
+        " INSERT INTO roll_outcome SELECT * FROM o ORDER BY roll_id DESC, seat; DROP TABLE o;"
+        "CREATE TABLE m AS SELECT * FROM money_step; DELETE FROM money_step;"
+        " INSERT INTO money_step SELECT * FROM m ORDER BY seat, roll_id; DROP TABLE m;");
+  }
+  for (const fs::path& file : {p.journal, fs::path("reordered.db")}) {
+    Database db = *open_for_statistics(file);
+    for (std::int64_t session : {std::int64_t{0}, p.sessions[0], p.sessions[2]}) {
+      SCOPED_TRACE(file.string() + ", session " + std::to_string(session));
+      const Range range = session == 0 ? Range::all_time() : Range::one_session(session);
+      for (const BetFigures& b : bets_against_odds(db, range)) {
+        if (b.table != "craps") continue;
+        Money m;
+        for (Spot s : b.spots) {
+          for (const PlayedRoll& r : p.rolls) {
+            if (session != 0 && r.session != session) continue;
+            const Money one = craps_money(r.roll, s);
+            m.bet += one.bet;
+            m.decisions += one.decisions;
+            m.house += one.house;
+          }
+        }
+        EXPECT_NEAR(b.money_bet, m.bet, kCents) << b.kind;
+        EXPECT_EQ(b.decisions, m.decisions) << b.kind;
+        EXPECT_NEAR(b.house_result, m.house, kCents) << b.kind;
+      }
+    }
+  }
+}
+
 TEST(StatisticsBets, KenoRowsBySpotCountWeighTheOddsOfEachBetSize) {
   Database db = open_played();
   const std::vector<BetFigures> bets = bets_against_odds(db, Range::all_time());
