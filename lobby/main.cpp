@@ -7,12 +7,14 @@
 #include "lobby/cashout.h"
 #include "lobby/export.h"
 #include "lobby/menu.h"
+#include "lobby/report_html.h"
 #include "terminal/program_main.h"
 
 int main(int argc, char** argv) {
   const felt::ProgramInfo info{
       "lobby",
-      "Usage: lobby [--help | --version | --cashout | --export DIR | --after-error REPORT]\n"
+      "Usage: lobby [--help | --version | --cashout | --export DIR | --report FILE.html |\n"
+      "              --after-error REPORT]\n"
       "The menu of the felt tables; each table comes back here when it ends.\n"
       "--after-error shows REPORT (the standard error of a table that stopped with a run-time\n"
       "error; its last two lines, as plain text) below the menu. The felt command passes it.\n"
@@ -21,12 +23,18 @@ int main(int argc, char** argv) {
       "status 1 when there is no journal or no session. It never creates a journal.\n"
       "--export DIR writes the journal as CSV files (sessions, rolls, draws, bets, outcomes)\n"
       "into DIR, made when missing; status 1 when there is no journal. Never creates one.\n"
+      "--report FILE.html writes the statistics of the journal (every table and chart of the S\n"
+      "pages, for all time and for each of the last 10 sessions) as one self-contained page\n"
+      "for a browser or a printer; status 1 when there is no journal yet.\n"
       "\n"
       "Keys:\n"
       "  C            craps (eight players)\n"
       "  K            keno (fifteen cards)\n"
       "  R            rules and odds of every bet (cursor keys and PgUp/PgDn turn the pages,\n"
       "               Esc goes back)\n"
+      "  S            statistics from the journal: sessions, bets against their odds, dice and\n"
+      "               draws, players, charts (keys as for R; 1-5 go to a part, A all time,\n"
+      "               T today, Up/Down and Return choose a session on the list)\n"
       "  Q, Esc       quit\n"
       "  Up, Down, Home, End and Return choose an entry\n"
       "\n"
@@ -35,12 +43,14 @@ int main(int argc, char** argv) {
       "               creates a fresh one for a table that has none. craps and keno are\n"
       "               started from beside this program\n"
       "  felt.db      the journal of play (FELT_JOURNAL names another file), read by\n"
-      "               --cashout and --export\n"};
+      "               --cashout, --export, --report and S\n"};
   // The lobby's own options; they are taken off before the common command line is read.
   if (argc == 2 && std::string_view(argv[1]) == "--cashout")
     return felt::print_cashout(std::cout, std::cerr);
   if (argc == 3 && std::string_view(argv[1]) == "--export")
     return felt::export_journal(argv[2], std::cout, std::cerr);
+  if (argc == 3 && std::string_view(argv[1]) == "--report")
+    return felt::write_report(argv[2], std::cerr);
   std::string after_error;
   if (argc == 3 && std::string_view(argv[1]) == "--after-error") {
     after_error = argv[2];

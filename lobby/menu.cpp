@@ -14,24 +14,31 @@
 #include "craps/state.h"
 #include "keno/state.h"
 #include "lobby/rules.h"
+#include "lobby/statistics_pages.h"
 
 namespace felt {
 
 namespace {
 
-// Order: the tables, the rules pages, then Quit.
-constexpr char kRulesLetter = 'R';
-constexpr std::array<LobbyEntry, 4> kEntries{{
+// Order: the tables, the pages to read, then Quit.
+constexpr char kRulesLetter = 'R', kStatisticsLetter = 'S';
+constexpr std::array<LobbyEntry, 5> kEntries{{
     {'C', "Craps    eight players, A to H", "CRAPS", "CRAPS.DAT"},  // craps table
     {'K', "Keno     fifteen cards, A to O", "KENO", "KENO.DAT"},    // keno game
     {kRulesLetter, "Rules and odds", "", ""},                      // what every bet pays
+    {kStatisticsLetter, "Statistics", "", ""},                     // what the journal tells
     {'Q', "Quit", "", ""},                                          // leave the lobby
 }};
 
 // The frame: rows 3 to 21, columns 16 to 65; everything inside is centred on its 48 columns.
 constexpr int kTop = 3, kBottom = 21, kLeft = 16, kRight = 65;
 constexpr int kInnerWidth = kRight - kLeft - 1;
-constexpr int kFirstEntryRow = 10;  // entries every other row: room for four before row 18
+// The entries sit between the dividers on rows 8 and 18, centred on row 13: every other row
+// while they fit (four from row 10, five from row 9), one under the other beyond.
+constexpr int kEntryCount = static_cast<int>(kEntries.size());
+constexpr int kEntryStep = kEntryCount <= 5 ? 2 : 1;
+constexpr int kFirstEntryRow = 13 - (kEntryCount - 1) * kEntryStep / 2;
+static_assert(kFirstEntryRow > 8 && kFirstEntryRow + (kEntryCount - 1) * kEntryStep < 18);
 constexpr int kEntryColumn = 20;
 constexpr int kEntryWidth = 42;
 constexpr int kMessageRow = 23;  // and the row below it, for a report of two lines
@@ -70,7 +77,7 @@ void draw_frame(Console& con) {
 
 void draw_entry(Console& con, int index, bool selected) {
   const LobbyEntry& entry = kEntries[index];
-  const int row = kFirstEntryRow + 2 * index;
+  const int row = kFirstEntryRow + kEntryStep * index;
   std::string text = "  " + std::string(entry.text);
   text.resize(kEntryWidth - 3, ' ');
   con.move_cursor(row, kEntryColumn - 2);
@@ -266,6 +273,11 @@ void run_lobby(Console& con, std::string_view after_error) {
     }
     if (kEntries[chosen].letter == kRulesLetter) {
       show_rules(con);
+      draw_lobby(con, selected);
+      continue;
+    }
+    if (kEntries[chosen].letter == kStatisticsLetter) {
+      show_statistics(con);
       draw_lobby(con, selected);
       continue;
     }

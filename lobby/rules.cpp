@@ -14,6 +14,7 @@
 #include "craps/craps.h"
 #include "craps/roll_core.h"
 #include "keno/tables.h"
+#include "lobby/page_rows.h"
 
 namespace felt {
 namespace {
@@ -23,31 +24,6 @@ constexpr int kHeading = color::kYellow, kText = color::kWhite, kName = color::k
               kLabel = color::kGreen;
 constexpr int kFirstRow = 2, kLastRow = 24;
 constexpr char kLine = '\xC4';  // single horizontal line
-
-// Builds one screen row from runs placed at given columns; the gaps are blanks.
-class RowBuilder {
- public:
-  RowBuilder& at(int column, int colour, std::string_view text) {
-    if (column > next_) runs_.push_back({kText, std::string(static_cast<std::size_t>(column - next_), ' ')});
-    runs_.push_back({colour, std::string(text)});
-    next_ = std::max(next_, column) + static_cast<int>(text.size());
-    return *this;
-  }
-  // Straight after the text before.
-  RowBuilder& then(int colour, std::string_view text) { return at(next_, colour, text); }
-  // Right-aligned so that the text ends in column `last`.
-  RowBuilder& right(int last, int colour, std::string_view text) {
-    return at(last - static_cast<int>(text.size()) + 1, colour, text);
-  }
-  RowBuilder& centred(int first, int last, int colour, std::string_view text) {
-    return at(first + (last - first + 1 - static_cast<int>(text.size())) / 2, colour, text);
-  }
-  std::vector<RulesText> done() { return std::move(runs_); }
-
- private:
-  std::vector<RulesText> runs_;
-  int next_ = 1;
-};
 
 std::vector<RulesText> rule_line() { return {{kRule, std::string(80, kLine)}}; }
 std::vector<RulesText> plain(std::string_view text) { return {{kText, std::string(text)}}; }
@@ -443,10 +419,15 @@ std::vector<RulesPage> rules_pages(const craps::CrapsOdds& craps,
 }
 
 void draw_rules_page(Console& con, const std::vector<RulesPage>& pages, int index) {
+  draw_page(con, "Rules and odds", pages, index, kKeyBar);
+}
+
+void draw_page(Console& con, std::string_view book, const std::vector<RulesPage>& pages, int index,
+               std::string_view key_bar) {
   const RulesPage& page = pages[static_cast<std::size_t>(index)];
   con.set_colors(kText, color::kBlack);
   con.clear_screen();
-  std::string bar = " Rules and odds \xB3 " + page.title;
+  std::string bar = " " + std::string(book) + " \xB3 " + page.title;
   const std::string number =
       "Page " + std::to_string(index + 1) + " of " + std::to_string(pages.size()) + " ";
   bar.resize(80 - number.size(), ' ');
@@ -457,7 +438,7 @@ void draw_rules_page(Console& con, const std::vector<RulesPage>& pages, int inde
     write_row(con, kFirstRow + static_cast<int>(i), page.rows[i]);
   con.set_colors(color::kBlack, color::kWhite);
   con.move_cursor(25, 1);
-  std::string keys(kKeyBar);
+  std::string keys(key_bar);
   keys.resize(79, ' ');
   con.write_text(keys);
   con.set_colors(kText, color::kBlack);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "craps/odds.h"
@@ -32,6 +33,11 @@ std::vector<RulesPage> rules_pages(const craps::CrapsOdds& craps,
 
 // Draws page `index` (0-based) of `pages`, with its number and the keys on row 25.
 void draw_rules_page(Console& con, const std::vector<RulesPage>& pages, int index);
+
+// The same for any book of lobby pages: `book` names it in the title bar ("Statistics"),
+// `key_bar` is row 25 (cut at column 79).
+void draw_page(Console& con, std::string_view book, const std::vector<RulesPage>& pages, int index,
+               std::string_view key_bar);
 
 // Shows `pages` from the first until Esc: the cursor keys, PgUp, PgDn, space and Return turn the
 // pages, Home and End go to the first and the last. Leaves the screen for the caller to redraw.

@@ -20,7 +20,7 @@ TEST(CommandLine, HelpNamesKeysFilesAndVariables) {
   const Case kCases[] = {
       {"craps", {"CRAPS.DAT", "A-H", "Ctrl+A-H", "Space", "F1", "F9", "F10", "Shift+Tab", "Esc"}},
       {"keno", {"KENO.DAT", "A-O", "Ctrl+A-O", "Space", "F1", "F9", "F10", "Shift+Tab", "Esc"}},
-      {"lobby", {"CRAPS.DAT", "KENO.DAT", "C ", "K ", "R ", "Q, Esc", "Return"}},
+      {"lobby", {"CRAPS.DAT", "KENO.DAT", "C ", "K ", "R ", "S ", "Q, Esc", "Return", "--report"}},
   };
   const std::vector<std::string> kEveryone = {"FELT_PACE", "FELT_SOUND=off", "wav:FILE",
                                               "alsa:DEVICE", "FELT_DUMP=cells", "--version"};

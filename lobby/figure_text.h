@@ -1,0 +1,36 @@
+// The statistics' figures as text, one spelling for the lobby's pages and the HTML report, so a
+// figure reads the same on the screen and on paper. Fixed decimals whatever the locale says.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace felt {
+
+// 1,234,567
+std::string count_text(std::int64_t n);
+// Dollars and cents grouped by thousands: "1,234.50", "-0.75".
+std::string money_text(double v);
+// The same with a sign before any amount but zero: "+12.00", "-3.50", "0.00".
+std::string signed_money_text(double v);
+// A share as a signed percentage with two decimals: "+1.41%", "-0.27%"; "--" for none.
+std::string percent_text(std::optional<double> share);
+// The band chance explains, `band` dollars either way on `money_bet`, as a share of it:
+// "\xF1" (plus-minus in the PC's characters) and a percentage with two decimals, one from 100%,
+// none from 1000%, so that it keeps to 8 columns; "--" when nothing was bet.
+std::string band_text(double band, double money_bet);
+// A figure with `decimals` decimals, no grouping: "18.31", "0.0500".
+std::string decimal_text(double v, int decimals);
+// A chance (p-value): four decimals, or "< 0.0001" below what four decimals show.
+std::string p_value_text(double p);
+// Seconds as h:mm:ss.
+std::string duration_text(double seconds);
+// Text from the journal as the screen may show it: every control code (below 32, and 127),
+// which the console would act on (a bell, a new line, a cleared screen), becomes '?'.
+std::string screen_text(std::string text);
+// A journal time (UTC, "2026-12-17T16:39:57.123Z") as the local "2026-12-17 17:39"; the text as
+// it is when it is not such a time.
+std::string local_time_text(const std::string& journal_time);
+
+}  // namespace felt

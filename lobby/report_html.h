@@ -1,0 +1,34 @@
+// lobby --report FILE.html: the statistics as one page a browser shows, prints and keeps. One
+// self-contained file: no script, nothing fetched, the charts inline SVG, styles for a phone's
+// narrow screen and for paper. It holds every table and chart of the statistics pages for all
+// time and for each of the last sessions. Every text that comes from the journal is escaped.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lobby/statistics_figures.h"
+
+namespace felt {
+
+// Sessions that get a part of their own in the report, newest first, after the all-time part.
+inline constexpr int kReportSessions = 10;
+
+// `text` with & < > " ' written as character references, and every control code but tab and
+// line ends as U+FFFD.
+std::string html_escaped(std::string_view text);
+
+// The whole page: a part for each of `parts` (all time first, then sessions), under a heading
+// that names the journal and when the page was written.
+std::string report_html(const std::vector<StatisticsFigures>& parts, const std::string& journal_name,
+                        const std::string& written_at);
+
+// Writes the report of the journal FELT_JOURNAL names to `file` (through a temporary file beside
+// it, renamed over it once whole). Returns the exit status: 0, or 1 with the reason on `err`
+// when there is no journal yet or the file cannot be written. Never creates a journal.
+int write_report(const std::filesystem::path& file, std::ostream& err);
+
+}  // namespace felt

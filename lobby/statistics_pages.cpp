@@ -1,0 +1,396 @@
+// The "Statistics" pages; see statistics_pages.h. Each part is laid out as rows of coloured runs
+// (as the rules pages are) from the gathered figures, then drawn by the rules pages' own drawing.
+#include "lobby/statistics_pages.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/text_codes.h"
+#include "lobby/figure_text.h"
+#include "lobby/page_rows.h"
+#include "lobby/text_charts.h"
+
+namespace felt {
+namespace {
+
+using journal::Verdict;
+
+constexpr int kHeading = color::kYellow, kText = color::kWhite, kName = color::kBrightWhite,
+              kFigure = color::kBrightWhite, kGood = color::kLightGreen, kBad = color::kLightRed,
+              kRule = color::kGreen, kLabel = color::kGreen;
+constexpr int kRows = 23;  // screen rows 2 to 24
+constexpr char kPointer = '\x10';
+// A chi-square test whose p-value falls below this is flagged, as a bet outside its band of two
+// standard deviations is: both leave about one chance in twenty to fair play.
+constexpr double kSuspectP = 0.05;
+
+using Rows = std::vector<std::vector<RulesText>>;
+
+std::vector<RulesText> rule_line() { return {{kRule, std::string(80, '\xC4')}}; }
+
+std::vector<RulesText> range_line(const StatisticsFigures& f) {
+  return RowBuilder()
+      .at(2, kLabel, "Figures for ")
+      .then(kHeading, f.range_name)
+      .right(79, kText, "A all time   T today   a session: part 1")
+      .done();
+}
+
+// The rows given, then blank rows down to the notes at the foot of the page.
+RulesPage page(std::string title, Rows rows, const std::vector<std::string>& notes) {
+  rows.resize(static_cast<std::size_t>(kRows) - notes.size());
+  for (const std::string& note : notes) rows.push_back({{kText, note}});
+  return {std::move(title), std::move(rows)};
+}
+
+std::string numbered(const std::string& title, int n, int of) {
+  return of > 1 ? title + " (" + std::to_string(n) + " of " + std::to_string(of) + ")" : title;
+}
+
+int result_colour(double house) { return house > 0.005 ? kGood : house < -0.005 ? kBad : kFigure; }
+
+// ---- 1. Sessions ------------------------------------------------------------------------------
+
+std::vector<RulesPage> session_pages(const StatisticsFigures& f) {
+  const auto& list = f.sessions;
+  const int count = std::max(1, static_cast<int>((list.size() + kSessionRows - 1) / kSessionRows));
+  std::vector<RulesPage> pages;
+  for (int p = 0; p < count; ++p) {
+    Rows rows{range_line(f)};
+    rows.push_back(RowBuilder()
+                       .right(48, kHeading, "Rolls or")
+                       .right(59, kHeading, "Money")
+                       .right(71, kHeading, "House")
+                       .done());
+    rows.push_back(RowBuilder()
+                       .right(6, kHeading, "#")
+                       .at(8, kHeading, "Started")
+                       .at(25, kHeading, "Table")
+                       .right(38, kHeading, "Length")
+                       .right(48, kHeading, "games")
+                       .right(59, kHeading, "bet")
+                       .right(71, kHeading, "result")
+                       .right(80, kHeading, "Hold")
+                       .done());
+    rows.push_back(rule_line());
+    if (list.empty()) rows.push_back(RowBuilder().at(8, kText, "No sessions yet.").done());
+    for (std::size_t i = static_cast<std::size_t>(p) * kSessionRows;
+         i < list.size() && i < static_cast<std::size_t>(p + 1) * kSessionRows; ++i) {
+      const journal::SessionFigures& s = list[i];
+      const bool chosen =
+          f.range.kind == journal::Range::Kind::session && f.range.session == s.id;
+      rows.push_back(RowBuilder()
+                         .at(1, kHeading, chosen ? std::string(1, kPointer) : " ")
+                         .right(6, kName, std::to_string(s.id))
+                         .at(8, kText, screen_text(local_time_text(s.started_at)).substr(0, 16))
+                         .at(25, kText, screen_text(s.table).substr(0, 5))
+                         .right(38, kText, duration_text(s.length_seconds))
+                         .right(48, kFigure, count_text(s.plays))
+                         .right(59, kFigure, money_text(s.money_bet))
+                         .right(71, result_colour(s.house_result), signed_money_text(s.house_result))
+                         .right(80, kFigure, percent_text(s.hold))
+                         .done());
+    }
+    pages.push_back(page(numbered("1 Sessions", p + 1, count), std::move(rows),
+                         {"Newest first. House result: what the players' banks lost (+) or won (-);",
+                          "hold: that per dollar bet. \x18 \x19 move the pointer, Return shows one session."}));
+  }
+  return pages;
+}
+
+// ---- 2. Bets against their odds -----------------------------------------------------------------
+
+constexpr int kBetRows = 17;
+
+std::vector<RulesPage> bet_pages(const StatisticsFigures& f) {
+  std::vector<std::vector<const journal::BetFigures*>> chunks;
+  for (const std::string_view table : {"craps", "keno"}) {
+    std::vector<const journal::BetFigures*> chunk;
+    for (const journal::BetFigures& b : f.bets) {
+      if (b.table != table) continue;
+      chunk.push_back(&b);
+      if (chunk.size() == kBetRows) chunks.push_back(std::exchange(chunk, {}));
+    }
+    if (!chunk.empty()) chunks.push_back(std::move(chunk));
+  }
+  std::vector<RulesPage> pages;
+  const int count = static_cast<int>(chunks.size());
+  for (int p = 0; p < count; ++p) {
+    Rows rows{range_line(f)};
+    rows.push_back(RowBuilder()
+                       .right(23, kHeading, "Money")
+                       .right(30, kHeading, "Deci-")
+                       .right(41, kHeading, "House")
+                       .right(50, kHeading, "Hold")
+                       .right(58, kHeading, "Hold in")
+                       .right(67, kHeading, "Chance")
+                       .done());
+    rows.push_back(RowBuilder()
+                       .at(2, kHeading, chunks[p].front()->table == "craps" ? "Craps bet" : "Keno card")
+                       .right(23, kHeading, "bet")
+                       .right(30, kHeading, "sions")
+                       .right(41, kHeading, "result")
+                       .right(50, kHeading, "so far")
+                       .right(58, kHeading, "theory")
+                       .right(67, kHeading, "band")
+                       .at(69, kHeading, "Verdict")
+                       .done());
+    rows.push_back(rule_line());
+    for (const journal::BetFigures* b : chunks[p]) {
+      RowBuilder row;
+      row.at(2, kName, b->kind.substr(0, 12));
+      row.right(23, kFigure, money_text(b->money_bet))
+          .right(30, kFigure, count_text(b->decisions))
+          .right(41, result_colour(b->house_result), signed_money_text(b->house_result))
+          .right(50, kFigure, percent_text(b->hold))
+          .right(58, kText, percent_text(b->theoretical_hold))
+          .right(67, kText, band_text(b->band, b->money_bet));
+      switch (b->verdict) {
+        case Verdict::luck: row.at(69, kGood, "luck"); break;
+        case Verdict::look_at_this: row.at(69, kBad, "look at this"); break;
+        case Verdict::no_play: row.at(69, kText, "no play"); break;
+      }
+      rows.push_back(row.done());
+    }
+    pages.push_back(page(numbered("2 Bets against their odds", p + 1, count), std::move(rows),
+                         {"Hold: the house result per dollar bet. Chance band: two standard deviations",
+                          "of the hold for this much play. Inside it: luck; outside: look at this."}));
+  }
+  return pages;
+}
+
+// ---- 3. Dice and draws --------------------------------------------------------------------------
+
+std::string verdict_of(const journal::ChiSquare& t) { return t.p_value < kSuspectP ? "look at this" : "luck"; }
+
+std::vector<RulesText> test_row(std::string_view what, const journal::ChiSquare& t, bool played) {
+  RowBuilder row;
+  row.at(2, kName, what);
+  if (!played) return row.at(14, kText, "nothing played").done();
+  row.at(14, kLabel, "chi-square ")
+      .then(kFigure, decimal_text(t.statistic, 2))
+      .at(37, kText, std::to_string(t.degrees_of_freedom) + " degrees of freedom")
+      .at(60, kLabel, "p ")
+      .then(kFigure, p_value_text(t.p_value))
+      .at(69, t.p_value < kSuspectP ? kBad : kGood, verdict_of(t));
+  return row.done();
+}
+
+RulesPage dice_page(const StatisticsFigures& f) {
+  const journal::DiceFigures& d = f.dice;
+  Rows rows{range_line(f)};
+  rows.push_back(RowBuilder()
+                     .at(2, kHeading, "Total")
+                     .right(15, kHeading, "Rolled")
+                     .right(25, kHeading, "Expected")
+                     .right(34, kHeading, "Diff")
+                     .at(42, kHeading, "Face")
+                     .right(55, kHeading, "Die 1")
+                     .right(65, kHeading, "Die 2")
+                     .right(77, kHeading, "Expected")
+                     .done());
+  rows.push_back(rule_line());
+  for (std::size_t i = 0; i < d.totals.labels.size(); ++i) {
+    RowBuilder row;
+    const double diff = static_cast<double>(d.totals.observed[i]) - d.totals.expected[i];
+    row.right(6, kName, d.totals.labels[i])
+        .right(15, kFigure, count_text(d.totals.observed[i]))
+        .right(25, kText, decimal_text(d.totals.expected[i], 1))
+        .right(34, kText, (diff > 0.05 ? "+" : "") + decimal_text(diff, 1));
+    if (i < d.faces[0].labels.size()) {
+      row.right(45, kName, d.faces[0].labels[i])
+          .right(55, kFigure, count_text(d.faces[0].observed[i]))
+          .right(65, kFigure, count_text(d.faces[1].observed[i]))
+          .right(77, kText, decimal_text(d.faces[0].expected[i], 1));
+    }
+    rows.push_back(row.done());
+  }
+  rows.resize(14);  // the tests from row 16
+  const bool rolled = d.rolls > 0;
+  rows.push_back(test_row("Totals", d.totals.test, rolled));
+  rows.push_back(test_row("Die 1", d.faces[0].test, rolled));
+  rows.push_back(test_row("Die 2", d.faces[1].test, rolled));
+  rows.push_back({});
+  rows.push_back(RowBuilder()
+                     .at(2, kLabel, "Rolls ")
+                     .then(kFigure, count_text(d.rolls))
+                     .at(20, kLabel, "Longest hand ")
+                     .then(kFigure, count_text(d.longest_hand) + " rolls")
+                     .then(kText, d.longest_hand > 0 ? " (session " + std::to_string(d.longest_hand_session) + ")" : "")
+                     .at(56, kLabel, "Points made ")
+                     .then(kFigure, count_text(d.points_made))
+                     .then(kText, " of " + count_text(d.points_set))
+                     .done());
+  return page("3 Dice and draws: craps", std::move(rows),
+              {"p: the chance that fair dice stray at least this far from what they should show.",
+               "Below 0.05 (about one chance in twenty): look at this."});
+}
+
+RulesPage draws_page(const StatisticsFigures& f) {
+  const journal::DrawFigures& k = f.draws;
+  Rows rows{range_line(f)};
+  const double each = k.numbers.expected.empty() ? 0 : k.numbers.expected.front();
+  rows.push_back(RowBuilder()
+                     .at(2, kHeading, "How often each number was drawn in ")
+                     .then(kFigure, count_text(k.games))
+                     .then(kHeading, " games; fair: about ")
+                     .then(kFigure, decimal_text(each, 1))
+                     .then(kHeading, " each")
+                     .done());
+  rows.push_back(rule_line());
+  for (int r = 0; r < 8; ++r) {
+    RowBuilder row;
+    for (int c = 0; c < 10; ++c) {
+      const std::size_t i = static_cast<std::size_t>(r * 10 + c);
+      if (i >= k.numbers.observed.size()) break;
+      row.right(c * 8 + 3, kName, k.numbers.labels[i])
+          .right(c * 8 + 8, kFigure, count_text(k.numbers.observed[i]));
+    }
+    rows.push_back(row.done());
+    rows.push_back({});
+  }
+  rows.push_back(test_row("Numbers", k.numbers.test, k.games > 0));
+  return page("3 Dice and draws: keno", std::move(rows),
+              {"p: the chance that fair draws stray at least this far from even counts.",
+               "Below 0.05 (about one chance in twenty): look at this."});
+}
+
+// ---- 4. Players ---------------------------------------------------------------------------------
+
+std::vector<RulesPage> player_pages(const StatisticsFigures& f) {
+  const auto& list = f.players;
+  const int count = std::max(1, static_cast<int>((list.size() + kSessionRows - 1) / kSessionRows));
+  std::vector<RulesPage> pages;
+  for (int p = 0; p < count; ++p) {
+    Rows rows{range_line(f)};
+    rows.push_back(RowBuilder()
+                       .at(2, kHeading, "Name")
+                       .at(14, kHeading, "Table")
+                       .right(32, kHeading, "Sessions")
+                       .right(48, kHeading, "Rolls or games")
+                       .right(62, kHeading, "Money bet")
+                       .right(76, kHeading, "Net result")
+                       .done());
+    rows.push_back(rule_line());
+    if (list.empty()) rows.push_back(RowBuilder().at(2, kText, "No named player in this range.").done());
+    for (std::size_t i = static_cast<std::size_t>(p) * kSessionRows;
+         i < list.size() && i < static_cast<std::size_t>(p + 1) * kSessionRows; ++i) {
+      const journal::PlayerFigures& pl = list[i];
+      rows.push_back(RowBuilder()
+                         .at(2, kName, screen_text(pl.name).substr(0, 11))
+                         .at(14, kText, screen_text(pl.table).substr(0, 5))
+                         .right(32, kFigure, count_text(pl.sessions))
+                         .right(48, kFigure, count_text(pl.plays))
+                         .right(62, kFigure, money_text(pl.money_bet))
+                         .right(76, result_colour(pl.net_result), signed_money_text(pl.net_result))
+                         .done());
+    }
+    pages.push_back(page(numbered("4 Players", p + 1, count), std::move(rows),
+                         {"By table, then name. Net result: the player's own, + when the player won."}));
+  }
+  return pages;
+}
+
+// ---- 5. Charts ----------------------------------------------------------------------------------
+
+constexpr int kChartWidth = 70, kChartHeight = 16, kBarWidth = 50;
+
+RulesPage result_chart_page(const StatisticsFigures& f) {
+  const auto& series = f.result_series;
+  Rows rows{range_line(f)};
+  const std::string what =
+      !f.series_over_plays ? "House result to date over the sessions, oldest first"
+      : f.session && f.session->table == "keno" ? "House result to date over the session's games"
+                                                : "House result to date over the session's rolls";
+  rows.push_back(RowBuilder().at(2, kHeading, what).done());
+  rows.push_back({});
+  std::vector<double> values;
+  for (const journal::SeriesPoint& p : series) values.push_back(p.y);
+  for (ChartRow& r : running_chart(values, kChartWidth, kChartHeight)) rows.push_back(std::move(r));
+  if (series.empty()) {
+    rows[10] = RowBuilder().at(30, kText, "Nothing played in this range.").done();
+  } else {
+    const std::string unit = !f.series_over_plays ? "session "
+                             : f.session && f.session->table == "keno" ? "game "
+                                                                        : "roll ";
+    rows.push_back(RowBuilder()
+                       .at(10, kLabel, unit + std::to_string(series.front().x))
+                       .right(79, kLabel, unit + std::to_string(series.back().x))
+                       .done());
+    rows.push_back(RowBuilder()
+                       .at(10, kLabel, "At the end: ")
+                       .then(result_colour(series.back().y), signed_money_text(series.back().y))
+                       .done());
+  }
+  return page("5 Charts: the house result", std::move(rows),
+              {"Above the line the house is ahead, below it the players are."});
+}
+
+RulesPage histogram_page(const StatisticsFigures& f) {
+  const journal::CountTest& totals = f.dice.totals;
+  Rows rows{range_line(f)};
+  rows.push_back(RowBuilder()
+                     .at(2, kHeading, "Dice totals against their expectation, ")
+                     .then(kFigure, count_text(f.dice.rolls))
+                     .then(kHeading, " rolls")
+                     .right(67, kHeading, "Rolled")
+                     .right(78, kHeading, "Expected")
+                     .done());
+  rows.push_back(rule_line());
+  std::vector<double> observed(totals.observed.begin(), totals.observed.end());
+  std::vector<ChartRow> bars = histogram_rows(totals.labels, observed, totals.expected, kBarWidth);
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    int width = 0;
+    for (const RulesText& run : bars[i]) width += static_cast<int>(run.text.size());
+    bars[i].push_back({kText, std::string(static_cast<std::size_t>(std::max(0, 57 - width)), ' ')});
+    for (RulesText& run : RowBuilder()
+                              .right(10, kFigure, count_text(totals.observed[i]))
+                              .right(21, kText, decimal_text(totals.expected[i], 1))
+                              .done())
+      bars[i].push_back(std::move(run));
+    rows.push_back(std::move(bars[i]));
+  }
+  return page("5 Charts: dice totals", std::move(rows),
+              {"\xDB rolled, up to the expectation   \xB0 short of it   yellow \xDB beyond it"});
+}
+
+}  // namespace
+
+RulesPage no_journal_page(const std::string& why) {
+  Rows rows(9);
+  rows.push_back(RowBuilder().centred(1, 80, kHeading, why).done());
+  rows.push_back({});
+  rows.push_back(RowBuilder()
+                     .centred(1, 80, kText, "The tables write their play to the journal as they go;")
+                     .done());
+  rows.push_back(RowBuilder()
+                     .centred(1, 80, kText, "its figures appear here after the first roll or game.")
+                     .done());
+  return page("No journal yet", std::move(rows), {});
+}
+
+StatisticsBook statistics_pages(const StatisticsFigures& figures) {
+  StatisticsBook book;
+  const auto add = [&](int part, std::vector<RulesPage> pages) {
+    book.part_first[static_cast<std::size_t>(part)] = static_cast<int>(book.pages.size());
+    for (RulesPage& p : pages) book.pages.push_back(std::move(p));
+  };
+  // A part whose figures are not there yet stands as one page, until it is shown.
+  const auto part = [&](int n, const char* title, auto build) {
+    if (figures.gathered[static_cast<std::size_t>(n)]) {
+      add(n, build());
+    } else {
+      add(n, {page(title, {range_line(figures)}, {})});
+    }
+  };
+  part(0, "1 Sessions", [&] { return session_pages(figures); });
+  part(1, "2 Bets against their odds", [&] { return bet_pages(figures); });
+  part(2, "3 Dice and draws", [&] { return std::vector{dice_page(figures), draws_page(figures)}; });
+  part(3, "4 Players", [&] { return player_pages(figures); });
+  part(4, "5 Charts", [&] { return std::vector{result_chart_page(figures), histogram_page(figures)}; });
+  return book;
+}
+
+}  // namespace felt

@@ -1,0 +1,301 @@
+// The lobby's statistics pages on the headless back end, over a journal that craps and keno
+// played as real processes: every figure shown is checked against the journal's own rows, read
+// with queries written here. Also the keys, the pages' fit on the screen, and the page shown when
+// there is no journal to read.
+#include "lobby/statistics_pages.h"
+
+#include <gtest/gtest.h>
+
+#include <boost/math/distributions/chi_squared.hpp>
+
+#include "console/console.h"
+#include "lobby/figure_text.h"
+#include "lobby/menu.h"
+#include "played_journal.h"
+#include "testing/files.h"
+#include "testing/headless_backend.h"
+
+namespace felt::statistics_test {
+namespace {
+
+// Blanks at both ends go.
+std::string trimmed(std::string text) {
+  const std::string_view blank(" \0", 2);
+  text.erase(text.find_last_not_of(blank) + 1);
+  text.erase(0, text.find_first_not_of(blank));
+  return text;
+}
+
+// The words of a screen row, split at blanks.
+std::vector<std::string> words(const std::string& row) {
+  std::vector<std::string> out;
+  std::istringstream in(row);
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+struct StatisticsScreen : ::testing::Test {
+  void SetUp() override { db.emplace(PlayedJournal::get().journal, Database::Access::read_only); }
+
+  // Opens the statistics of `file` with `keys`, and leaves them on the page the keys end on.
+  void show(std::initializer_list<KeyEvent> keys,
+            std::optional<fs::path> file = PlayedJournal::get().journal) {
+    for (KeyEvent k : keys) backend.script(k);
+    EXPECT_THROW(show_statistics(con, file), ScriptEnded);  // still showing, waiting for a key
+  }
+  std::string row(int r) const { return con.screen().row_text(r); }
+  // The row of the sessions list or a table that starts with `first` (after the pointer column).
+  std::string row_starting(int from, int to, const std::string& first) const {
+    for (int r = from; r <= to; ++r) {
+      const std::vector<std::string> w = words(row(r).substr(1));
+      if (!w.empty() && w[0] == first) return row(r);
+    }
+    return "";
+  }
+
+  std::optional<Database> db;
+  HeadlessBackend backend;
+  Console con{backend, Pacing{0}};
+};
+
+TEST_F(StatisticsScreen, SessionsNewestFirstWithTheirPlaysAndHouseResult) {
+  show({});
+  EXPECT_NE(row(1).find("Statistics \xB3 1 Sessions"), std::string::npos) << row(1);
+  EXPECT_NE(row(2).find("Figures for all time"), std::string::npos) << row(2);
+  const std::vector<ExpectedSession> expected = expected_sessions(*db);
+  ASSERT_EQ(expected.size(), 3u);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const ExpectedSession& e = expected[i];
+    SCOPED_TRACE(e.id);
+    const std::vector<std::string> w = words(row(6 + static_cast<int>(i)).substr(1));
+    // #, the date and time started, table, length, plays, money bet, house result, hold.
+    ASSERT_EQ(w.size(), 9u) << row(6 + static_cast<int>(i));
+    EXPECT_EQ(w[0], std::to_string(e.id));
+    EXPECT_EQ(w[3], e.table);
+    EXPECT_EQ(w[5], count_text(e.plays));
+    EXPECT_EQ(w[7], signed_money_text(e.house));
+  }
+  // The pointer starts on the newest session: its row in black on white.
+  EXPECT_EQ(static_cast<int>(con.screen().cell(6, 10).attr), 0x70);
+  EXPECT_EQ(static_cast<int>(con.screen().cell(7, 10).attr) & 0xF0, 0x00);
+}
+
+TEST_F(StatisticsScreen, DiceOfAllTimeAndOfTheSessionChosenOnTheList) {
+  struct Case {
+    const char* what;
+    std::initializer_list<KeyEvent> keys;
+    std::int64_t session;  // 0: all time
+    const char* range;
+  };
+  const Case kCases[] = {
+      {"all time", {key::ch('3')}, 0, "all time"},
+      // The oldest session is third on the list: down twice, Return, then part 3.
+      {"session 1", {key::kDown, key::kDown, key::kReturn, key::ch('3')}, 1, "session 1"},
+      {"session 3, then back to all time", {key::kReturn, key::ch('3'), key::ch('a')}, 0, "all time"},
+      {"session 3", {key::kReturn, key::ch('3')}, 3, "session 3"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    HeadlessBackend case_backend;
+    Console case_con{case_backend, Pacing{0}};
+    for (KeyEvent k : c.keys) case_backend.script(k);
+    EXPECT_THROW(show_statistics(case_con, PlayedJournal::get().journal), ScriptEnded);
+    const Screen& s = case_con.screen();
+    EXPECT_NE(s.row_text(1).find("3 Dice and draws: craps"), std::string::npos) << s.row_text(1);
+    EXPECT_NE(s.row_text(2).find(std::string("Figures for ") + c.range), std::string::npos);
+    const std::vector<std::int64_t> totals = expected_totals(*db, c.session);
+    std::int64_t rolls = 0;
+    for (int t = 2; t <= 12; ++t) {
+      const std::vector<std::string> w = words(s.row_text(3 + t));
+      ASSERT_GE(w.size(), 2u) << s.row_text(3 + t);
+      EXPECT_EQ(w[0], std::to_string(t));
+      EXPECT_EQ(w[1], count_text(totals[static_cast<std::size_t>(t - 2)])) << "total " << t;
+      rolls += totals[static_cast<std::size_t>(t - 2)];
+    }
+    // Pearson's statistic with 10 degrees of freedom, and its upper tail.
+    const double x = totals_chi_square(totals);
+    const double p = boost::math::cdf(boost::math::complement(boost::math::chi_squared(10), x));
+    const std::vector<std::string> test = words(s.row_text(16));
+    ASSERT_GE(test.size(), 10u) << s.row_text(16);
+    EXPECT_EQ(test[0], "Totals");
+    EXPECT_EQ(test[2], decimal_text(x, 2));
+    EXPECT_EQ(test[3], "10");
+    EXPECT_EQ(test[8], p_value_text(p));
+    EXPECT_EQ(words(s.row_text(20))[1], count_text(rolls));
+  }
+}
+
+TEST_F(StatisticsScreen, KenoNumbersAsDrawn) {
+  show({key::ch('3'), key::kPageDown});
+  EXPECT_NE(row(1).find("3 Dice and draws: keno"), std::string::npos) << row(1);
+  const std::vector<std::int64_t> counts = expected_numbers(*db);
+  const std::int64_t games = integer(*db, "SELECT count(*) FROM draw");
+  EXPECT_NE(row(3).find("drawn in " + count_text(games) + " games"), std::string::npos) << row(3);
+  for (int n = 1; n <= 80; ++n) {
+    const std::vector<std::string> w = words(row(5 + 2 * ((n - 1) / 10)));
+    ASSERT_EQ(w.size(), 20u);
+    const std::size_t at = static_cast<std::size_t>(2 * ((n - 1) % 10));
+    EXPECT_EQ(w[at], std::to_string(n));
+    EXPECT_EQ(w[at + 1], count_text(counts[static_cast<std::size_t>(n - 1)])) << "number " << n;
+  }
+}
+
+TEST_F(StatisticsScreen, ChartEndsOnTheHouseResultOfItsRange) {
+  const std::vector<ExpectedSession> sessions = expected_sessions(*db);
+  double all = 0;
+  for (const ExpectedSession& e : sessions) all += e.house;
+  struct Case {
+    std::initializer_list<KeyEvent> keys;
+    double house;
+    std::string first, last;
+  };
+  const Case kCases[] = {
+      {{key::ch('5')}, all, "session 1", "session 3"},
+      {{key::kDown, key::kReturn, key::ch('5')}, sessions[1].house, "game 1", "game 60"},
+      {{key::kDown, key::kDown, key::kReturn, key::ch('5')}, sessions[2].house, "roll 1", "roll 12"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.last);
+    HeadlessBackend case_backend;
+    Console case_con{case_backend, Pacing{0}};
+    for (KeyEvent k : c.keys) case_backend.script(k);
+    EXPECT_THROW(show_statistics(case_con, PlayedJournal::get().journal), ScriptEnded);
+    const Screen& s = case_con.screen();
+    EXPECT_NE(s.row_text(1).find("5 Charts: the house result"), std::string::npos);
+    EXPECT_EQ(trimmed(s.row_text(22)), "At the end: " + signed_money_text(c.house));
+    EXPECT_EQ(words(s.row_text(21)).front() + " " + words(s.row_text(21))[1], c.first);
+    EXPECT_EQ(trimmed(s.row_text(21)).substr(trimmed(s.row_text(21)).size() - c.last.size()), c.last);
+    // Blocks are drawn, in the colour of whoever is ahead at the end.
+    int blocks = 0;
+    for (int r = 5; r <= 20; ++r)
+      for (int col = 10; col <= 79; ++col)
+        if (const Cell& cell = s.cell(r, col); cell.code == 0xDB || cell.code == 0xDC || cell.code == 0xDF) ++blocks;
+    EXPECT_GT(blocks, 0);
+  }
+}
+
+TEST_F(StatisticsScreen, DiceHistogramHasEveryTotalAgainstItsExpectation) {
+  show({key::kEnd});
+  EXPECT_NE(row(1).find("5 Charts: dice totals"), std::string::npos) << row(1);
+  const std::vector<std::int64_t> totals = expected_totals(*db);
+  std::int64_t rolls = 0;
+  for (std::int64_t n : totals) rolls += n;
+  for (int t = 2; t <= 12; ++t) {
+    const std::vector<std::string> w = words(row(3 + t));
+    ASSERT_GE(w.size(), 3u) << row(3 + t);
+    EXPECT_EQ(w.front(), std::to_string(t));
+    EXPECT_EQ(w[w.size() - 2], count_text(totals[static_cast<std::size_t>(t - 2)])) << row(3 + t);
+    EXPECT_EQ(w.back(), decimal_text(static_cast<double>(rolls) * (6 - std::abs(t - 7)) / 36, 1));
+  }
+}
+
+TEST_F(StatisticsScreen, PlayersByNameShownAsTheJournalHasThem) {
+  show({key::ch('4')});
+  EXPECT_NE(row(1).find("4 Players"), std::string::npos) << row(1);
+  // The name made hostile to HTML is plain text here, cut to its column.
+  EXPECT_EQ(row_starting(5, 23, std::string(kHostileName)).substr(1, 11).find("<b>Al&"), 0u)
+      << "no row for " << kHostileName;
+  // Control codes in a name are shown, not acted on: no bell, the page intact.
+  EXPECT_NE(row_starting(5, 23, "Bo???x"), "") << "no row for the name with control codes";
+  EXPECT_TRUE(backend.tones().empty());
+  EXPECT_NE(row(1).find("4 Players"), std::string::npos) << row(1);
+  // A name from the statistics file that one session played under.
+  Statement s = db->prepare("SELECT DISTINCT trim(name) FROM seat WHERE session_id = 2 AND seat = 1");
+  ASSERT_TRUE(s.step());
+  EXPECT_NE(row_starting(5, 23, s.text(0)), "") << s.text(0);
+}
+
+TEST_F(StatisticsScreen, KeysTurnThePagesAndGoToTheParts) {
+  struct Case {
+    const char* what;
+    std::initializer_list<KeyEvent> keys;
+    const char* title;
+    std::size_t beeps;
+  };
+  const Case kCases[] = {
+      {"PgDn to the bets", {key::kPageDown}, "2 Bets against their odds (1 of 3)", 0},
+      {"Right twice", {key::kRight, key::kRight}, "2 Bets against their odds (2 of 3)", 0},
+      {"Up on the list moves no page", {key::kUp}, "1 Sessions", 1},
+      {"Down past the list's end", {key::kDown, key::kDown, key::kDown}, "1 Sessions", 1},
+      {"PgUp on the first page beeps", {key::kPageUp}, "1 Sessions", 1},
+      {"End, then End again beeps", {key::kEnd, key::kEnd}, "5 Charts: dice totals", 1},
+      {"4 then Up", {key::ch('4'), key::kUp}, "3 Dice and draws: keno", 0},
+      {"Space and Return off the list", {key::ch('2'), key::kSpace, key::kReturn}, "2 Bets against their odds (3 of 3)", 0},
+      {"other keys beep", {key::ch('x'), key::f(1), key::ch('9')}, "1 Sessions", 3},
+      {"T shows today", {key::ch('t'), key::ch('2')}, "2 Bets against their odds (1 of 3)", 0},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    HeadlessBackend case_backend;
+    Console case_con{case_backend, Pacing{0}};
+    for (KeyEvent k : c.keys) case_backend.script(k);
+    EXPECT_THROW(show_statistics(case_con, PlayedJournal::get().journal), ScriptEnded);
+    EXPECT_NE(case_con.screen().row_text(1).find(std::string("\xB3 ") + c.title), std::string::npos)
+        << case_con.screen().row_text(1);
+    EXPECT_EQ(case_backend.tones().size(), c.beeps);
+  }
+  // The journal was played today: today's figures are all time's.
+  show({key::ch('t')});
+  EXPECT_NE(row(2).find("Figures for today"), std::string::npos) << row(2);
+  EXPECT_EQ(words(row(6)).at(0), std::to_string(expected_sessions(*db).front().id));
+}
+
+TEST_F(StatisticsScreen, EscGoesBackToTheLobby) {
+  test::ScratchDirectory dir;
+  backend.script({key::ch('s'), key::ch('3'), key::kEsc, key::ch('q')});
+  ::setenv("FELT_JOURNAL", PlayedJournal::get().journal.c_str(), 1);
+  run_lobby(con);
+  ::unsetenv("FELT_JOURNAL");
+  EXPECT_EQ(backend.keys_left(), 0u);
+}
+
+// Every page of every range: rows must fit as written (row 24 keeps out of column 80, which would
+// scroll the screen).
+TEST_F(StatisticsScreen, EveryRowFitsTheScreen) {
+  for (const journal::Range& range : {journal::Range::all_time(), journal::Range::one_session(1),
+                                      journal::Range::one_session(2)}) {
+    const StatisticsBook book = statistics_pages(gather_statistics(*db, range));
+    for (const RulesPage& page : book.pages) {
+      ASSERT_LE(page.rows.size(), 23u) << page.title;
+      EXPECT_LE(page.title.size(), 50u) << page.title;
+      for (std::size_t i = 0; i < page.rows.size(); ++i) {
+        std::size_t width = 0;
+        for (const RulesText& run : page.rows[i]) width += run.text.size();
+        EXPECT_LE(width, i + 1 == 23 ? 79u : 80u) << page.title << ", row " << i + 2;
+      }
+    }
+  }
+}
+
+// Nothing to read: a page that says why, and Esc back. Looking never creates a journal, nor
+// touches a file that is not one.
+TEST_F(StatisticsScreen, NoJournalToRead) {
+  test::ScratchDirectory dir;
+  test::write_file("broken.db", std::string(4096, 'x'));
+  struct Case {
+    std::optional<fs::path> file;
+    const char* says;
+  };
+  const Case kCases[] = {
+      {fs::path("felt.db"), "No journal of play in felt.db yet"},
+      {std::nullopt, "The journal of play is off (FELT_JOURNAL=off)"},
+      {fs::path("broken.db"), "The journal cannot be read: "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.says);
+    HeadlessBackend case_backend;
+    Console case_con{case_backend, Pacing{0}};
+    case_backend.script({key::kPageDown, key::kEsc});
+    show_statistics(case_con, c.file);
+    EXPECT_EQ(case_backend.tones().size(), 1u);  // nothing to turn to
+    bool found = false;
+    for (int r = 2; r <= 24; ++r) found = found || case_con.screen().row_text(r).find(c.says) != std::string::npos;
+    EXPECT_TRUE(found) << c.says;
+  }
+  EXPECT_FALSE(fs::exists("felt.db"));
+  EXPECT_EQ(test::read_file("broken.db"), std::string(4096, 'x'));
+  EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace felt::statistics_test
