@@ -34,6 +34,9 @@ inline constexpr std::string_view reset = "reset";
 inline constexpr std::string_view signal = "signal";
 inline constexpr std::string_view error = "error";
 inline constexpr std::string_view script_end = "script_end";
+// Set by the lobby for a session whose process was gone without an end.
+inline constexpr std::string_view resumed = "resumed";      // its resume point was written back
+inline constexpr std::string_view abandoned = "abandoned";  // the operator discarded it
 }  // namespace ending
 
 // The current time as the journal writes it: UTC, ISO 8601 with milliseconds.
