@@ -135,4 +135,6 @@ void CrapsRecorder::on_end(const CrapsGame&, craps::TableEnd how) {
   journal_.record_way_out(end_text(how));
 }
 
+void CrapsRecorder::on_saved(const CrapsGame&) { journal_.end_way_out(); }
+
 }  // namespace felt::journal

@@ -111,4 +111,6 @@ void KenoRecorder::on_end(const KenoGame&, keno::TableEnd how) {
   journal_.record_way_out(end_text(how));
 }
 
+void KenoRecorder::on_saved(const KenoGame&) { journal_.end_way_out(); }
+
 }  // namespace felt::journal
