@@ -82,21 +82,32 @@ bool ask(Console& con, const ShowLines& show, Database& db, const LobbyEntry& en
       show({});
       return false;
     }
-    if (pressed == "y" || pressed == "Y") {
-      if (!write_back(con, show, entry, table, stopped)) return false;
-      // Should the mark fail, the session is still not offered again: the table started now
-      // begins a later one.
-      try {
-        journal::mark_session(db, stopped.session, journal::ending::resumed, stopped.stopped_at);
-      } catch (const journal::SqliteError&) {
+    try {
+      if (pressed == "y" || pressed == "Y") {
+        // The mark and the file go together: a journal that cannot be marked would offer the
+        // same resume point again later, over whatever the table has saved since.
+        db.exec("BEGIN IMMEDIATE");
+        if (!journal::mark_session(db, stopped.session, journal::ending::resumed,
+                                   stopped.stopped_at) ||
+            !write_back(con, show, entry, table, stopped)) {
+          db.exec("ROLLBACK");
+          return false;
+        }
+        db.exec("COMMIT");
+        show({"The " + table + " table resumed after its last " +
+              (table == "keno" ? "game" : "roll")});
+        return true;
       }
-      show({"The " + table + " table resumed after its last " +
-            (table == "keno" ? "game" : "roll")});
-      return true;
-    }
-    if (pressed == "n" || pressed == "N") {
-      journal::mark_session(db, stopped.session, journal::ending::abandoned, stopped.stopped_at);
-      show({"The " + table + " table's stopped session was discarded"});
+      if (pressed == "n" || pressed == "N") {
+        journal::mark_session(db, stopped.session, journal::ending::abandoned,
+                              stopped.stopped_at);
+        show({"The " + table + " table's stopped session was discarded"});
+        return false;
+      }
+    } catch (const journal::SqliteError& e) {
+      sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+      con.beep();
+      show({"The journal cannot be written (" + std::string(e.what()) + "): nothing changed"});
       return false;
     }
     con.beep();

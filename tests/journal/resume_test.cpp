@@ -166,6 +166,21 @@ TEST_F(LobbyResume, NoQuestionWhileTheTableHoldsItsLock) {
   EXPECT_EQ(o.screen.find("stopped at"), std::string::npos) << o.screen;
 }
 
+TEST_F(LobbyResume, AJournalThatCannotBeMarkedWritesNothing) {
+  const std::int64_t session = stopped_session(resume_image());
+  // Readable by all, writable by none but root, and the lobby runs as a user without rights.
+  fs::permissions(dir.path(), fs::perms::all);
+  fs::permissions(dir.path() / "CRAPS.DAT", fs::perms::all & ~fs::perms::others_exec);
+  fs::permissions(journal, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  Launch l = table_launch("lobby", dir.path(), journal.string(), "y");
+  l.without_rights = true;
+  const Outcome o = run_table(l);
+  fs::permissions(journal, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(ended_how(session), "");
+  EXPECT_EQ(statistics(), kBefore) << o.screen;
+  EXPECT_NE(o.screen.find("The journal cannot be written ("), std::string::npos) << o.screen;
+}
+
 TEST_F(LobbyResume, NoJournalNoQuestionAndNoneCreated) {
   const fs::path absent = dir.path() / "absent.db";
   for (const std::string& setting : {std::string("off"), absent.string()}) {
