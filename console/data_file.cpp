@@ -163,6 +163,7 @@ struct DataFiles::Slot {
   // in `pending` until closing; `old_bytes` and the copy at `backup` bring the old file back if
   // the rewrite fails.
   bool in_place = false;
+  bool in_memory = false;  // kept in `pending` only (open_memory_output)
   std::string pending;
   std::string old_bytes;
   std::string backup;
@@ -349,6 +350,35 @@ void DataFiles::open_in_place(Slot& s, int create_err) {
   s.in_place = true;
 }
 
+void DataFiles::open_memory_output(int file_number) {
+  check_free(file_number);
+  auto opened = std::make_unique<Slot>();
+  opened->output = true;
+  opened->in_memory = true;
+  opened->name = "(memory)";
+  slots_[file_number] = std::move(opened);
+}
+
+std::string DataFiles::take_memory_output(int file_number) {
+  Slot& s = slot(file_number);
+  if (!s.in_memory) raise_error(kBadFileMode);
+  put_byte(file_number, kEndMark);
+  if (s.fill > 0) write_record(file_number);
+  std::string image = std::move(s.pending);
+  slots_[file_number].reset();
+  return image;
+}
+
+std::optional<std::string> image_text(std::string_view image) {
+  if (image.empty() || image.size() % kRecordSize != 0) return std::nullopt;
+  const std::size_t mark = image.find_last_not_of('\0');
+  if (mark == std::string_view::npos || static_cast<std::uint8_t>(image[mark]) != kEndMark ||
+      image.size() - mark > kRecordSize) {
+    return std::nullopt;
+  }
+  return std::string(image.substr(0, mark));
+}
+
 // --- writing ---
 
 void DataFiles::fail_output(int file_number, int err, int number) {
@@ -360,7 +390,7 @@ void DataFiles::fail_output(int file_number, int err, int number) {
 
 void DataFiles::write_record(int file_number) {
   Slot& s = *slots_[file_number];
-  if (s.in_place) {
+  if (s.in_place || s.in_memory) {
     s.pending.append(reinterpret_cast<const char*>(s.record.data()), s.record.size());
   } else if (const int err = write_fully(s.fd, s.record.data(), s.record.size()); err != 0) {
     fail_output(file_number, err);
@@ -562,7 +592,7 @@ void DataFiles::close_files() {
   RunTimeError first{};
   for (int n = 1; n < 128; ++n) {
     if (!slots_[n]) continue;
-    if (!slots_[n]->output) {
+    if (!slots_[n]->output || slots_[n]->in_memory) {
       close_quietly(slots_[n]->fd);
       slots_[n].reset();
       continue;

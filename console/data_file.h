@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,11 @@ namespace felt {
 // True only when nothing at all has that name (a dangling symbolic link is there): the one case
 // in which a fresh statistics file may be created.
 bool data_file_absent(std::string_view name);
+
+// The text of a whole file image as take_memory_output gives it: the bytes before its end-of-file
+// mark. Writing that text to an output file and closing it gives the image again byte for byte.
+// None when the image is not whole records ending in the mark and zero padding.
+std::optional<std::string> image_text(std::string_view image);
 
 class DataFiles {
  public:
@@ -92,6 +98,13 @@ class DataFiles {
   void write_field_list(int file_number, bool line_end, const std::tuple<F...>& list) {
     std::apply([&](const auto&... field) { write_fields(file_number, line_end, field...); }, list);
   }
+
+  // Output kept in memory: the bytes a file written through this slot would hold, for a copy of
+  // a file that is not written now (the journal keeps what a save would have written). Taking
+  // it adds the end-of-file mark and the record's padding, as closing a file does, and frees the
+  // slot. close_files and abandon_files drop it.
+  void open_memory_output(int file_number);
+  std::string take_memory_output(int file_number);
 
   // Closes every open file: output files get their end-of-file mark and replace their target.
   void close_files();

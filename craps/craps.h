@@ -19,6 +19,9 @@ void flush_keyboard(Console& con);                    // 30 read_key calls
 // Statistics file (state.cpp)
 void load_state(CrapsGame& game, Console& con);
 void save_state(const CrapsGame& game, Console& con);
+// The bytes F10 then Y would write to the file now, the game left as it is (the journal keeps
+// them after every roll, so that an interrupted table can be resumed).
+std::string kept_scores_image(const CrapsGame& game);
 
 // Drawing (layout.cpp, player_lines.cpp)
 void draw_table(CrapsGame& game, Console& con);

@@ -12,6 +12,7 @@ namespace {
   con.move_cursor(25, 48);
   con.write_text(answer);
   save_state(game, con);
+  if (game.events) game.events->on_saved(game);
   con.move_cursor(1, 1);
   con.start_program("LOBBY");
 }

@@ -52,15 +52,34 @@ void load_state(CrapsGame& game, Console& con) {
   restore_come_points(game);  // travelled come bets' points, kept in memory only
 }
 
-void save_state(const CrapsGame& game, Console& con) {
+namespace {
+
+// Every field of the file, to an output already open as kFile.
+void write_state(const CrapsGame& game, DataFiles& files) {
   // A travelled come bet's point must be readable from the history the file keeps. The entries
   // are anchored in a copy: saving leaves the game in memory as it was.
   CrapsGame file = game;
   anchor_come_points(file);
+  files.write_field_list(kFile, false, header_fields(file));
+  for_each_day_group([&](const auto& fields) { files.write_field_list(kFile, false, fields); },
+                     file);
+}
+
+}  // namespace
+
+void save_state(const CrapsGame& game, Console& con) {
   con.open_data_file("O", kFile, kFileName);
-  con.write_field_list(kFile, false, header_fields(file));
-  for_each_day_group([&](const auto& fields) { con.write_field_list(kFile, false, fields); }, file);
+  write_state(game, con.files());
   con.close_files();
+}
+
+std::string kept_scores_image(const CrapsGame& game) {
+  CrapsGame kept = game;
+  kept.scores_saved = true;  // what Y at the end question does before saving
+  DataFiles files;
+  files.open_memory_output(kFile);
+  write_state(kept, files);
+  return files.take_memory_output(kFile);
 }
 
 }  // namespace felt::craps

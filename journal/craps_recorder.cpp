@@ -1,9 +1,11 @@
 // The craps rows of the journal; see craps_recorder.h and the schema in schema.cpp.
 #include "journal/craps_recorder.h"
 
+#include "craps/craps.h"
 #include "craps/roll_outcome.h"
 #include "craps/state.h"
 #include "journal/exact_number.h"
+#include "journal/resume_point.h"
 
 namespace felt::journal {
 namespace {
@@ -75,6 +77,7 @@ void CrapsRecorder::on_cancel(const CrapsGame& game, int player) {
 
 void CrapsRecorder::on_roll(const CrapsGame& game, const craps::RollOutcome& roll) {
   journal_.transaction([&](Journal& j) {
+    const std::int64_t seq = j.next_seq();
     j.statement(
          "INSERT INTO roll (session_id, seq, at, roll_number, die1, die2, total, shooter,"
          " point_before, point_after, new_shooter_before, new_shooter_after, dice_passed,"
@@ -82,7 +85,7 @@ void CrapsRecorder::on_roll(const CrapsGame& game, const craps::RollOutcome& rol
          " house_profit_to_date_exact, total_bet_to_date, total_bet_to_date_exact,"
          " rolls_to_date, rolls_to_date_exact)"
          " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bind_all(j.session(), j.next_seq(), now_text(), int(roll.roll_number), int(roll.die1),
+        .bind_all(j.session(), seq, now_text(), int(roll.roll_number), int(roll.die1),
                   int(roll.die2), int(roll.total), shooter_text(roll.shooter),
                   int(roll.point_before), int(roll.point_after),
                   int(roll.new_shooter_due_before), int(roll.new_shooter_due_after),
@@ -123,11 +126,15 @@ void CrapsRecorder::on_roll(const CrapsGame& game, const craps::RollOutcome& rol
                     double(o.bank_before), double(o.bank_after))
           .run();
     }
+    record_resume_point(j, seq, static_cast<std::int64_t>(game.rolls_today),
+                        craps::kept_scores_image(game));
   });
 }
 
 void CrapsRecorder::on_end(const CrapsGame&, craps::TableEnd how) {
   journal_.record_way_out(end_text(how));
 }
+
+void CrapsRecorder::on_saved(const CrapsGame&) { journal_.end_way_out(); }
 
 }  // namespace felt::journal

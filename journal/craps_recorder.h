@@ -19,6 +19,7 @@ class CrapsRecorder : public craps::TableEvents {
   void on_cancel(const craps::CrapsGame& game, int player) override;
   void on_roll(const craps::CrapsGame& game, const craps::RollOutcome& roll) override;
   void on_end(const craps::CrapsGame& game, craps::TableEnd how) override;
+  void on_saved(const craps::CrapsGame& game) override;
 
  private:
   Journal& journal_;

@@ -173,7 +173,11 @@ void Journal::record_way_out(std::string_view how) {
         .bind_all(j.session(), j.next_seq(), now_text(), how)
         .run();
   });
-  end_session(how);
+  way_out_ = how;
+}
+
+void Journal::end_way_out() {
+  if (!way_out_.empty() && session_open()) end_session(way_out_);
 }
 
 void Journal::end_session(std::string_view how, std::optional<int> detail) {

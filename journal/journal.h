@@ -34,6 +34,9 @@ inline constexpr std::string_view reset = "reset";
 inline constexpr std::string_view signal = "signal";
 inline constexpr std::string_view error = "error";
 inline constexpr std::string_view script_end = "script_end";
+// Set by the lobby for a session whose process was gone without an end.
+inline constexpr std::string_view resumed = "resumed";      // its resume point was written back
+inline constexpr std::string_view abandoned = "abandoned";  // the operator discarded it
 }  // namespace ending
 
 // The current time as the journal writes it: UTC, ISO 8601 with milliseconds.
@@ -67,8 +70,11 @@ class Journal {
   std::int64_t session() const { return session_; }
   bool session_open() const { return session_ != 0 && !ended_; }
   void end_session(std::string_view how, std::optional<int> detail = std::nullopt);
-  // The operator's way out (Y, N, reset): a command row with its time, then the session's end.
+  // The operator's way out (Y, N, reset): a command row with its time. The session ends as
+  // `how` at end_way_out, once the statistics file is written: a process killed while it saves
+  // leaves the session without an end, to be resumed from its last roll or game.
   void record_way_out(std::string_view how);
+  void end_way_out();
   // The next event's place in the session: commands, rolls and games are numbered together
   // from 1, so that their order is known whatever the clock says.
   std::int64_t next_seq() { return ++seq_; }
@@ -85,6 +91,7 @@ class Journal {
   std::int64_t session_ = 0;
   bool ended_ = false;
   std::int64_t seq_ = 0;
+  std::string way_out_;  // recorded, not yet ended
 };
 
 }  // namespace felt::journal

@@ -2,6 +2,7 @@
 #include "journal/keno_recorder.h"
 
 #include "journal/exact_number.h"
+#include "journal/resume_point.h"
 #include "keno/draw_core.h"
 #include "keno/state.h"
 
@@ -71,14 +72,15 @@ void KenoRecorder::on_cancel(const KenoGame& game, int card) {
   journal_.transaction([&](Journal& j) { insert_command(j, "cancel", game, card); });
 }
 
-void KenoRecorder::on_draw(const KenoGame&, const keno::DrawOutcome& draw) {
+void KenoRecorder::on_draw(const KenoGame& game, const keno::DrawOutcome& draw) {
   journal_.transaction([&](Journal& j) {
+    const std::int64_t seq = j.next_seq();
     j.statement(
          "INSERT INTO draw (session_id, seq, at, numbers, games_today, games_today_exact,"
          " games_to_date, games_to_date_exact, house_pl_today, house_pl_today_exact,"
          " house_profit_to_date, house_profit_to_date_exact, total_bet_to_date,"
          " total_bet_to_date_exact) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bind_all(j.session(), j.next_seq(), now_text(), number_list(draw.numbers, keno::kDrawn),
+        .bind_all(j.session(), seq, now_text(), number_list(draw.numbers, keno::kDrawn),
                   double(draw.games_today.value()), exact_text(draw.games_today),
                   double(draw.games_to_date.value()), exact_text(draw.games_to_date),
                   double(draw.house_pl_today.value()), exact_text(draw.house_pl_today),
@@ -100,11 +102,15 @@ void KenoRecorder::on_draw(const KenoGame&, const keno::DrawOutcome& draw) {
                     double(o.bank_after.value()), exact_text(o.bank_after))
           .run();
     }
+    record_resume_point(j, seq, static_cast<std::int64_t>(draw.games_to_date.value()),
+                        keno::kept_scores_image(game));
   });
 }
 
 void KenoRecorder::on_end(const KenoGame&, keno::TableEnd how) {
   journal_.record_way_out(end_text(how));
 }
+
+void KenoRecorder::on_saved(const KenoGame&) { journal_.end_way_out(); }
 
 }  // namespace felt::journal

@@ -19,6 +19,7 @@ class KenoRecorder : public keno::TableEvents {
   void on_cancel(const keno::KenoGame& game, int card) override;
   void on_draw(const keno::KenoGame& game, const keno::DrawOutcome& draw) override;
   void on_end(const keno::KenoGame& game, keno::TableEnd how) override;
+  void on_saved(const keno::KenoGame& game) override;
 
  private:
   Journal& journal_;

@@ -133,8 +133,22 @@ CREATE TABLE card_outcome (
 );
 )sql";
 
+// Where an interrupted session can be taken up again: the statistics file as F10 then Y would
+// have written it after the session's last completed roll or game, byte for byte. One row per
+// session, replaced by every roll or game in the same transaction, so the journal does not grow
+// by a file per roll.
+constexpr const char* kVersion2 = R"sql(
+CREATE TABLE resume_point (
+  session_id INTEGER PRIMARY KEY REFERENCES session(id),
+  seq INTEGER NOT NULL,
+  after_roll INTEGER NOT NULL,
+  taken_at TEXT NOT NULL,
+  image BLOB NOT NULL
+);
+)sql";
+
 // kSteps[n] takes a journal from version n to n + 1.
-constexpr std::array kSteps{kVersion1};
+constexpr std::array kSteps{kVersion1, kVersion2};
 static_assert(kSteps.size() == kSchemaVersion);
 
 int user_version(Database& db) {

@@ -7,7 +7,7 @@
 
 namespace felt::journal {
 
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 // Brings the file to kSchemaVersion. Throws SqliteError, and a std::runtime_error for a journal
 // written by a newer program (left untouched: this one does not know its tables).

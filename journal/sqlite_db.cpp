@@ -52,6 +52,12 @@ Statement& Statement::bind(int index, std::string_view v) {
   return *this;
 }
 
+Statement& Statement::bind_blob(int index, std::string_view bytes) {
+  db_->check(sqlite3_bind_blob(stmt_.get(), index, bytes.data(), static_cast<int>(bytes.size()),
+                               SQLITE_TRANSIENT));
+  return *this;
+}
+
 Statement& Statement::bind_null(int index) {
   db_->check(sqlite3_bind_null(stmt_.get(), index));
   return *this;
@@ -84,6 +90,13 @@ double Statement::real(int column) const { return sqlite3_column_double(stmt_.ge
 std::string Statement::text(int column) const {
   const auto* p = sqlite3_column_text(stmt_.get(), column);
   return p != nullptr ? std::string(reinterpret_cast<const char*>(p)) : std::string();
+}
+
+std::string Statement::blob(int column) const {
+  const void* p = sqlite3_column_blob(stmt_.get(), column);
+  const int size = sqlite3_column_bytes(stmt_.get(), column);  // after the pointer, as SQLite asks
+  return p != nullptr ? std::string(static_cast<const char*>(p), static_cast<std::size_t>(size))
+                      : std::string();
 }
 
 bool Statement::is_null(int column) const {

@@ -59,6 +59,7 @@ class Statement {
   Statement& bind(int index, int v) { return bind(index, static_cast<std::int64_t>(v)); }
   Statement& bind(int index, double v);
   Statement& bind(int index, std::string_view v);
+  Statement& bind_blob(int index, std::string_view bytes);  // bytes as they are, zeros too
   Statement& bind_null(int index);
   // Binds the values in order from position 1.
   template <class... T>
@@ -77,6 +78,7 @@ class Statement {
   std::int64_t integer(int column) const;
   double real(int column) const;
   std::string text(int column) const;
+  std::string blob(int column) const;
   bool is_null(int column) const;
 
  private:

@@ -37,6 +37,7 @@ void end_game(KenoGame& game, Console& con) {
     // Any other key: the low tone again.
   }
   save_keno_file(game, con);
+  if (game.events) game.events->on_saved(game);
   con.start_program("LOBBY");
 }
 
@@ -47,6 +48,7 @@ void reset_statistics(KenoGame& game, Console& con) {
   game.games_to_date = 0;
   if (game.events) game.events->on_end(game, TableEnd::reset);
   save_keno_file(game, con);
+  if (game.events) game.events->on_saved(game);
   con.start_program("LOBBY");
 }
 

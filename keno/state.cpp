@@ -35,12 +35,31 @@ void load_keno_file(KenoGame& game, Console& con) {
   bring_into_range(game);
 }
 
+namespace {
+
+// Every field of the file, to an output already open as kFile.
+void write_keno_file(const KenoGame& game, DataFiles& files) {
+  files.write_field_list(kFile, false, header_fields(game));
+  for_each_table_group(
+      [&](bool line_end, const auto& fields) { files.write_field_list(kFile, line_end, fields); },
+      game);
+}
+
+}  // namespace
+
 void save_keno_file(const KenoGame& game, Console& con) {
   con.open_data_file("O", kFile, kFileName);
-  con.write_field_list(kFile, false, header_fields(game));
-  for_each_table_group(
-      [&](bool line_end, const auto& fields) { con.write_field_list(kFile, line_end, fields); }, game);
+  write_keno_file(game, con.files());
   con.close_files();
+}
+
+std::string kept_scores_image(const KenoGame& game) {
+  KenoGame kept = game;
+  kept.scores_saved = true;  // what Y at the end question does before saving
+  DataFiles files;
+  files.open_memory_output(kFile);
+  write_keno_file(kept, files);
+  return files.take_memory_output(kFile);
 }
 
 }  // namespace felt::keno

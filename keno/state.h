@@ -62,6 +62,9 @@ void load_keno_file(KenoGame& game, Console& con);
 void bring_into_range(KenoGame& game);
 // Writes every field of "KENO.DAT"; the caller has set scores_saved.
 void save_keno_file(const KenoGame& game, Console& con);
+// The bytes F10 then Y would write to the file now, the game left as it is (the journal keeps
+// them after every game, so that an interrupted table can be resumed).
+std::string kept_scores_image(const KenoGame& game);
 
 // ---- "KENO.DAT" group by group in file order: one list of fields for each group, which
 // loading, saving, the fresh file and the tests' comparisons all go through. The header is always

@@ -29,6 +29,9 @@ class TableEvents {
   virtual void on_draw(const KenoGame& game, const DrawOutcome& draw) = 0;
   // Before the statistics file is written for the way out.
   virtual void on_end(const KenoGame& game, TableEnd how) = 0;
+  // The statistics file has been written for that way out: only now is the session over. A
+  // process killed in between has not ended it, and its last roll can still be taken up again.
+  virtual void on_saved(const KenoGame& game) = 0;
 };
 
 }  // namespace felt::keno

@@ -37,13 +37,18 @@ int main(int argc, char** argv) {
       "               T today, Up/Down and Return choose a session on the list)\n"
       "  Q, Esc       quit\n"
       "  Up, Down, Home, End and Return choose an entry\n"
+      "At start, a table that stopped without an end (killed, the power cut) is offered:\n"
+      "  Y            write its statistics file as F10 Y would have after its last roll or\n"
+      "               game (from the journal), then start it\n"
+      "  N            discard it;  Esc: ask again at the next start\n"
       "\n"
       "Files:\n"
       "  CRAPS.DAT, KENO.DAT  the tables' statistics, in the current directory; the lobby\n"
       "               creates a fresh one for a table that has none. craps and keno are\n"
       "               started from beside this program\n"
       "  felt.db      the journal of play (FELT_JOURNAL names another file), read by\n"
-      "               --cashout, --export, --report and S\n"};
+      "               --cashout, --export, --report, S\n"
+      "               and for a stopped table\n"};
   // The lobby's own options; they are taken off before the common command line is read.
   if (argc == 2 && std::string_view(argv[1]) == "--cashout")
     return felt::print_cashout(std::cout, std::cerr);

@@ -13,6 +13,7 @@
 #include "console/text_codes.h"
 #include "craps/state.h"
 #include "keno/state.h"
+#include "lobby/resume.h"
 #include "lobby/rules.h"
 #include "lobby/statistics_pages.h"
 
@@ -235,6 +236,11 @@ void run_lobby(Console& con, std::string_view after_error) {
   const int count = static_cast<int>(kEntries.size());
   int selected = 0;
   draw_lobby(con, selected);
+  // A table that stopped without an end is offered first; a resumed one starts at once.
+  const ShowLines show = [&con](const std::vector<std::string>& lines) {
+    show_lines(con, lines, kMessage);
+  };
+  if (const LobbyEntry* resumed = offer_resume(con, show)) start_table(con, *resumed);
   if (const std::vector<std::string> report = error_report_lines(after_error); !report.empty()) {
     show_lines(con, report, kReport);
   }

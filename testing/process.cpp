@@ -7,7 +7,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <fstream>
 #include <sstream>
 
 namespace felt::test {
@@ -130,6 +133,58 @@ std::string describe(const Outcome& o) {
   return "status " + std::to_string(o.status) + ", signal " + std::to_string(o.signal) +
          (o.timed_out ? ", timed out" : "") + "\n--- standard error:\n" + o.errors +
          "--- screen:\n" + o.screen;
+}
+
+RunningChild::RunningChild(const Launch& l, fs::path errors_file)
+    : errors_file_(std::move(errors_file)) {
+  int in[2];
+  if (::pipe(in) != 0) return;
+  const int out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const int err = ::open(errors_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  pid_ = ::fork();
+  if (pid_ == 0) become_child(l, in[0], out, err);
+  ::close(in[0]);
+  ::close(out);
+  ::close(err);
+  input_ = in[1];
+  type(l.keys);
+}
+
+RunningChild::~RunningChild() {
+  close_input();
+  if (pid_ > 0 && status_ < 0) {
+    ::kill(pid_, SIGKILL);
+    wait();
+  }
+}
+
+void RunningChild::type(const std::string& keys) {
+  if (input_ < 0 || keys.empty()) return;
+  // A child that has already ended must not end the test with SIGPIPE.
+  const auto old_pipe = ::signal(SIGPIPE, SIG_IGN);
+  (void)!::write(input_, keys.data(), keys.size());
+  ::signal(SIGPIPE, old_pipe);
+}
+
+void RunningChild::close_input() {
+  if (input_ >= 0) ::close(input_);
+  input_ = -1;
+}
+
+void RunningChild::signal(int sig) {
+  if (pid_ > 0 && status_ < 0) ::kill(pid_, sig);
+}
+
+int RunningChild::wait() {
+  int raw = 0;
+  if (pid_ > 0 && status_ < 0 && ::waitpid(pid_, &raw, 0) == pid_)
+    status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  return status_;
+}
+
+std::string RunningChild::errors() const {
+  std::ifstream in(errors_file_, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace felt::test

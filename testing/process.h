@@ -64,4 +64,28 @@ Outcome run_child(const Launch& launch);
 // Status, signal, standard error and screen, for a failure message.
 std::string describe(const Outcome& outcome);
 
+// A child started as `launch` says (its keys typed at once, the input left open) that the test
+// types to, signals and waits for while it runs: standard output is dropped, standard error kept
+// in `errors_file`. A child still running when this goes is killed with SIGKILL.
+class RunningChild {
+ public:
+  RunningChild(const Launch& launch, fs::path errors_file);
+  ~RunningChild();
+  RunningChild(const RunningChild&) = delete;
+  RunningChild& operator=(const RunningChild&) = delete;
+
+  void type(const std::string& keys);
+  void close_input();  // the end of input: a scripted program ends at its next key wait
+  void signal(int sig);
+  // The exit status, 128 + the signal for a child ended by one.
+  int wait();
+  std::string errors() const;
+
+ private:
+  fs::path errors_file_;
+  int pid_ = -1;
+  int input_ = -1;
+  int status_ = -1;
+};
+
 }  // namespace felt::test

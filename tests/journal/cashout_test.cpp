@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "craps/craps.h"
-#include "table_process.h"
+#include "journal_fixture.h"
 #include "testing/headless_backend.h"
 
 namespace felt::journal::test {
@@ -77,7 +77,7 @@ TEST(LobbyCashout, PrintsTheBanksOfTheLastCrapsSessionAsItsStatisticsFilesHoldTh
   // Bets from two seats, a new name, a player who leaves, rolls, and the evening kept (F10 Y).
   const std::string keys = std::string("a10\r\rb25\r\r\x04") + "Bea\re\033[20~" +
                            std::string(12, ' ') + "\033[21~Y";
-  ASSERT_EQ(run_table({"craps", dir.path(), journal}, keys), 0);
+  ASSERT_EQ(run_table(table_launch("craps", dir.path(), journal, keys)).status, 0);
   const auto after = saved_banks();
   ASSERT_NE(before, after) << "the session moved no money";
 

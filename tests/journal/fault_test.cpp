@@ -7,7 +7,7 @@
 
 #include "journal/journal.h"
 #include "journal/schema.h"
-#include "table_process.h"
+#include "journal_fixture.h"
 
 namespace felt::journal::test {
 namespace {
@@ -51,9 +51,11 @@ TEST_F(JournalFaults, ReadOnlyJournalIsLeftAsItWas) {
   make_journal(journal);
   fs::permissions(journal, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::string before = read_file(journal);
-  std::string errors;
-  const int status = run_table({"craps", dir.path(), journal, {}, true}, kCrapsEvening, &errors);
-  expect_table_played_on(status, errors);
+  Launch unprivileged = table_launch("craps", dir.path(), journal, kCrapsEvening);
+  unprivileged.without_rights = true;
+  const Outcome run = run_table(unprivileged);
+  const std::string& errors = run.errors;
+  expect_table_played_on(run.status, errors);
   EXPECT_NE(errors.find("craps: journal off: " + journal.string() + ": "), std::string::npos)
       << errors;
   EXPECT_EQ(read_file(journal), before);
@@ -63,10 +65,10 @@ TEST_F(JournalFaults, JournalLockedByAnotherProcessIsGivenUpAfterTheBusyWait) {
   make_journal(journal);
   Database holder(journal);
   holder.exec("BEGIN EXCLUSIVE");
-  std::string errors;
-  const int status = run_table({"craps", dir.path(), journal}, kCrapsEvening, &errors);
+  const Outcome run = run_table(table_launch("craps", dir.path(), journal, kCrapsEvening));
   holder.exec("COMMIT");
-  expect_table_played_on(status, errors);
+  const std::string& errors = run.errors;
+  expect_table_played_on(run.status, errors);
   EXPECT_NE(errors.find("journal off"), std::string::npos) << errors;
   EXPECT_NE(errors.find("locked"), std::string::npos) << errors;
   EXPECT_EQ(rows(journal, "session"), 1) << "nothing of the locked-out run is in the journal";
@@ -75,9 +77,9 @@ TEST_F(JournalFaults, JournalLockedByAnotherProcessIsGivenUpAfterTheBusyWait) {
 TEST_F(JournalFaults, DamagedJournalIsMovedAsideAndANewOneBegun) {
   const std::string garbage(3000, 'x');
   write_file(journal, garbage);
-  std::string errors;
-  const int status = run_table({"craps", dir.path(), journal}, kCrapsEvening, &errors);
-  expect_table_played_on(status, errors);
+  const Outcome run = run_table(table_launch("craps", dir.path(), journal, kCrapsEvening));
+  const std::string& errors = run.errors;
+  expect_table_played_on(run.status, errors);
   EXPECT_NE(errors.find("moved aside"), std::string::npos) << errors;
 
   std::vector<fs::path> aside;
@@ -96,9 +98,11 @@ TEST_F(JournalFaults, FileSizeLimitMidEveningTurnsTheJournalOffAndKeepsWhatWasCo
   make_journal(journal);
   // Room for the first few rolls in the write-ahead log, not for ten.
   const auto limit = static_cast<rlim_t>(fs::file_size(journal) + 24 * 1024);
-  std::string errors;
-  const int status = run_table({"craps", dir.path(), journal, limit}, kCrapsEvening, &errors);
-  expect_table_played_on(status, errors);
+  Launch limited = table_launch("craps", dir.path(), journal, kCrapsEvening);
+  limited.file_size_limit = limit;
+  const Outcome run = run_table(limited);
+  const std::string& errors = run.errors;
+  expect_table_played_on(run.status, errors);
   EXPECT_NE(errors.find("journal off"), std::string::npos) << errors;
 
   Database db(journal);
@@ -112,9 +116,9 @@ TEST_F(JournalFaults, NewerSchemaIsNotTouched) {
   make_journal(journal);
   { Database(journal).exec("PRAGMA user_version = 99"); }
   const std::string before = read_file(journal);
-  std::string errors;
-  const int status = run_table({"craps", dir.path(), journal}, kCrapsEvening, &errors);
-  expect_table_played_on(status, errors);
+  const Outcome run = run_table(table_launch("craps", dir.path(), journal, kCrapsEvening));
+  const std::string& errors = run.errors;
+  expect_table_played_on(run.status, errors);
   EXPECT_NE(errors.find("newer program"), std::string::npos) << errors;
   EXPECT_EQ(read_file(journal), before);
 }
@@ -137,7 +141,7 @@ TEST_F(JournalFaults, EndedFromOutsideKeepsEveryCommittedRoll) {
   for (const Ending& e : kEndings) {
     SCOPED_TRACE(e.what);
     fs::remove(journal);
-    TableProcess table({"craps", dir.path(), journal});
+    RunningChild table(table_launch("craps", dir.path(), journal), dir.path() / "errors");
     table.type("   ");
     // Each roll is committed before the next key is read, so three rolls show up while the
     // table waits (the deadline only stops a broken run from hanging the suite).
@@ -165,8 +169,8 @@ TEST(JournalShared, CrapsAndKenoWriteOneJournalAtOnce) {
   const fs::path journal = craps_dir.path() / "shared.db";
   write_file(craps_dir.path() / "CRAPS.DAT", kFreshCraps);
   fs::copy_file(fs::path(FELT_TEST_DATA) / "keno_saved.dat", keno_dir.path() / "KENO.DAT");
-  TableProcess craps({"craps", craps_dir.path(), journal});
-  TableProcess keno({"keno", keno_dir.path(), journal});
+  RunningChild craps(table_launch("craps", craps_dir.path(), journal), craps_dir.path() / "errors");
+  RunningChild keno(table_launch("keno", keno_dir.path(), journal), keno_dir.path() / "errors");
   craps.type("A5\r\x1b[15~\r" + std::string(60, ' ') + "\x1b[21~y");
   keno.type("a5\r1\r2\r3\r\x1b" + std::string(60, ' ') + "\x1b[21~y");
   craps.close_input();

@@ -10,6 +10,7 @@
 
 #include "journal/sqlite_db.h"
 #include "testing/files.h"
+#include "testing/process.h"
 
 namespace felt::journal::test {
 
@@ -19,6 +20,21 @@ namespace fs = std::filesystem;
 using felt::test::read_file;
 using felt::test::ScratchDirectory;
 using felt::test::write_file;
+using felt::test::Launch;
+using felt::test::Outcome;
+using felt::test::RunningChild;
+
+// A table program ("craps", "keno", "lobby") in `dir` with its journal in `journal`, at pace 0
+// and without sound; the keys are the caller's.
+inline Launch table_launch(const std::string& program, const fs::path& dir, const fs::path& journal,
+                           const std::string& keys = {}) {
+  Launch l = felt::test::launch(fs::path(FELT_BIN_DIR) / program, dir, keys);
+  l.env = {"FELT_PACE=0", "FELT_SOUND=off", "LC_ALL=C.UTF-8", "FELT_JOURNAL=" + journal.string()};
+  return l;
+}
+
+// The run to its end: its keys, then the end of input.
+inline Outcome run_table(const Launch& launch) { return felt::test::run_child(launch); }
 
 // The first column of the first row of `sql` as text ("" when there is no row).
 inline std::string query_text(Database& db, const std::string& sql) {

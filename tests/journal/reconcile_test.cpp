@@ -46,6 +46,7 @@ struct CrapsTee : craps::TableEvents {
     recorder.on_roll(g, roll);
   }
   void on_end(const craps::CrapsGame& g, craps::TableEnd how) override { recorder.on_end(g, how); }
+  void on_saved(const craps::CrapsGame& g) override { recorder.on_saved(g); }
   CrapsRecorder& recorder;
   std::vector<craps::RollOutcome> rolls;
 };
@@ -61,6 +62,7 @@ struct KenoTee : keno::TableEvents {
     recorder.on_draw(g, draw);
   }
   void on_end(const keno::KenoGame& g, keno::TableEnd how) override { recorder.on_end(g, how); }
+  void on_saved(const keno::KenoGame& g) override { recorder.on_saved(g); }
   KenoRecorder& recorder;
   std::vector<keno::DrawOutcome> draws;
 };

@@ -1,0 +1,59 @@
+// See resume_point.h.
+#include "journal/resume_point.h"
+
+#include "journal/schema.h"
+
+namespace felt::journal {
+
+void record_resume_point(Journal& journal, std::int64_t seq, std::int64_t after,
+                         std::string_view image) {
+  journal
+      .statement(
+          "INSERT OR REPLACE INTO resume_point (session_id, seq, after_roll, taken_at, image)"
+          " VALUES (?, ?, ?, ?, ?)")
+      .bind_all(journal.session(), seq, after, now_text())
+      .bind_blob(5, image)
+      .run();
+}
+
+std::optional<Database> open_existing_journal(const std::filesystem::path& file) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(file, ignored)) return std::nullopt;
+  Database db(file);
+  // A table may be writing it: wait for its roll to commit, as a second table would.
+  sqlite3_busy_timeout(db.handle(), 2000);
+  create_or_migrate(db);
+  return db;
+}
+
+std::optional<UnfinishedSession> latest_unfinished(Database& db, std::string_view table) {
+  Statement last = db.prepare(
+      "SELECT s.id, s.pid, s.ended_at IS NULL,"
+      " (SELECT max(t) FROM (SELECT s.started_at AS t"
+      "   UNION ALL SELECT at FROM command WHERE session_id = s.id"
+      "   UNION ALL SELECT taken_at FROM resume_point WHERE session_id = s.id)),"
+      " r.after_roll, r.image"
+      " FROM session s LEFT JOIN resume_point r ON r.session_id = s.id"
+      " WHERE s.table_name = ? ORDER BY s.id DESC LIMIT 1");
+  last.bind(1, table);
+  if (!last.step() || last.integer(2) == 0) return std::nullopt;
+  UnfinishedSession u;
+  u.session = last.integer(0);
+  u.pid = last.integer(1);
+  u.stopped_at = last.text(3);
+  if (!last.is_null(4)) {
+    u.after_roll = last.integer(4);
+    u.image = last.blob(5);
+  }
+  return u;
+}
+
+bool mark_session(Database& db, std::int64_t session, std::string_view how,
+                  std::string_view ended_at) {
+  Statement s = db.prepare(
+      "UPDATE session SET ended_at = ?, ended_how = ? WHERE id = ? AND ended_at IS NULL");
+  s.bind_all(ended_at, how, session).run();
+  return sqlite3_changes(db.handle()) == 1;
+}
+
+}  // namespace felt::journal
