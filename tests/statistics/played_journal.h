@@ -70,6 +70,7 @@ struct CrapsTee : craps::TableEvents {
     recorder.on_roll(g, roll);
   }
   void on_end(const craps::CrapsGame& g, craps::TableEnd how) override { recorder.on_end(g, how); }
+  void on_saved(const craps::CrapsGame& g) override { recorder.on_saved(g); }
   CrapsRecorder& recorder;
   Journal& journal;
   Played& played;
@@ -88,6 +89,7 @@ struct KenoTee : keno::TableEvents {
     recorder.on_draw(g, draw);
   }
   void on_end(const keno::KenoGame& g, keno::TableEnd how) override { recorder.on_end(g, how); }
+  void on_saved(const keno::KenoGame& g) override { recorder.on_saved(g); }
   KenoRecorder& recorder;
   Journal& journal;
   Played& played;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../journal/table_process.h"
+#include "../journal/journal_fixture.h"
 #include "journal/sqlite_db.h"
 
 namespace felt::statistics_test {
@@ -54,7 +54,8 @@ class PlayedJournal {
     fs::copy_file(fs::path(FELT_TEST_DATA) / "keno_saved.dat", dir / "KENO.DAT");
     for (const auto& [program, keys] : {std::pair{"craps", kCrapsEvening}, std::pair{"keno", kKenoEvening},
                                         std::pair{"craps", kCrapsShort}}) {
-      journal::test::run_table({program, dir, journal}, keys);
+      const auto run = journal::test::run_table(journal::test::table_launch(program, dir, journal, keys));
+      EXPECT_EQ(run.status, 0) << program << ": " << run.errors;
     }
     Database db(journal);
     for (const char* sql :
