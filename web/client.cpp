@@ -13,6 +13,11 @@ namespace websocket = beast::websocket;
 Client::Client(beast::tcp_stream stream, Role role, std::shared_ptr<int> tally)
     : ws_(std::move(stream)), role_(role), tally_(std::move(tally)) {
   if (role_ == Role::view) ++*tally_;
+  // The system would hold megabytes for a page that does not read; held here instead, the
+  // backlog is replaced by the whole screen while it is still small.
+  beast::error_code ignored;
+  beast::get_lowest_layer(ws_).socket().set_option(
+      boost::asio::socket_base::send_buffer_size(kMaxQueued), ignored);
 }
 
 Client::~Client() {

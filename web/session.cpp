@@ -23,6 +23,8 @@ constexpr std::array kRunTimeErrors = {5, 6, 7, 11, 52, 53, 54, 55, 61, 62, 67, 
 constexpr int kTableBusy = 75;
 // How long a program may take to end after SIGHUP before it is killed.
 constexpr auto kHangUpGrace = std::chrono::seconds(5);
+// Key messages held for a program busy rolling: far more than anyone types ahead.
+constexpr std::size_t kMaxPendingKeys = 1024;
 // What is kept of the programs' standard error: the report is in its last lines.
 constexpr std::size_t kErrorTail = 4096;
 
@@ -69,6 +71,7 @@ bool Session::start() {
 
 bool Session::spawn(const std::vector<std::string>& arguments) {
   close_descriptors();
+  pending_keys_.clear();  // typed for the program that has ended
   const std::optional<ChildProgram> child = start_child(settings_.child, arguments);
   if (!child) return false;
   child_ = *child;
@@ -104,8 +107,36 @@ std::optional<std::string> Session::screen_message() const {
 void Session::keys(std::string_view message) {
   if (ending_ || !socket_.is_open()) return;
   last_key_ = std::chrono::steady_clock::now();
-  // Never waits: keys the program has no room for are lost, as on a full keyboard buffer.
-  ::send(socket_.native_handle(), message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  // Past this, keys are lost, as on a full keyboard buffer.
+  if (pending_keys_.size() >= kMaxPendingKeys) return;
+  pending_keys_.emplace_back(message);
+  flush_keys();
+}
+
+void Session::flush_keys() {
+  while (!pending_keys_.empty() && !waiting_to_write_ && socket_.is_open()) {
+    const std::string& next = pending_keys_.front();
+    if (::send(socket_.native_handle(), next.data(), next.size(), MSG_DONTWAIT | MSG_NOSIGNAL) >=
+        0) {
+      pending_keys_.pop_front();
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+      pending_keys_.clear();  // the program is going: reaping says how
+      return;
+    }
+    waiting_to_write_ = true;
+    socket_.async_wait(asio::posix::descriptor_base::wait_write,
+                       [self = shared_from_this(), fd = child_.socket](boost::system::error_code ec) {
+                         self->waiting_to_write_ = false;
+                         if (ec || !self->socket_.is_open() ||
+                             self->socket_.native_handle() != fd) {
+                           return;
+                         }
+                         self->flush_keys();
+                       });
+  }
 }
 
 void Session::controller_gone() { end("The controlling page has closed"); }

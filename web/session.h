@@ -12,6 +12,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,6 +69,8 @@ class Session : public std::enable_shared_from_this<Session> {
   void wait_for_errors();
   void read_errors();
   void handle(std::string message);
+  // Passes the waiting keys on, as far as the program's socket takes them now.
+  void flush_keys();
   void broadcast(const std::shared_ptr<const std::string>& message);
   void finish(const std::string& text);
   void arm_idle();
@@ -78,6 +81,10 @@ class Session : public std::enable_shared_from_this<Session> {
   ChildProgram child_;
   boost::asio::posix::stream_descriptor socket_;
   boost::asio::posix::stream_descriptor errors_;
+  // Keys not yet taken by the program's socket (it queues only a few messages while the table
+  // is busy rolling): sent in order as it has room, the newest dropped past kMaxPendingKeys.
+  std::deque<std::string> pending_keys_;
+  bool waiting_to_write_ = false;
   std::string error_tail_;  // the end of the program's standard error, for the lobby's report
   wire::ShadowScreen shadow_;
   std::weak_ptr<Client> controller_;

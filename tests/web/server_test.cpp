@@ -226,6 +226,41 @@ TEST_F(WebServerTest, SessionsAndSpectatorsOverTheLimitsAreRefused) {
   EXPECT_TRUE(again.client);
 }
 
+// A spectator that does not read holds up no one: the table and the controlling page go on, and
+// once it reads again it is given the screen as it is (a whole screen in place of the backlog).
+TEST_F(WebServerTest, ASlowSpectatorIsResynchronisedInsteadOfHoldingUpTheTable) {
+  start();
+  wire::ShadowScreen screen;
+  auto page = control(screen);
+  ASSERT_TRUE(page);
+  page->send(keys({key::ch('c')}));
+  ASSERT_TRUE(page->read_until(screen, [&] { return row_text(screen, 25).find("GAME # 1") !=
+                                                     std::string::npos; }));
+  WsClient::Opened slow = WsClient::open(server->port(), "/ws?t=" + server->view_token(),
+                                         "http://" + server->host(), server->host(), 4096);
+  ASSERT_TRUE(slow.client);
+  // Many rolls, each once the one before has been played (a table drops keys typed ahead of a
+  // roll), then the house panel.
+  for (int game = 2; game <= 3000; ++game) {
+    page->send(keys({key::kSpace}));
+    const std::string next = "GAME # " + std::to_string(game) + " ";
+    ASSERT_TRUE(page->read_until(screen, [&] {
+      return row_text(screen, 25).find(next) != std::string::npos;
+    })) << game;
+  }
+  page->send(keys({key::f(1)}));
+  ASSERT_TRUE(page->read_until(screen, [&] {
+    return row_text(screen, 16).find("House Profit") != std::string::npos;
+  }));
+  wire::ShadowScreen watched;
+  std::vector<std::string> seen;
+  EXPECT_TRUE(slow.client->read_until(watched, [&] { return watched.cells == screen.cells; },
+                                      &seen));
+  EXPECT_GE(std::count_if(seen.begin(), seen.end(), [](const std::string& m) {
+              return m.front() == 'S';
+            }), 2);  // the one on joining, and at least one in place of a backlog
+}
+
 // A page that vanishes while the dice roll leaves no process behind.
 TEST_F(WebServerTest, APageVanishingMidRollEndsItsTable) {
   start({{}, "1"});  // at the normal pace, the roll takes its time

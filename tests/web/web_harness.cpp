@@ -142,10 +142,14 @@ WsClient::WsClient() : ws_(io_) {}
 WsClient::~WsClient() = default;
 
 WsClient::Opened WsClient::open(int port, const std::string& target, const std::string& origin,
-                                const std::string& host) {
+                                const std::string& host, int receive_buffer) {
   Opened opened;
   auto client = std::make_unique<WsClient>();
   beast::error_code ec;
+  if (receive_buffer > 0) {
+    client->ws_.next_layer().open(tcp::v4());
+    client->ws_.next_layer().set_option(asio::socket_base::receive_buffer_size(receive_buffer));
+  }
   client->ws_.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"),
                                                  static_cast<unsigned short>(port)),
                                    ec);

@@ -61,9 +61,10 @@ class WsClient {
     std::unique_ptr<WsClient> client;
     int status = 0;
   };
-  // `origin` empty: no Origin header.
+  // `origin` empty: no Origin header. `receive_buffer` (bytes, 0 = the system's) stands for a
+  // slow page: the kernel holds little of what the page has not read.
   static Opened open(int port, const std::string& target, const std::string& origin,
-                     const std::string& host);
+                     const std::string& host, int receive_buffer = 0);
 
   // The next message, or nothing when the connection ended (or nothing came by the deadline).
   std::optional<std::string> read(std::chrono::seconds deadline = 20s);
