@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <stdexcept>
 
 #include "terminal/scripted_backend.h"
 #include "terminal/terminal_backend.h"
+#include "terminal/web_backend.h"
 
 namespace felt {
 namespace {
@@ -24,6 +26,9 @@ struct Entry {
 constexpr Entry kBackends[] = {
     {"terminal", []() -> std::unique_ptr<Backend> { return std::make_unique<TerminalBackend>(); }},
     {"scripted", make_scripted},
+    {"web", []() -> std::unique_ptr<Backend> {
+       return std::make_unique<WebBackend>(web_socket_from_environment());
+     }},
 };
 
 }  // namespace
@@ -45,6 +50,10 @@ std::vector<std::string> backend_names() {
 }
 
 std::string_view default_backend_name() {
+  // Asked for by name (felt-web starts its sessions so); make_backend refuses an unknown one.
+  if (const char* asked = std::getenv("FELT_BACKEND"); asked != nullptr && *asked != '\0') {
+    return asked;
+  }
   return isatty(STDIN_FILENO) == 1 ? "terminal" : "scripted";
 }
 

@@ -12,7 +12,7 @@
 namespace felt {
 
 // "terminal": the terminal on standard input and output; "scripted": keys from standard input,
-// nothing drawn. Throws std::invalid_argument naming the known back ends for any other name, and
+// nothing drawn; "web": a page through felt-web, on the socket FELT_WEB_FD names. Throws std::invalid_argument naming the known back ends for any other name, and
 // std::runtime_error when the back end cannot be set up (an unusable terminal, an unwritable WAV
 // file).
 std::unique_ptr<Backend> make_backend(std::string_view name);
@@ -20,8 +20,8 @@ std::unique_ptr<Backend> make_backend(std::string_view name);
 // The names make_backend knows, in the order --help lists them.
 std::vector<std::string> backend_names();
 
-// What a program runs on when nothing else is asked for: the terminal when standard input is one,
-// scripted mode otherwise.
+// What a program runs on: the back end FELT_BACKEND names when it is set, else the terminal when
+// standard input is one, scripted mode otherwise.
 std::string_view default_backend_name();
 
 }  // namespace felt

@@ -10,7 +10,7 @@ namespace {
 
 // A name nobody knows must say which ones there are, not fall back to some back end.
 TEST(BackendFactory, UnknownNameIsRefusedWithTheKnownOnes) {
-  for (const char* name : {"web", "", "Terminal", "scripted "}) {
+  for (const char* name : {"webs", "", "Terminal", "scripted "}) {
     SCOPED_TRACE(name);
     try {
       make_backend(name);
@@ -23,7 +23,7 @@ TEST(BackendFactory, UnknownNameIsRefusedWithTheKnownOnes) {
       }
     }
   }
-  EXPECT_EQ(backend_names(), (std::vector<std::string>{"terminal", "scripted"}));
+  EXPECT_EQ(backend_names(), (std::vector<std::string>{"terminal", "scripted", "web"}));
 }
 
 }  // namespace

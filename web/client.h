@@ -1,0 +1,75 @@
+// One page's WebSocket: a controlling page (its keys go to the session's program) or a
+// spectator (its keys are read and dropped). Messages to the page queue up; a page that falls
+// too far behind gets the whole screen again instead of the backlog, so a slow phone never holds
+// up the table or the other pages.
+#pragma once
+
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace felt::web {
+
+class Session;
+
+enum class Role { control, view };
+
+class Client : public std::enable_shared_from_this<Client> {
+ public:
+  using Stream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
+  using Request = boost::beast::http::request<boost::beast::http::empty_body>;
+
+  // The messages a page may send: 'K' and its keys, at most this long. A browser's frame over
+  // the limit closes the connection before it is read whole.
+  static constexpr std::size_t kMaxIncoming = 64;
+  // What may wait for a page: a few whole screens.
+  static constexpr std::size_t kMaxQueued = 64 * 1024;
+
+  // `tally` counts the spectators alive (the server's limit); a controller leaves it alone.
+  Client(boost::beast::tcp_stream stream, Role role, std::shared_ptr<int> tally);
+  ~Client();
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  // Completes the WebSocket handshake for `request`, then calls `opened` (with false when the
+  // handshake failed) and starts reading.
+  void accept(Request request,
+              std::function<void(const std::shared_ptr<Client>&, bool ok)> opened);
+
+  void set_session(std::weak_ptr<Session> session) { session_ = std::move(session); }
+  Role role() const { return role_; }
+
+  void send(std::shared_ptr<const std::string> message);
+  // Sends 'X' and the text, then closes normally once everything queued has gone.
+  void finish(std::string_view text);
+
+ private:
+  void read();
+  void on_message(std::string message);
+  void pump();
+  // Closes with `code` once what is being written has gone; nothing more is sent.
+  void close(boost::beast::websocket::close_code code);
+  void lost();
+
+  Stream ws_;
+  Role role_;
+  std::shared_ptr<int> tally_;
+  std::weak_ptr<Session> session_;
+  Request request_;
+  boost::beast::flat_buffer incoming_;
+  std::deque<std::shared_ptr<const std::string>> queue_;  // front: being written when writing_
+  std::size_t queued_bytes_ = 0;
+  bool writing_ = false;
+  bool open_ = false;       // the handshake is done and nothing has ended the connection
+  bool closing_ = false;    // close once the queue is empty
+  boost::beast::websocket::close_code close_code_ = boost::beast::websocket::close_code::normal;
+};
+
+}  // namespace felt::web

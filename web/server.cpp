@@ -1,0 +1,312 @@
+// Every refusal answers before anything starts: a wrong token, a foreign Host or Origin, a full
+// server. Nothing from a request is used as a path, a program name or a shell word: the target
+// is matched against fixed routes, and asset names are looked up in the built-in table.
+#include "web/server.h"
+
+#include <ifaddrs.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ip/v6_only.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "terminal/web_wire.h"
+#include "web/assets.h"
+#include "web/client.h"
+#include "web/http_connection.h"
+#include "web/tokens.h"
+
+namespace felt::web {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+// Connections still speaking HTTP (pages and files loading, handshakes): far more than a room
+// of browsers needs at once, few enough that idle connections cannot exhaust descriptors.
+constexpr int kMaxConnections = 128;
+// How long the programs get to end after SIGTERM before they are killed.
+constexpr auto kStopDeadline = std::chrono::seconds(10);
+
+// Beast's texts (Boost's string_view in this Boost) as the standard's.
+std::string_view text(beast::string_view s) { return {s.data(), s.size()}; }
+
+bool is_any(const std::string& address) { return address == "0.0.0.0" || address == "::"; }
+
+// The address to print in links of a server listening on every address: the first IPv4
+// address of a network interface other than loopback (what a phone in the room can reach).
+std::string reachable_address(const std::string& listened) {
+  if (!is_any(listened)) return listened;
+  std::string found = "127.0.0.1";
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return found;
+  for (const ifaddrs* a = list; a != nullptr; a = a->ifa_next) {
+    if (a->ifa_addr == nullptr || a->ifa_addr->sa_family != AF_INET) continue;
+    const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+    const asio::ip::address_v4 v4(ntohl(in->sin_addr.s_addr));
+    if (!v4.is_loopback()) {
+      found = v4.to_string();
+      break;
+    }
+  }
+  freeifaddrs(list);
+  return found;
+}
+
+std::vector<std::string> own_host_names() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return {};
+  return {name, std::string(name) + ".local"};
+}
+
+Server::Response plain(http::status status, const Server::Request& request, std::string text) {
+  Server::Response r{status, request.version()};
+  r.set(http::field::server, "felt-web");
+  r.set(http::field::content_type, "text/plain; charset=utf-8");
+  r.set(http::field::cache_control, "no-store");
+  r.set("X-Content-Type-Options", "nosniff");
+  r.keep_alive(request.keep_alive());
+  r.body() = std::move(text) + "\n";
+  r.prepare_payload();
+  return r;
+}
+
+Server::Response file(const Asset& asset, const Server::Request& request) {
+  Server::Response r{http::status::ok, request.version()};
+  r.set(http::field::server, "felt-web");
+  r.set(http::field::content_type, std::string(asset.content_type));
+  // The links carry their token: it must not leave in a Referer, nor the page in a frame.
+  r.set(http::field::cache_control, "no-store");
+  r.set("Referrer-Policy", "no-referrer");
+  r.set("X-Content-Type-Options", "nosniff");
+  r.set("X-Frame-Options", "DENY");
+  r.set("Content-Security-Policy", "frame-ancestors 'none'; base-uri 'none'; form-action 'none'");
+  r.keep_alive(request.keep_alive());
+  r.body() = std::string(asset.bytes);
+  r.prepare_payload();
+  if (request.method() == http::verb::head) r.body().clear();
+  return r;
+}
+
+}  // namespace
+
+Server::Server(asio::io_context& io, const Options& options, const std::filesystem::path& lobby)
+    : io_(io),
+      options_(options),
+      control_token_(random_token()),
+      view_token_(random_token()),
+      acceptor_(io),
+      children_(io, SIGCHLD),
+      stop_signals_(io, SIGTERM, SIGINT),
+      stop_deadline_(io) {
+  session_settings_.child = {lobby, options.data, inherited_environment()};
+  session_settings_.idle = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double, std::ratio<60>>(options.idle_minutes));
+  const tcp::endpoint endpoint(asio::ip::make_address(options.address), options.port);
+  acceptor_.open(endpoint.protocol());
+  acceptor_.set_option(tcp::acceptor::reuse_address(true));
+  if (endpoint.address().is_v6()) acceptor_.set_option(asio::ip::v6_only(false));
+  acceptor_.bind(endpoint);
+  acceptor_.listen();
+  names_.address = options.address;
+  names_.port = acceptor_.local_endpoint().port();
+  if (is_any(options.address)) names_.host_names = own_host_names();
+  link_host_ = host_for_link(reachable_address(options.address), names_.port);
+}
+
+Server::~Server() = default;
+
+std::string Server::link(std::string_view path, std::string_view token) const {
+  return "http://" + link_host_ + std::string(path) + "?t=" + std::string(token);
+}
+
+std::string Server::control_link() const { return link("/play", control_token_); }
+std::string Server::view_link() const { return link("/watch", view_token_); }
+
+void Server::start() {
+  accept();
+  reap_children();
+  stop_signals_.async_wait([this](boost::system::error_code ec, int) {
+    if (!ec) stop();
+  });
+}
+
+void Server::accept() {
+  acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted || stopping_) return;
+    if (!ec && *connections_ < kMaxConnections) {
+      std::make_shared<HttpConnection>(std::move(socket), *this, connections_)->start();
+    }
+    accept();
+  });
+}
+
+std::optional<Server::Response> Server::answer(Request request, beast::tcp_stream& stream) {
+  if (request.method() != http::verb::get && request.method() != http::verb::head) {
+    return plain(http::status::method_not_allowed, request, "Only GET is served here");
+  }
+  const std::optional<Target> target = parse_target(text(request.target()));
+  if (!target) return plain(http::status::bad_request, request, "Malformed address");
+  if (!host_is_ours(text(request[http::field::host]), names_)) {
+    return plain(http::status::forbidden, request, "Not this server's name");
+  }
+  if (target->path == "/ws") {
+    if (!websocket::is_upgrade(request)) {
+      return plain(http::status::bad_request, request, "A WebSocket is expected here");
+    }
+    return upgrade(std::move(request), stream);
+  }
+  const bool play = target->path == "/play", watch = target->path == "/watch";
+  if (play || watch) {
+    if (!same_token(target->token, play ? control_token_ : view_token_)) {
+      return plain(http::status::forbidden, request, "This link is not valid");
+    }
+    if (const std::optional<Asset> page = find_asset("index.html")) return file(*page, request);
+    return plain(http::status::internal_server_error, request, "The page is missing");
+  }
+  constexpr std::string_view kAssets = "/assets/";
+  if (target->path.starts_with(kAssets)) {
+    const std::string_view name = std::string_view(target->path).substr(kAssets.size());
+    if (const std::optional<Asset> asset = find_asset(name)) return file(*asset, request);
+  }
+  return plain(http::status::not_found, request, "Not found");
+}
+
+std::optional<Server::Response> Server::upgrade(Request request, beast::tcp_stream& stream) {
+  const std::optional<Target> target = parse_target(text(request.target()));
+  const std::string host(text(request[http::field::host]));
+  if (!origin_is_ours(text(request[http::field::origin]), host, names_)) {
+    return plain(http::status::forbidden, request, "Not from this server's page");
+  }
+  const bool control = same_token(target->token, control_token_);
+  if (!control && !same_token(target->token, view_token_)) {
+    return plain(http::status::forbidden, request, "This link is not valid");
+  }
+  if (stopping_) return plain(http::status::service_unavailable, request, "Stopping");
+
+  if (control) {
+    if (target->session) {
+      // A session has one controlling page, for as long as it runs.
+      return sessions_.contains(*target->session)
+                 ? plain(http::status::conflict, request, "That session already has its page")
+                 : plain(http::status::not_found, request, "No such session");
+    }
+    if (static_cast<int>(sessions_.size()) >= options_.max_sessions) {
+      return plain(http::status::service_unavailable, request, "Every session is taken");
+    }
+    const int id = next_session_++;
+    auto session = std::make_shared<Session>(io_, id, session_settings_,
+                                             [this](int done) { session_finished(done); });
+    sessions_.emplace(id, session);
+    const std::string view = "http://" + host + "/watch?t=" + view_token_ +
+                             "&s=" + std::to_string(id);
+    auto client = std::make_shared<Client>(std::move(stream), Role::control, spectators_);
+    client->accept(std::move(request), [session, view](const std::shared_ptr<Client>& c, bool ok) {
+      if (!ok) {
+        session->end("The page did not connect");
+        return;
+      }
+      if (session->over()) {
+        c->finish("The session has ended");
+        return;
+      }
+      session->attach(c);
+      c->send(std::make_shared<const std::string>(wire::encode_text('V', view)));
+      if (!session->start()) session->end("The lobby could not be started");
+    });
+    return std::nullopt;
+  }
+
+  std::shared_ptr<Session> session;
+  if (target->session) {
+    const auto found = sessions_.find(*target->session);
+    if (found != sessions_.end()) session = found->second;
+  } else {
+    for (const auto& [id, s] : sessions_) {
+      if (!s->over()) {
+        session = s;
+        break;
+      }
+    }
+  }
+  if (!session || session->over()) {
+    return plain(http::status::not_found, request, "No such session running");
+  }
+  if (*spectators_ >= options_.max_spectators) {
+    return plain(http::status::service_unavailable, request, "Too many pages watching");
+  }
+  auto client = std::make_shared<Client>(std::move(stream), Role::view, spectators_);
+  client->accept(std::move(request), [weak = std::weak_ptr<Session>(session)](
+                                         const std::shared_ptr<Client>& c, bool ok) {
+    if (!ok) return;
+    const std::shared_ptr<Session> s = weak.lock();
+    if (!s || s->over()) {
+      c->finish("The session has ended");
+      return;
+    }
+    s->attach(c);
+  });
+  return std::nullopt;
+}
+
+void Server::reap_children() {
+  children_.async_wait([this](boost::system::error_code ec, int) {
+    if (ec) return;
+    for (;;) {
+      int status = 0;
+      const pid_t pid = waitpid(-1, &status, WNOHANG);
+      if (pid <= 0) break;
+      for (const auto& [id, s] : sessions_) {
+        if (s->pid() == pid) {
+          const std::shared_ptr<Session> keep = s;  // the session may let itself go
+          keep->reaped(status);
+          break;
+        }
+      }
+    }
+    reap_children();
+  });
+}
+
+void Server::session_finished(int id) {
+  sessions_.erase(id);
+  if (stopping_ && sessions_.empty()) {
+    // A moment for the pages' last messages to leave, then the end.
+    stop_deadline_.expires_after(std::chrono::milliseconds(200));
+    stop_deadline_.async_wait([this](boost::system::error_code) { io_.stop(); });
+  }
+}
+
+void Server::stop() {
+  if (stopping_) return;
+  stopping_ = true;
+  boost::system::error_code ignored;
+  acceptor_.close(ignored);
+  if (sessions_.empty()) {
+    io_.stop();
+    return;
+  }
+  std::vector<std::shared_ptr<Session>> all;
+  for (const auto& [id, s] : sessions_) all.push_back(s);
+  for (const auto& s : all) s->end("felt-web has stopped");
+  stop_deadline_.expires_after(kStopDeadline);
+  stop_deadline_.async_wait([this](boost::system::error_code ec) {
+    if (ec) return;
+    // Whatever still runs is killed and reaped here: no child outlives the server.
+    for (const auto& [id, s] : sessions_) {
+      if (s->running()) {
+        kill(s->pid(), SIGKILL);
+        waitpid(s->pid(), nullptr, 0);
+      }
+    }
+    io_.stop();
+  });
+}
+
+}  // namespace felt::web

@@ -1,0 +1,270 @@
+#include "web/session.h"
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+
+#include "web/client.h"
+
+namespace felt::web {
+namespace {
+
+namespace asio = boost::asio;
+
+// The run-time error numbers a table ends with: the lobby comes back and shows the report
+// (the felt command's list).
+constexpr std::array kRunTimeErrors = {5, 6, 7, 11, 52, 53, 54, 55, 61, 62, 67, 70, 71, 72};
+// A table refused because the same table already runs in the data directory.
+constexpr int kTableBusy = 75;
+// How long a program may take to end after SIGHUP before it is killed.
+constexpr auto kHangUpGrace = std::chrono::seconds(5);
+// What is kept of the programs' standard error: the report is in its last lines.
+constexpr std::size_t kErrorTail = 4096;
+
+// The report the lobby shows after a run-time error: the last two lines, each cut to 200
+// characters, as the felt command passes it.
+std::string last_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    if (end > start) lines.push_back(text.substr(start, std::min<std::size_t>(end - start, 200)));
+    start = end + 1;
+  }
+  std::string report;
+  for (std::size_t i = lines.size() > 2 ? lines.size() - 2 : 0; i < lines.size(); ++i) {
+    report += lines[i] + (i + 1 < lines.size() ? "\n" : "");
+  }
+  return report;
+}
+
+}  // namespace
+
+Session::Session(asio::io_context& io, int id, const SessionSettings& settings,
+                 std::function<void(int)> finished)
+    : id_(id),
+      settings_(settings),
+      finished_(std::move(finished)),
+      socket_(io),
+      errors_(io),
+      idle_timer_(io),
+      kill_timer_(io) {}
+
+Session::~Session() {
+  close_descriptors();
+  // Only reached with a program still running when the server itself is going away.
+  if (child_.pid > 0) kill(child_.pid, SIGHUP);
+}
+
+bool Session::start() {
+  last_key_ = std::chrono::steady_clock::now();
+  arm_idle();
+  return spawn({});
+}
+
+bool Session::spawn(const std::vector<std::string>& arguments) {
+  close_descriptors();
+  const std::optional<ChildProgram> child = start_child(settings_.child, arguments);
+  if (!child) return false;
+  child_ = *child;
+  error_tail_.clear();
+  socket_.assign(child_.socket);
+  errors_.assign(child_.errors);
+  wait_for_messages();
+  wait_for_errors();
+  return true;
+}
+
+void Session::close_descriptors() {
+  boost::system::error_code ignored;
+  if (socket_.is_open()) socket_.close(ignored);
+  if (errors_.is_open()) errors_.close(ignored);
+}
+
+void Session::attach(const std::shared_ptr<Client>& client) {
+  client->set_session(weak_from_this());
+  if (client->role() == Role::control) {
+    controller_ = client;
+  } else {
+    spectators_.push_back(client);
+  }
+  if (shadow_.valid) client->send(std::make_shared<const std::string>(shadow_.screen_message()));
+}
+
+std::optional<std::string> Session::screen_message() const {
+  if (!shadow_.valid) return std::nullopt;
+  return shadow_.screen_message();
+}
+
+void Session::keys(std::string_view message) {
+  if (ending_ || !socket_.is_open()) return;
+  last_key_ = std::chrono::steady_clock::now();
+  // Never waits: keys the program has no room for are lost, as on a full keyboard buffer.
+  ::send(socket_.native_handle(), message.data(), message.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+void Session::controller_gone() { end("The controlling page has closed"); }
+
+void Session::end(std::string reason) {
+  if (ending_ || done_) return;
+  ending_ = true;
+  end_reason_ = std::move(reason);
+  if (child_.pid <= 0) {
+    finish(end_reason_);
+    return;
+  }
+  kill(child_.pid, SIGHUP);
+  kill_timer_.expires_after(kHangUpGrace);
+  kill_timer_.async_wait([self = shared_from_this()](boost::system::error_code ec) {
+    if (!ec && self->child_.pid > 0) kill(self->child_.pid, SIGKILL);
+  });
+}
+
+void Session::wait_for_messages() {
+  socket_.async_wait(asio::posix::descriptor_base::wait_read,
+                     [self = shared_from_this(), fd = child_.socket](boost::system::error_code ec) {
+                       if (ec || !self->socket_.is_open() || self->socket_.native_handle() != fd) {
+                         return;
+                       }
+                       self->read_messages();
+                       if (self->socket_.is_open() && self->socket_.native_handle() == fd) {
+                         self->wait_for_messages();
+                       }
+                     });
+}
+
+void Session::read_messages() {
+  for (;;) {
+    std::string buffer(wire::kScreenSize + 256, '\0');
+    const ssize_t n = recv(socket_.native_handle(), buffer.data(), buffer.size(),
+                           MSG_DONTWAIT | MSG_TRUNC);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+      // The program and whatever it handed over to have all gone: the reaping says how.
+      boost::system::error_code ignored;
+      socket_.close(ignored);
+      return;
+    }
+    if (static_cast<std::size_t>(n) > buffer.size()) continue;  // no message is that long
+    buffer.resize(static_cast<std::size_t>(n));
+    handle(std::move(buffer));
+  }
+}
+
+void Session::handle(std::string message) {
+  // Only what a page understands is passed on, and only well-formed: the server's copy and the
+  // pages' screens stay alike.
+  const char kind = message[0];
+  const bool ok = (kind == 'S' || kind == 'C')  ? shadow_.apply(message)
+                  : kind == 'T'                 ? message.size() == 11
+                  : kind == 'Q'                 ? message.size() == 1
+                                                : false;
+  if (!ok) return;
+  broadcast(std::make_shared<const std::string>(std::move(message)));
+}
+
+void Session::broadcast(const std::shared_ptr<const std::string>& message) {
+  if (const auto controller = controller_.lock()) controller->send(message);
+  std::erase_if(spectators_, [](const std::weak_ptr<Client>& c) { return c.expired(); });
+  for (const std::weak_ptr<Client>& weak : spectators_) {
+    if (const auto spectator = weak.lock()) spectator->send(message);
+  }
+}
+
+void Session::wait_for_errors() {
+  errors_.async_wait(asio::posix::descriptor_base::wait_read,
+                     [self = shared_from_this(), fd = child_.errors](boost::system::error_code ec) {
+                       if (ec || !self->errors_.is_open() || self->errors_.native_handle() != fd) {
+                         return;
+                       }
+                       self->read_errors();
+                       if (self->errors_.is_open() && self->errors_.native_handle() == fd) {
+                         self->wait_for_errors();
+                       }
+                     });
+}
+
+void Session::read_errors() {
+  for (;;) {
+    char buffer[1024];
+    const ssize_t n = read(errors_.native_handle(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n <= 0) {
+      boost::system::error_code ignored;
+      errors_.close(ignored);
+      return;
+    }
+    const std::string_view text(buffer, static_cast<std::size_t>(n));
+    error_tail_ += text;
+    if (error_tail_.size() > kErrorTail) error_tail_.erase(0, error_tail_.size() - kErrorTail);
+    if (settings_.log_fd >= 0) {
+      const std::string line = "felt-web: session " + std::to_string(id_) + ": " +
+                               std::string(text);
+      [[maybe_unused]] const ssize_t ignored = write(settings_.log_fd, line.data(), line.size());
+    }
+  }
+}
+
+void Session::reaped(int wait_status) {
+  child_.pid = -1;
+  kill_timer_.cancel();
+  // What the program wrote just before it ended still belongs to the pages.
+  if (socket_.is_open()) read_messages();
+  if (errors_.is_open()) read_errors();
+  close_descriptors();
+  if (ending_) {
+    finish(end_reason_);
+    return;
+  }
+  if (WIFEXITED(wait_status)) {
+    const int status = WEXITSTATUS(wait_status);
+    const bool run_time_error =
+        std::find(kRunTimeErrors.begin(), kRunTimeErrors.end(), status) != kRunTimeErrors.end();
+    if (run_time_error && spawn({"--after-error", last_lines(error_tail_)})) return;
+    if (status == kTableBusy) {
+      broadcast(std::make_shared<const std::string>(wire::encode_text(
+          'M', "That table is in use by another session; try again once it has ended")));
+      if (spawn({})) return;
+    }
+    finish(status == 0 ? "The session has ended"
+                       : "The session has ended (status " + std::to_string(status) + ")");
+    return;
+  }
+  finish("The session has ended (signal " + std::to_string(WTERMSIG(wait_status)) + ")");
+}
+
+void Session::finish(const std::string& text) {
+  if (done_) return;
+  done_ = true;
+  idle_timer_.cancel();
+  kill_timer_.cancel();
+  close_descriptors();
+  if (const auto controller = controller_.lock()) controller->finish(text);
+  for (const std::weak_ptr<Client>& weak : spectators_) {
+    if (const auto spectator = weak.lock()) spectator->finish(text);
+  }
+  spectators_.clear();
+  // Last: the server lets go of this session here.
+  finished_(id_);
+}
+
+void Session::arm_idle() {
+  idle_timer_.expires_at(last_key_ + settings_.idle);
+  idle_timer_.async_wait([self = shared_from_this()](boost::system::error_code ec) {
+    if (ec || self->done_ || self->ending_) return;
+    if (std::chrono::steady_clock::now() >= self->last_key_ + self->settings_.idle) {
+      self->end("The session has ended: no key for a while");
+    } else {
+      self->arm_idle();
+    }
+  });
+}
+
+}  // namespace felt::web

@@ -1,0 +1,16 @@
+// The links' secrets: random tokens from the system's random source, compared in constant time.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace felt::web {
+
+// 128 random bits as 32 lowercase hex digits. Throws std::runtime_error when the system gives
+// no random bytes (a token that could be guessed is worse than no server).
+std::string random_token();
+
+// Whether `given` is `secret`, in a time that does not depend on where they first differ.
+bool same_token(std::string_view given, std::string_view secret);
+
+}  // namespace felt::web
