@@ -48,7 +48,10 @@ void close_both(int fds[2]) {
 
 std::vector<std::string> inherited_environment() {
   std::vector<std::string> env;
-  for (const char* name : {"PATH", "HOME", "LANG", "LC_ALL", "FELT_PACE", "FELT_JOURNAL"}) {
+  // The loader's preload and libfaketime's clock pass through too, so that a server run under
+  // faketime (the browser tests) gives its tables the same frozen clock, hence the same seeds.
+  for (const char* name : {"PATH", "HOME", "LANG", "LC_ALL", "FELT_PACE", "FELT_JOURNAL",
+                           "LD_PRELOAD", "FAKETIME", "FAKETIME_DONT_FAKE_MONOTONIC"}) {
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   }
   bool has_path = false;

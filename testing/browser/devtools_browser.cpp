@@ -171,6 +171,7 @@ void BrowserPage::click(double x, double y) {
 }
 
 std::string BrowserPage::screenshot_png() {
+  call("Page.bringToFront");  // a tab behind another draws no frames, so it could never be shot
   const Json r = call("Page.captureScreenshot", {{"format", "png"}});
   return base64_decode(r.at("data").get<std::string>());
 }
@@ -271,15 +272,16 @@ Json DevtoolsBrowser::call(const std::string& method, const Json& params,
   Json message = {{"id", id}, {"method", method}, {"params", params}};
   if (!session.empty()) message["sessionId"] = session;
   write_all(to_browser_, message.dump() + '\0');
-  const Json answer = await_answer(id, Steady::now() + kCommandDeadline);
+  const Json answer = await_answer(id, Steady::now() + kCommandDeadline, method);
   if (answer.contains("error")) throw BrowserError(method + ": " + answer["error"].dump());
   return answer.value("result", Json::object());
 }
 
-Json DevtoolsBrowser::await_answer(long id, Steady::time_point deadline) {
+Json DevtoolsBrowser::await_answer(long id, Steady::time_point deadline,
+                                   const std::string& method) {
   for (;;) {
     std::optional<Json> m = read_message(deadline);
-    if (!m) throw BrowserError("no answer from the browser in time");
+    if (!m) throw BrowserError("no answer from the browser in time to " + method);
     if (m->contains("id") && (*m)["id"] == id) return *std::move(m);
     if (m->contains("method")) {
       events_.push_back(*std::move(m));

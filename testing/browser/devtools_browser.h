@@ -101,7 +101,8 @@ class DevtoolsBrowser {
 
  private:
   // Reads messages until the answer to `id` arrives; keeps events aside.
-  Json await_answer(long id, std::chrono::steady_clock::time_point deadline);
+  Json await_answer(long id, std::chrono::steady_clock::time_point deadline,
+                    const std::string& method);
   // One message, or nothing when the deadline passes. Throws when the browser has gone.
   std::optional<Json> read_message(std::chrono::steady_clock::time_point deadline);
 
