@@ -39,7 +39,8 @@ struct Key {
 
 std::vector<Key> typed(const std::string& text) {
   std::vector<Key> keys;
-  for (const char c : text) keys.push_back({character_key(c), std::string(1, c), std::string(1, c)});
+  for (const char c : text)
+    keys.push_back({character_key(c), std::string(1, c), c == ' ' ? "Space" : std::string(1, c)});
   return keys;
 }
 Key enter() { return {named_key("Enter"), "\r", "Return"}; }

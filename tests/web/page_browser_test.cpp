@@ -3,6 +3,7 @@
 // collect in felt.sent. What is checked is what a person sees and what the server would get.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -407,32 +408,41 @@ TEST_F(PageInBrowser, FitsTheWindowKeepingTheCellsShape) {
   struct Case {
     const char* what;
     int width, height;
+    double pixel_ratio;  // device pixels per CSS pixel
   };
-  const Case kCases[] = {{"projector", 1920, 1080}, {"phone held sideways", 844, 390},
-                         {"tall window", 800, 1200}};
+  const Case kCases[] = {{"projector", 1920, 1080, 1},
+                         {"phone held sideways", 844, 390, 3},
+                         {"tall window", 800, 1200, 1},
+                         {"small window", 500, 300, 1}};
   const char* measure =
       "(() => { const r = document.getElementById('screen').getBoundingClientRect();"
-      " const s = document.getElementById('stage').getBoundingClientRect();"
+      " const s = document.getElementById('stage');"
       " const c = document.querySelectorAll('#screen > span')[0].getBoundingClientRect();"
-      " return [r.width, r.height, s.width, s.height, c.width / c.height,"
+      " return [r.width, r.height, s.clientWidth, s.clientHeight, c.width, c.height,"
       " r.right <= innerWidth + 0.5 && r.bottom <= innerHeight + 0.5]; })()";
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    page().call("Emulation.setDeviceMetricsOverride",
-                {{"width", c.width}, {"height", c.height}, {"deviceScaleFactor", 1}, {"mobile", false}});
-    ASSERT_TRUE(page().wait_for("innerWidth === " + std::to_string(c.width)));
-    ASSERT_TRUE(page().wait_for(
-        "Math.abs(document.getElementById('screen').getBoundingClientRect().width -"
-        " Math.min(document.getElementById('stage').clientWidth,"
-        " document.getElementById('stage').clientHeight * 80 * 0.60205 / (25 * 1.1641))) < 80"));
+    page().call("Emulation.setDeviceMetricsOverride", {{"width", c.width},
+                                                       {"height", c.height},
+                                                       {"deviceScaleFactor", c.pixel_ratio},
+                                                       {"mobile", false}});
+    ASSERT_TRUE(page().wait_for("innerWidth === " + std::to_string(c.width) +
+                                " && innerHeight === " + std::to_string(c.height)));
+    page().evaluate("new Promise(r => requestAnimationFrame(() => r(0)))");  // after the resize
     const Json m = page().evaluate(measure);
-    const double w = m[0], h = m[1], stage_w = m[2], stage_h = m[3], cell = m[4];
-    EXPECT_TRUE(m[5].get<bool>()) << "the screen spills out of the window";
-    EXPECT_NEAR(cell, 0.60205 / 1.1641, 0.02);  // the font's own cell shape
-    EXPECT_NEAR(w / h, 80 * 0.60205 / (25 * 1.1641), 0.03);
-    // It fills the stage in one direction at least.
-    EXPECT_TRUE(w >= 0.95 * stage_w || h >= 0.95 * stage_h) << w << 'x' << h << " in " << stage_w
-                                                           << 'x' << stage_h;
+    const double w = m[0], h = m[1], stage_w = m[2], stage_h = m[3], cell_w = m[4], cell_h = m[5];
+    EXPECT_TRUE(m[6].get<bool>()) << "the screen spills out of the window";
+    // The font's shape, to within the device pixel the height is rounded down to.
+    const double step = 1 / c.pixel_ratio;
+    EXPECT_LE(cell_h, cell_w / 0.60205 * 1.1641 + 0.02) << cell_w << 'x' << cell_h;
+    EXPECT_GT(cell_h, cell_w / 0.60205 * 1.1641 - step) << cell_w << 'x' << cell_h;
+    EXPECT_NEAR(w, 80 * cell_w, 0.5);
+    EXPECT_NEAR(h, 25 * cell_h, 0.5);
+    // Whole device pixels, so that box lines meet (layout keeps 1/64 of a CSS pixel).
+    EXPECT_NEAR(cell_w * c.pixel_ratio, std::round(cell_w * c.pixel_ratio), c.pixel_ratio / 64);
+    // It fills the stage: cells one device pixel wider would not fit.
+    EXPECT_TRUE(w + 80 * step > stage_w || h + 25 * 2 * step > stage_h)
+        << w << 'x' << h << " in " << stage_w << 'x' << stage_h;
   }
 }
 

@@ -81,12 +81,20 @@
 
   // --- Fitting the window ----------------------------------------------------------------------
 
-  // The largest font size at which the 80 x 25 cells fit the stage; the cells keep their shape.
+  // The largest cells that fit the stage, keeping the font's shape (an advance wide, ascent plus
+  // descent high). Cells are whole device pixels, with the font sized to that width: a box line
+  // then ends on a pixel edge and meets the next cell's without a faint seam.
+  const ADVANCE = 0.60205, HEIGHT = 1.1641;  // in em, from the font's metrics
   function fit() {
     const stage = screenEl.parentElement;
-    const w = stage.clientWidth, h = stage.clientHeight;
-    const size = Math.min(w / (COLS * 0.60205), h / (ROWS * 1.1641));
-    screenEl.style.fontSize = Math.max(4, Math.floor(size * 100) / 100) + 'px';
+    const dpr = window.devicePixelRatio || 1;
+    const w = stage.clientWidth * dpr, h = stage.clientHeight * dpr;  // device pixels
+    const heightOf = (cellW) => Math.floor((cellW / ADVANCE) * HEIGHT);
+    let cellW = Math.floor(Math.min(w / COLS, (h / ROWS / HEIGHT) * ADVANCE)) + 1;
+    while (cellW > 3 && (cellW * COLS > w || heightOf(cellW) * ROWS > h)) cellW--;
+    screenEl.style.fontSize = cellW / ADVANCE / dpr + 'px';
+    screenEl.style.setProperty('--cell-w', cellW / dpr + 'px');
+    screenEl.style.setProperty('--cell-h', heightOf(cellW) / dpr + 'px');
   }
   window.addEventListener('resize', fit);
   fit();
