@@ -108,6 +108,10 @@ void Client::close(websocket::close_code code) {
   closing_ = true;
   close_code_ = code;
   pump();
+  // A controlling page thrown out takes its session with it, as a page that closed does.
+  if (code != websocket::close_code::normal && role_ == Role::control) {
+    if (const auto session = session_.lock()) session->controller_gone();
+  }
 }
 
 void Client::pump() {
@@ -115,7 +119,7 @@ void Client::pump() {
   if (queue_.empty()) {
     if (!closing_) return;
     open_ = false;
-    ws_.async_close(close_code_, [self = shared_from_this()](beast::error_code) {});
+    ws_.async_close(close_code_, [self = shared_from_this()](beast::error_code) { self->lost(); });
     return;
   }
   writing_ = true;

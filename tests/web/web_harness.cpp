@@ -1,0 +1,260 @@
+#include "web_harness.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <boost/asio/connect.hpp>
+#include <boost/beast/core.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "console/cp437.h"
+#include "testing/files.h"
+#include "testing/process.h"
+
+namespace felt::test {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+std::string word_after(const std::string& text, const std::string& key) {
+  const std::size_t at = text.find(key);
+  if (at == std::string::npos) return "";
+  std::size_t start = at + key.size();
+  std::size_t end = start;
+  while (end < text.size() && text[end] != '\n' && text[end] != ',' && text[end] != ' ') ++end;
+  return text.substr(start, end - start);
+}
+
+int refused_status(int port, const std::string& target, const std::string& origin,
+                   const std::string& host) {
+  asio::io_context io;
+  tcp::socket socket(io);
+  beast::error_code ec;
+  socket.connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"),
+                               static_cast<unsigned short>(port)),
+                 ec);
+  if (ec) return 0;
+  beast::http::request<beast::http::empty_body> request{beast::http::verb::get, target, 11};
+  request.set(beast::http::field::host, host);
+  if (!origin.empty()) request.set(beast::http::field::origin, origin);
+  request.set(beast::http::field::connection, "Upgrade");
+  request.set(beast::http::field::upgrade, "websocket");
+  request.set(beast::http::field::sec_websocket_version, "13");
+  request.set(beast::http::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
+  beast::http::write(socket, request, ec);
+  beast::flat_buffer buffer;
+  beast::http::response<beast::http::string_body> response;
+  beast::http::read(socket, buffer, response, ec);
+  return ec ? 0 : static_cast<int>(response.result_int());
+}
+
+}  // namespace
+
+WebServer::WebServer(const fs::path& data, const ServerOptions& options) {
+  int out[2];
+  if (pipe(out) != 0) return;
+  std::vector<std::string> args = {"felt-web", "--listen", "127.0.0.1:0", "--data",
+                                   data.string()};
+  args.insert(args.end(), options.arguments.begin(), options.arguments.end());
+  std::vector<std::string> env = {"PATH=/usr/bin:/bin", "FELT_PACE=" + options.pace,
+                                  "FELT_JOURNAL=off", "HOME=" + data.string()};
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const std::string program = std::string(FELT_BIN_DIR) + "/felt-web";
+  pid_ = fork();
+  if (pid_ == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    for (int fd = 3; fd < 256; ++fd) close(fd);
+    execve(program.c_str(), argv.data(), envp.data());
+    _exit(127);
+  }
+  close(out[1]);
+  // The first three lines: where it serves, the control link, the view link.
+  std::string text;
+  FILE* in = fdopen(out[0], "r");
+  char line[512];
+  for (int i = 0; i < 3 && in != nullptr && std::fgets(line, sizeof line, in); ++i) text += line;
+  if (in != nullptr) std::fclose(in);
+  const std::string port = word_after(text, "serving on port ");
+  control_ = word_after(text, "/play?t=");
+  view_ = word_after(text, "/watch?t=");
+  if (!port.empty() && !control_.empty() && !view_.empty()) port_ = std::stoi(port);
+}
+
+WebServer::~WebServer() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+std::vector<pid_t> WebServer::children() const {
+  std::vector<pid_t> found;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return found;
+  while (const dirent* e = readdir(proc)) {
+    const pid_t pid = std::atoi(e->d_name);
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
+    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    // pid (comm) state ppid: the name may hold spaces, so read after its last ')'.
+    const std::size_t paren = all.rfind(')');
+    if (paren == std::string::npos) continue;
+    std::istringstream rest(all.substr(paren + 1));
+    char state = 0;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == pid_) found.push_back(pid);
+  }
+  closedir(proc);
+  return found;
+}
+
+int WebServer::stop(int sig) {
+  if (pid_ <= 0) return -1;
+  kill(pid_, sig);
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      return status;
+    }
+    usleep(20'000);
+  }
+  return -1;
+}
+
+WsClient::WsClient() : ws_(io_) {}
+WsClient::~WsClient() = default;
+
+WsClient::Opened WsClient::open(int port, const std::string& target, const std::string& origin,
+                                const std::string& host) {
+  Opened opened;
+  auto client = std::make_unique<WsClient>();
+  beast::error_code ec;
+  client->ws_.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"),
+                                                 static_cast<unsigned short>(port)),
+                                   ec);
+  if (ec) return opened;
+  client->ws_.set_option(websocket::stream_base::decorator([origin](websocket::request_type& r) {
+    if (!origin.empty()) r.set(beast::http::field::origin, origin);
+  }));
+  websocket::response_type response;
+  client->ws_.handshake(response, host, target, ec);
+  if (ec) {
+    // This Boost leaves the response of a refused handshake empty: the same request once more,
+    // as plain HTTP, tells the status (a refused request starts nothing, so it is refused alike).
+    opened.status = refused_status(port, target, origin, host);
+    return opened;
+  }
+  client->ws_.binary(true);
+  opened.status = 101;
+  opened.client = std::move(client);
+  return opened;
+}
+
+std::optional<std::string> WsClient::read(std::chrono::seconds deadline) {
+  beast::flat_buffer buffer;
+  bool done = false;
+  beast::error_code result;
+  ws_.async_read(buffer, [&](beast::error_code ec, std::size_t) {
+    done = true;
+    result = ec;
+  });
+  io_.restart();
+  io_.run_for(deadline);
+  if (!done) {
+    beast::error_code ignored;
+    ws_.next_layer().cancel(ignored);
+    io_.restart();
+    io_.run();
+    return std::nullopt;
+  }
+  if (result) return std::nullopt;
+  return beast::buffers_to_string(buffer.data());
+}
+
+void WsClient::send(const std::string& bytes) {
+  beast::error_code ignored;
+  ws_.write(asio::buffer(bytes), ignored);
+}
+
+int WsClient::close_code() const { return static_cast<int>(ws_.reason().code); }
+
+bool WsClient::read_until(wire::ShadowScreen& screen, const std::function<bool()>& done,
+                          std::vector<std::string>* seen, std::chrono::seconds deadline) {
+  const auto give_up = std::chrono::steady_clock::now() + deadline;
+  while (!(screen.valid && done())) {
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(
+        give_up - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    const std::optional<std::string> message = read(left);
+    if (!message) return false;
+    if (seen != nullptr) seen->push_back(*message);
+    screen.apply(*message);
+  }
+  return true;
+}
+
+std::string cells_dump(const wire::ShadowScreen& screen) {
+  std::string out;
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) {
+      const Cell& cell = screen.cells[r * kColumns + c];
+      char field[8];
+      std::snprintf(field, sizeof field, "%02X%02X", cell.code, cell.attr);
+      if (c > 0) out += ' ';
+      out += field;
+    }
+    out += '\n';
+  }
+  return out;
+}
+
+std::string row_text(const wire::ShadowScreen& screen, int row) {
+  std::string out;
+  for (int c = 0; c < kColumns; ++c) out += cp437_to_utf8(screen.cells[(row - 1) * kColumns + c].code);
+  return out;
+}
+
+std::string scripted_cells(const std::string& program, const std::string& keys) {
+  const fs::path dir = make_temp_dir("web-scripted");
+  Launch l = launch(fs::path(FELT_BIN_DIR) / program, dir, keys);
+  l.env.push_back("FELT_DUMP=cells");
+  const Outcome o = run_child(l);
+  fs::remove_all(dir);
+  return o.screen;
+}
+
+bool alive(pid_t pid) {
+  if (kill(pid, 0) != 0) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t paren = all.rfind(')');
+  return paren != std::string::npos && all.size() > paren + 2 && all[paren + 2] != 'Z';
+}
+
+bool gone_within(pid_t pid, std::chrono::seconds deadline) {
+  const auto give_up = std::chrono::steady_clock::now() + deadline;
+  while (alive(pid)) {
+    if (std::chrono::steady_clock::now() >= give_up) return false;
+    usleep(20'000);
+  }
+  return true;
+}
+
+}  // namespace felt::test
