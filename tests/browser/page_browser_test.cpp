@@ -116,6 +116,12 @@ class PageInBrowser : public ::testing::Test {
   bool receive(const Bytes& m) {
     return page().evaluate("felt.receive(" + js_bytes(m) + ")").get<bool>();
   }
+  // Several messages in one go, as one burst from the socket: no timer can run between them.
+  bool receive_together(const std::vector<Bytes>& messages) {
+    std::string script = "[";
+    for (const Bytes& m : messages) script += "felt.receive(" + js_bytes(m) + "),";
+    return page().evaluate(script + "].every(Boolean)").get<bool>();
+  }
   Json sent() { return page().evaluate("felt.sent"); }
   BrowserPage& page() { return *page_; }
 
@@ -165,7 +171,9 @@ TEST_F(PageInBrowser, DrawsEveryCodeInItsGlyphAndEveryAttributeInItsColours) {
     EXPECT_EQ(shown[code].get<std::string>(), cp437_to_utf8(static_cast<std::uint8_t>(code)))
         << "code " << code;
   }
-  // Colours and blinking as computed by the browser, for all 256 attributes.
+  // Colours and blinking as computed by the browser, for all 256 attributes; the blinking ones
+  // held at the start of their cycle, where the character shows.
+  page().evaluate("document.getAnimations().forEach(a => { a.pause(); a.currentTime = 0; })");
   const Json styles = page().evaluate(
       "Array.from(document.querySelectorAll('#screen > span')).slice(400, 656).map(e => {"
       "const s = getComputedStyle(e); return [s.color, s.backgroundColor, s.animationName]; })");
@@ -370,8 +378,7 @@ TEST_F(PageInBrowser, TheScreenReaderHearsTheLinesThatChanged) {
             "CRAPS\nPoint is 6");
 
   // A burst of changes is announced once it settles, and only the lines that changed.
-  ASSERT_TRUE(receive(change(5, 9, "8", 0x07)));
-  ASSERT_TRUE(receive(change(7, 0, "Rolled 8", 0x07)));
+  ASSERT_TRUE(receive_together({change(5, 9, "8", 0x07), change(7, 0, "Rolled 8", 0x07)}));
   ASSERT_TRUE(page().wait_for("document.getElementById('announce').textContent.includes('Rolled')"));
   EXPECT_EQ(page().evaluate("document.getElementById('announce').textContent").get<std::string>(),
             "Point is 8\nRolled 8");
@@ -388,8 +395,7 @@ TEST_F(PageInBrowser, TonesPlayAfterAKeyStopOnQAndNotWhenMuted) {
   EXPECT_EQ(page().evaluate("felt.tones().length").get<int>(), 0);  // no click or key yet
 
   page().press(character_key('x'));  // the browser's permission to play
-  ASSERT_TRUE(receive(tone(440, 0, 60000)));
-  ASSERT_TRUE(receive(tone(880, 30000, 1000)));
+  ASSERT_TRUE(receive_together({tone(440, 0, 60000), tone(880, 30000, 1000)}));
   EXPECT_EQ(page().evaluate("felt.tones().map(t => [t.hertz, Math.round(t.end - t.start)])"),
             Json::parse("[[440, 60], [880, 1]]"));
   EXPECT_EQ(page().evaluate("Math.round(felt.tones()[1].start - felt.tones()[0].start)"), 30);
