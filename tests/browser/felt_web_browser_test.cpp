@@ -4,8 +4,7 @@
 // for the same keys. A spectator page shows the same cells and its keys change nothing.
 //
 // The dice and the draw are seeded from the time of day, so the server and the scripted runs
-// share one frozen clock through libfaketime; without it the round cannot be compared and the
-// test is skipped.
+// share one wall clock that stands still (bench/fixed_clock.cpp, preloaded).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,12 +22,7 @@
 namespace felt::test {
 namespace {
 
-constexpr const char* kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-
-std::vector<std::string> frozen_clock() {
-  return {std::string("LD_PRELOAD=") + kFakeTime, "FAKETIME=2026-06-01 21:47:13",
-          "FAKETIME_DONT_FAKE_MONOTONIC=1"};
-}
+std::vector<std::string> fixed_clock() { return {std::string("LD_PRELOAD=") + FELT_FIXED_CLOCK}; }
 
 // A key as the browser types it and as a terminal sends it in scripted mode.
 struct Key {
@@ -126,14 +120,13 @@ class FeltWebInBrowser : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!DevtoolsBrowser::find()) GTEST_SKIP() << "no chromium";
-    if (::access(kFakeTime, R_OK) != 0) GTEST_SKIP() << "no libfaketime: the dice cannot be compared";
     data_ = make_temp_dir("web-data");
     scratch_ = make_temp_dir("web-scripted");
     ASSERT_FALSE(data_.empty());
     ASSERT_FALSE(scratch_.empty());
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "FELT_PACE=0", "FELT_JOURNAL=off",
                                     "LC_ALL=C.UTF-8", "HOME=" + data_.string()};
-    for (const std::string& v : frozen_clock()) env.push_back(v);
+    for (const std::string& v : fixed_clock()) env.push_back(v);
     server_.emplace(fs::path(FELT_BIN_DIR) / "felt-web", data_ / "felt", env);
     browser_.emplace();
   }
@@ -152,7 +145,7 @@ class FeltWebInBrowser : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(scratch_)) fs::remove_all(entry.path());
     Launch l = launch(fs::path(FELT_BIN_DIR) / "lobby", scratch_, keys);
     l.env.push_back("FELT_DUMP=cells");
-    for (const std::string& v : frozen_clock()) l.env.push_back(v);
+    for (const std::string& v : fixed_clock()) l.env.push_back(v);
     const Outcome o = run_child(l);
     EXPECT_EQ(o.status, 0) << describe(o);
     return parse_dump(o.screen);
