@@ -1,6 +1,8 @@
 #include "web/options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <optional>
 
@@ -62,9 +64,13 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string_v
       options.help = true;
       continue;
     }
-    if (i + 1 >= args.size() || !arg.starts_with("--")) {
-      return "unexpected argument '" + std::string(arg) + "' (try --help)";
+    constexpr std::string_view kWithValue[] = {"--listen", "--data", "--max-sessions",
+                                               "--max-spectators", "--idle-minutes"};
+    if (!arg.starts_with("--")) return "unexpected argument '" + std::string(arg) + "' (try --help)";
+    if (std::find(std::begin(kWithValue), std::end(kWithValue), arg) == std::end(kWithValue)) {
+      return "unknown option '" + std::string(arg) + "' (try --help)";
     }
+    if (i + 1 >= args.size()) return std::string(arg) + " needs a value (try --help)";
     const std::string_view value = args[++i];
     const auto bad = [&] {
       return "bad value '" + std::string(value) + "' for " + std::string(arg) + " (try --help)";
@@ -90,8 +96,6 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string_v
         return bad();
       }
       options.idle_minutes = minutes;
-    } else {
-      return "unknown option '" + std::string(arg) + "' (try --help)";
     }
   }
   if (!data_given) {

@@ -132,7 +132,8 @@ TEST(Options, CommandLines) {
       {{"--max-sessions", "x"}, "bad value"},
       {{"--idle-minutes", "0"}, "bad value"},
       {{"--idle-minutes", "nan"}, "bad value"},
-      {{"--idle-minutes"}, "unexpected argument"},
+      {{"--idle-minutes"}, "needs a value"},
+      {{"--bogus"}, "unknown option"},
       {{"--port", "1"}, "unknown option"},
       {{"stray"}, "unexpected argument"},
   };

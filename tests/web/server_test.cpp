@@ -310,3 +310,35 @@ TEST_F(WebServerTest, ATableInUseByAnotherSessionIsSaidOnThePage) {
 
 }  // namespace
 }  // namespace felt::test
+
+namespace felt::test {
+namespace {
+
+// As with the felt command: a table stopped by a run-time error brings the lobby back in the
+// same session, showing the report.
+TEST_F(WebServerTest, ATableStoppedByAnErrorBringsTheLobbyBackWithItsReport) {
+  start();
+  write_file(data / "CRAPS.DAT", " 99999 ");
+  wire::ShadowScreen screen;
+  auto page = control(screen);
+  ASSERT_TRUE(page);
+  page->send(keys({key::ch('c')}));
+  const auto shows = [&](const std::string& text) {
+    for (int row = 1; row <= 25; ++row) {
+      if (row_text(screen, row).find(text) != std::string::npos) return true;
+    }
+    return false;
+  };
+  std::vector<std::string> seen;
+  ASSERT_TRUE(page->read_until(screen, [&] {
+    return shows("field 1: \"99999\" is out of range") && shows("Press a letter");
+  }, &seen)) << cells_dump(screen);
+  for (const std::string& m : seen) EXPECT_NE(m.front(), 'X');
+  // Still the same session, and a working lobby: K starts keno.
+  const std::string keno = scripted_cells("lobby", "k");
+  page->send(keys({key::ch('k')}));
+  EXPECT_TRUE(page->read_until(screen, [&] { return cells_dump(screen) == keno; }));
+}
+
+}  // namespace
+}  // namespace felt::test
