@@ -1,4 +1,5 @@
-// The page's files, built into felt-web: nothing is read from disk or the network at run time.
+// The files of the browser page, built into the program so that felt-web needs nothing beside
+// itself at run time: the page, its script and stylesheet, and the font (web/page/).
 #pragma once
 
 #include <optional>
@@ -7,12 +8,12 @@
 namespace felt::web {
 
 struct Asset {
-  std::string_view content_type;
+  std::string_view content_type;  // for the Content-Type header
   std::string_view bytes;
 };
 
-// The file called `name` ("index.html", "felt.js" ...), or nothing. Names are looked up, never
-// used as paths.
+// The asset of this name ("index.html", "felt.js", "felt.css", "felt.woff2" or "felt.ttf"), or
+// nothing. Names are compared whole: a name is never looked up as a path.
 std::optional<Asset> find_asset(std::string_view name);
 
 }  // namespace felt::web

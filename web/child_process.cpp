@@ -48,7 +48,10 @@ void close_both(int fds[2]) {
 
 std::vector<std::string> inherited_environment() {
   std::vector<std::string> env;
-  for (const char* name : {"PATH", "HOME", "LANG", "LC_ALL", "FELT_PACE", "FELT_JOURNAL"}) {
+  // The loader's preload passes through too, so that a server run with a fixed wall clock
+  // preloaded (the browser tests) gives its tables that clock, hence the same dice every run.
+  for (const char* name : {"PATH", "HOME", "LANG", "LC_ALL", "FELT_PACE", "FELT_JOURNAL",
+                           "LD_PRELOAD", "FELT_BENCH_CLOCK"}) {
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   }
   bool has_path = false;

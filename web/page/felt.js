@@ -1,0 +1,394 @@
+// The browser side of felt-web: draws the table's 80 x 25 cells from the server's messages, sends
+// the PC key pairs back, plays the tones, and keeps a text copy of the screen for screen readers.
+// The server decides everything; the page only mirrors it. Messages are binary WebSocket frames
+// whose first byte is the kind (web/protocol.md). Loaded from a file (the page tests), the page
+// opens no socket: felt.receive() takes the messages and what it would send collects in felt.sent.
+'use strict';
+
+(function () {
+  const ROWS = 25;
+  const COLS = 80;
+  const CELLS = ROWS * COLS;
+  // Code page 437 as Unicode, one character per code; filled in from console/cp437 by the build.
+  const GLYPHS = '@FELT_CP437_GLYPHS@';
+  const MAX_KEYS = 16;  // per 'K' message
+  const ANNOUNCE_MS = 300;  // a roll or a draw is a burst of updates: announce once it settles
+  const VOLUME = 0.08;
+
+  const params = new URLSearchParams(location.search);
+  const watching = location.pathname.endsWith('/watch') || params.has('watch');
+  const online = location.protocol === 'http:' || location.protocol === 'https:';
+
+  const screenEl = document.getElementById('screen');
+  const stateEl = document.getElementById('state');
+  const messageEl = document.getElementById('message');
+  const viewLinkEl = document.getElementById('view-link');
+  const muteEl = document.getElementById('mute');
+  const mirrorEl = document.getElementById('mirror');
+  const announceEl = document.getElementById('announce');
+  const typingEl = document.getElementById('typing');
+
+  // --- The cells -------------------------------------------------------------------------------
+
+  const codes = new Uint8Array(CELLS).fill(32);
+  const attrs = new Uint8Array(CELLS).fill(7);
+  const spans = [];
+  for (let i = 0; i < CELLS; i++) {
+    const s = document.createElement('span');
+    s.textContent = ' ';
+    s.className = 'f7 b0';
+    spans.push(s);
+  }
+  screenEl.append(...spans);
+  const cursorEl = document.createElement('div');
+  cursorEl.id = 'cursor';
+  cursorEl.hidden = true;
+  screenEl.append(cursorEl);
+  const cursor = { row: 0, col: 0, visible: false };
+  let socket = null;
+  let over = false;  // an 'X' came: the session has ended and keys go nowhere
+
+  function className(attr) {
+    return 'f' + (attr & 15) + ' b' + ((attr >> 4) & 7) + (attr & 128 ? ' k' : '');
+  }
+
+  function setCell(i, code, attr) {
+    if (codes[i] !== code) {
+      codes[i] = code;
+      spans[i].textContent = GLYPHS[code];
+    }
+    if (attrs[i] !== attr) {
+      attrs[i] = attr;
+      spans[i].className = className(attr);
+    }
+  }
+
+  function placeCursor(row, col, visible) {
+    cursor.row = Math.min(row, ROWS - 1);
+    cursor.col = Math.min(col, COLS - 1);
+    cursor.visible = visible !== 0;
+    cursorEl.hidden = !cursor.visible;
+    cursorEl.style.left = 'calc(var(--cell-w) * ' + cursor.col + ')';
+    cursorEl.style.top = 'calc(var(--cell-h) * ' + (cursor.row + 0.8) + ')';
+    cursorEl.className = 'f' + (attrs[cursor.row * COLS + cursor.col] & 15);
+  }
+
+  function rowText(r) {
+    let s = '';
+    for (let c = 0; c < COLS; c++) s += GLYPHS[codes[r * COLS + c]];
+    return s;
+  }
+
+  // --- Fitting the window ----------------------------------------------------------------------
+
+  // The largest cells that fit the stage, keeping the font's shape (an advance wide, ascent plus
+  // descent high). Cells are whole device pixels, with the font sized to that width: a box line
+  // then ends on a pixel edge and meets the next cell's without a faint seam.
+  const ADVANCE = 0.60205, HEIGHT = 1.1641;  // in em, from the font's metrics
+  function fit() {
+    const stage = screenEl.parentElement;
+    const dpr = window.devicePixelRatio || 1;
+    const w = stage.clientWidth * dpr, h = stage.clientHeight * dpr;  // device pixels
+    const heightOf = (cellW) => Math.floor((cellW / ADVANCE) * HEIGHT);
+    let cellW = Math.floor(Math.min(w / COLS, (h / ROWS / HEIGHT) * ADVANCE)) + 1;
+    while (cellW > 3 && (cellW * COLS > w || heightOf(cellW) * ROWS > h)) cellW--;
+    screenEl.style.fontSize = cellW / ADVANCE / dpr + 'px';
+    screenEl.style.setProperty('--cell-w', cellW / dpr + 'px');
+    screenEl.style.setProperty('--cell-h', heightOf(cellW) / dpr + 'px');
+  }
+  window.addEventListener('resize', fit);
+  fit();
+
+  // --- The screen reader's copy ----------------------------------------------------------------
+
+  let announced = [];  // the rows as last announced
+  let announceTimer = 0;
+
+  function scheduleAnnouncement() {
+    if (announceTimer) clearTimeout(announceTimer);
+    announceTimer = setTimeout(announce, ANNOUNCE_MS);
+  }
+
+  function announce() {
+    announceTimer = 0;
+    const rows = [];
+    for (let r = 0; r < ROWS; r++) rows.push(rowText(r).replace(/\s+$/, ''));
+    mirrorEl.textContent = rows.join('\n');
+    const changed = rows.filter((row, r) => row !== announced[r] && row.trim() !== '');
+    announced = rows;
+    if (changed.length) announceEl.textContent = changed.map((row) => row.trim()).join('\n');
+  }
+
+  // --- Sound -----------------------------------------------------------------------------------
+
+  // Browsers start audio only after a click or a key; tones before that are not played.
+  let audio = null;
+  let muted = false;
+  const tones = [];  // oscillators scheduled or sounding, with what they play
+
+  function wakeAudio() {
+    if (!audio) {
+      const Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return;
+      audio = new Context();
+    }
+    if (audio.state === 'suspended') audio.resume();
+  }
+
+  function playTone(hertz, delayMs, lengthMs) {
+    if (!audio || muted || hertz < 20 || hertz > 20000 || lengthMs === 0) return;
+    const start = audio.currentTime + delayMs / 1000;
+    const end = start + lengthMs / 1000;
+    const osc = audio.createOscillator();
+    const gain = audio.createGain();
+    osc.type = 'square';
+    osc.frequency.value = hertz;
+    gain.gain.value = VOLUME;
+    osc.connect(gain).connect(audio.destination);
+    const tone = { osc, hertz, start, end };
+    tones.push(tone);
+    osc.onended = () => {
+      const i = tones.indexOf(tone);
+      if (i >= 0) tones.splice(i, 1);
+    };
+    osc.start(start);
+    osc.stop(end);
+  }
+
+  function stopTones() {
+    for (const t of tones.splice(0)) {
+      try { t.osc.stop(); } catch (e) { /* not started yet */ }
+      t.osc.disconnect();
+    }
+  }
+
+  muteEl.addEventListener('mousedown', (e) => e.preventDefault());
+  muteEl.addEventListener('click', () => {
+    muted = !muted;
+    if (muted) stopTones();
+    muteEl.textContent = muted ? 'sound off' : 'sound on';
+    muteEl.setAttribute('aria-pressed', String(muted));
+  });
+
+  // --- Messages from the server ----------------------------------------------------------------
+
+  const felt = {
+    ready: false,      // a whole screen has arrived
+    connected: false,  // the socket is open
+    lastMessageAt: 0,  // performance.now() of the last message
+    watching,
+    sent: [],          // offline only: the messages the page would have sent
+    cells() {
+      const out = [];
+      for (let i = 0; i < CELLS; i++) out.push([codes[i], attrs[i]]);
+      return out;
+    },
+    text() {
+      const rows = [];
+      for (let r = 0; r < ROWS; r++) rows.push(rowText(r));
+      return rows.join('\n');
+    },
+    cursor() { return Object.assign({}, cursor); },
+    tones() { return tones.map((t) => ({ hertz: t.hertz, start: t.start, end: t.end })); },
+    receive,
+    sendKeys,
+  };
+  window.felt = felt;
+
+  const decoder = new TextDecoder('utf-8');
+
+  function showState(text, ended) {
+    stateEl.textContent = text;
+    stateEl.classList.toggle('over', !!ended);
+  }
+
+  // Applies one message; a malformed one is dropped whole (a cell is never half written).
+  function receive(buffer) {
+    const m = new Uint8Array(buffer);
+    if (m.length === 0) return false;
+    felt.lastMessageAt = performance.now();
+    const kind = String.fromCharCode(m[0]);
+    const v = new DataView(m.buffer, m.byteOffset, m.byteLength);
+    switch (kind) {
+      case 'S': {
+        if (m.length !== 4 + 2 * CELLS) return false;
+        for (let i = 0; i < CELLS; i++) setCell(i, m[4 + 2 * i], m[5 + 2 * i]);
+        placeCursor(m[1], m[2], m[3]);
+        felt.ready = true;
+        scheduleAnnouncement();
+        return true;
+      }
+      case 'C': {
+        // Check every run first, then apply them.
+        if (m.length < 4) return false;
+        let p = 4;
+        while (p < m.length) {
+          if (p + 3 > m.length) return false;
+          const row = m[p], col = m[p + 1], n = m[p + 2];
+          if (row >= ROWS || col >= COLS || n < 1 || col + n > COLS || p + 3 + 2 * n > m.length)
+            return false;
+          p += 3 + 2 * n;
+        }
+        p = 4;
+        while (p < m.length) {
+          const first = m[p] * COLS + m[p + 1], n = m[p + 2];
+          for (let k = 0; k < n; k++) setCell(first + k, m[p + 3 + 2 * k], m[p + 4 + 2 * k]);
+          p += 3 + 2 * n;
+        }
+        placeCursor(m[1], m[2], m[3]);
+        scheduleAnnouncement();
+        return true;
+      }
+      case 'T':
+        if (m.length !== 11) return false;
+        playTone(v.getUint16(1, true), v.getUint32(3, true), v.getUint32(7, true));
+        return true;
+      case 'Q':
+        stopTones();
+        return true;
+      case 'M':
+        messageEl.textContent = decoder.decode(m.subarray(1));
+        return true;
+      case 'X':
+        messageEl.textContent = decoder.decode(m.subarray(1));
+        showState('session over', true);
+        over = true;
+        stopTones();
+        return true;
+      case 'V':
+        showViewLink(decoder.decode(m.subarray(1)));
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Only a web address becomes a link; anything else is shown as text.
+  function showViewLink(text) {
+    viewLinkEl.hidden = false;
+    viewLinkEl.textContent = 'view: ' + text;
+    try {
+      const url = new URL(text, location.href);
+      if (url.protocol === 'http:' || url.protocol === 'https:') viewLinkEl.href = url.href;
+      else viewLinkEl.removeAttribute('href');
+    } catch (e) {
+      viewLinkEl.removeAttribute('href');
+    }
+  }
+
+  // --- The connection --------------------------------------------------------------------------
+
+  function connect() {
+    const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
+    socket = new WebSocket(scheme + '//' + location.host + '/ws' + location.search);
+    socket.binaryType = 'arraybuffer';
+    socket.onopen = () => {
+      felt.connected = true;
+      showState(watching ? 'watching' : 'connected');
+    };
+    socket.onmessage = (e) => {
+      if (e.data instanceof ArrayBuffer) receive(e.data);
+    };
+    socket.onclose = (e) => {
+      felt.connected = false;
+      if (!over) {
+        showState('disconnected', true);
+        if (e.reason) messageEl.textContent = e.reason;
+      }
+    };
+  }
+
+  // --- Keys ------------------------------------------------------------------------------------
+
+  let pending = [];  // [code, scan] pairs not yet sent
+
+  function sendKeys(pairs) {
+    if (watching || over) return;
+    pending.push(...pairs);
+    queueMicrotask(flushKeys);
+  }
+
+  function flushKeys() {
+    while (pending.length) {
+      const batch = pending.splice(0, MAX_KEYS);
+      const m = new Uint8Array(1 + 2 * batch.length);
+      m[0] = 'K'.charCodeAt(0);
+      batch.forEach(([code, scan], i) => { m[1 + 2 * i] = code; m[2 + 2 * i] = scan; });
+      if (!online) felt.sent.push(Array.from(m));
+      else if (socket && socket.readyState === WebSocket.OPEN) socket.send(m);
+    }
+  }
+
+  // Keys without a character: the PC keyboard BIOS pairs.
+  const NAMED = {
+    Escape: [27, 1], Enter: [13, 28], Backspace: [8, 14],
+    Home: [0, 71], ArrowUp: [0, 72], PageUp: [0, 73], ArrowLeft: [0, 75], ArrowRight: [0, 77],
+    End: [0, 79], ArrowDown: [0, 80], PageDown: [0, 81], Insert: [0, 82], Delete: [0, 83],
+  };
+
+  // The PC pair of a browser key, or null for a key the games do not know.
+  function pcKey(e) {
+    if (e.metaKey) return null;
+    const fn = /^F([1-9]|10)$/.exec(e.key);
+    if (fn) return e.ctrlKey || e.altKey ? null : [0, 58 + Number(fn[1])];
+    if (e.key === 'Tab') return e.shiftKey ? [0, 15] : [9, 15];
+    if (e.key in NAMED) return e.ctrlKey || e.altKey ? null : NAMED[e.key];
+    if (e.ctrlKey && !e.altKey) {
+      // Ctrl+letter by the key's place, so that it works whatever the layout's letters are.
+      const letter = /^Key([A-Z])$/.exec(e.code);
+      return letter ? [letter[1].charCodeAt(0) - 64, 0] : null;
+    }
+    if (e.key === ' ') return [32, 57];
+    // A printable character (AltGr's characters included); the games read ASCII only.
+    if (e.key.length === 1) {
+      const c = e.key.charCodeAt(0);
+      return c > 32 && c < 127 ? [c, 0] : null;
+    }
+    return null;
+  }
+
+  document.addEventListener('keydown', (e) => {
+    wakeAudio();
+    if (e.target === typingEl || e.isComposing) return;
+    const pair = pcKey(e);
+    if (!pair || watching) return;
+    e.preventDefault();
+    sendKeys([pair]);
+  });
+  document.addEventListener('pointerdown', wakeAudio);
+
+  for (const b of document.querySelectorAll('#keys button[data-key]')) {
+    b.addEventListener('mousedown', (e) => e.preventDefault());  // keep the keyboard's focus
+    b.addEventListener('click', () => {
+      wakeAudio();
+      sendKeys([b.dataset.key.split(',').map(Number)]);
+    });
+  }
+
+  // Phones: a text box brings up the on-screen keyboard; what is typed into it is sent as keys.
+  document.getElementById('type').addEventListener('click', () => typingEl.focus());
+  typingEl.addEventListener('keydown', (e) => {
+    const pair = pcKey(e);
+    if (pair && e.key.length !== 1) {
+      e.preventDefault();
+      sendKeys([pair]);
+    }
+  });
+  typingEl.addEventListener('input', () => {
+    const pairs = [];
+    for (const ch of typingEl.value) {
+      const c = ch.charCodeAt(0);
+      if (c === 32) pairs.push([32, 57]);
+      else if (c > 32 && c < 127) pairs.push([c, 0]);
+    }
+    typingEl.value = '';
+    sendKeys(pairs);
+  });
+
+  // --- Start -----------------------------------------------------------------------------------
+
+  if (watching) document.body.classList.add('watching');
+  showState(watching ? 'watching' : online ? 'connecting' : 'offline');
+  if (online) connect();
+  announce();
+})();
