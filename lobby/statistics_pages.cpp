@@ -171,10 +171,11 @@ std::vector<RulesText> test_row(std::string_view what, const journal::ChiSquare&
   if (!played) return row.at(14, kText, "nothing played").done();
   row.at(14, kLabel, "chi-square ")
       .then(kFigure, decimal_text(t.statistic, 2))
-      .at(37, kText, std::to_string(t.degrees_of_freedom) + " degrees of freedom")
-      .at(60, kLabel, "p ")
+      .at(35, kText, std::to_string(t.degrees_of_freedom) + " degrees of freedom")
+      .at(57, kLabel, "p ")
       .then(kFigure, p_value_text(t.p_value))
-      .at(69, t.p_value < kSuspectP ? kBad : kGood, verdict_of(t));
+      // "look at this" after the widest p ("< 0.0001") still ends in column 80.
+      .at(68, t.p_value < kSuspectP ? kBad : kGood, verdict_of(t));
   return row.done();
 }
 

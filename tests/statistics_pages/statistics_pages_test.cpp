@@ -252,9 +252,21 @@ TEST_F(StatisticsScreen, EscGoesBackToTheLobby) {
 // Every page of every range: rows must fit as written (row 24 keeps out of column 80, which would
 // scroll the screen).
 TEST_F(StatisticsScreen, EveryRowFitsTheScreen) {
+  std::vector<StatisticsFigures> cases;
   for (const journal::Range& range : {journal::Range::all_time(), journal::Range::one_session(1),
                                       journal::Range::one_session(2)}) {
-    const StatisticsBook book = statistics_pages(gather_statistics(*db, range));
+    cases.push_back(gather_statistics(*db, range));
+  }
+  // The widest tests a journal can give: dice and draws far from fair, so every verdict reads
+  // "look at this" beside the smallest p.
+  StatisticsFigures unfair = cases.front();
+  for (journal::ChiSquare* t : {&unfair.dice.totals.test, &unfair.dice.faces[0].test,
+                                &unfair.dice.faces[1].test, &unfair.draws.numbers.test}) {
+    *t = {99999.99, 79, 0.0};
+  }
+  cases.push_back(unfair);
+  for (const StatisticsFigures& figures : cases) {
+    const StatisticsBook book = statistics_pages(figures);
     for (const RulesPage& page : book.pages) {
       ASSERT_LE(page.rows.size(), 23u) << page.title;
       EXPECT_LE(page.title.size(), 50u) << page.title;
