@@ -13,25 +13,35 @@
 #include "console/text_codes.h"
 #include "craps/state.h"
 #include "keno/state.h"
+#include "journal/journal.h"
+#include "journal/journal_status.h"
+#include "lobby/cashout_page.h"
 #include "lobby/rules.h"
+#include "lobby/seat_history.h"
+#include "lobby/undo_reset.h"
 
 namespace felt {
 
 namespace {
 
-// Order: the tables, the rules pages, then Quit.
-constexpr char kRulesLetter = 'R';
-constexpr std::array<LobbyEntry, 4> kEntries{{
+// Order: the tables, the pages, then Quit.
+constexpr char kRulesLetter = 'R', kCashoutLetter = 'O', kHistoryLetter = 'H';
+constexpr std::array<LobbyEntry, 6> kEntries{{
     {'C', "Craps    eight players, A to H", "CRAPS", "CRAPS.DAT"},  // craps table
     {'K', "Keno     fifteen cards, A to O", "KENO", "KENO.DAT"},    // keno game
     {kRulesLetter, "Rules and odds", "", ""},                      // what every bet pays
+    {kCashoutLetter, "Cash-out of the last sessions", "", ""},     // who owes what
+    {kHistoryLetter, "History of a seat", "", ""},                 // a session roll by roll
     {'Q', "Quit", "", ""},                                          // leave the lobby
 }};
 
 // The frame: rows 3 to 21, columns 16 to 65; everything inside is centred on its 48 columns.
 constexpr int kTop = 3, kBottom = 21, kLeft = 16, kRight = 65;
 constexpr int kInnerWidth = kRight - kLeft - 1;
-constexpr int kFirstEntryRow = 10;  // entries every other row: room for four before row 18
+// Entries every other row while four fit before the divider on row 18, else every row.
+constexpr int kEntryStep = kEntries.size() > 4 ? 1 : 2;
+constexpr int kFirstEntryRow = 10;
+static_assert(kFirstEntryRow + kEntryStep * (static_cast<int>(kEntries.size()) - 1) < 18);
 constexpr int kEntryColumn = 20;
 constexpr int kEntryWidth = 42;
 constexpr int kMessageRow = 23;  // and the row below it, for a report of two lines
@@ -70,7 +80,7 @@ void draw_frame(Console& con) {
 
 void draw_entry(Console& con, int index, bool selected) {
   const LobbyEntry& entry = kEntries[index];
-  const int row = kFirstEntryRow + 2 * index;
+  const int row = kFirstEntryRow + kEntryStep * index;
   std::string text = "  " + std::string(entry.text);
   text.resize(kEntryWidth - 3, ' ');
   con.move_cursor(row, kEntryColumn - 2);
@@ -228,8 +238,18 @@ void run_lobby(Console& con, std::string_view after_error) {
   const int count = static_cast<int>(kEntries.size());
   int selected = 0;
   draw_lobby(con, selected);
+  // A reset to undo is asked about first: the question takes the message rows until answered.
+  const std::optional<std::filesystem::path> journal_file =
+      journal::journal_file_from_environment();
+  const std::string undone = journal_file ? offer_reset_undo(con, *journal_file) : "";
+  // Stays on the message row, and comes back after a page, until another message replaces it.
+  const std::optional<std::string> journal_line = journal::journal_off_line();
   if (const std::vector<std::string> report = error_report_lines(after_error); !report.empty()) {
     show_lines(con, report, kReport);
+  } else if (!undone.empty()) {
+    show_message(con, undone);
+  } else if (journal_line) {
+    show_message(con, *journal_line);
   }
   for (;;) {
     con.set_colors(kText, color::kBlack);
@@ -267,6 +287,20 @@ void run_lobby(Console& con, std::string_view after_error) {
     if (kEntries[chosen].letter == kRulesLetter) {
       show_rules(con);
       draw_lobby(con, selected);
+      if (journal_line) show_message(con, *journal_line);
+      continue;
+    }
+    if (kEntries[chosen].letter == kCashoutLetter || kEntries[chosen].letter == kHistoryLetter) {
+      const std::optional<std::string> nothing = kEntries[chosen].letter == kCashoutLetter
+                                                     ? show_cashout(con)
+                                                     : show_seat_history(con);
+      if (nothing) {
+        con.beep();
+        show_message(con, *nothing);
+        continue;
+      }
+      draw_lobby(con, selected);
+      if (journal_line) show_message(con, *journal_line);
       continue;
     }
     if (kEntries[chosen].program.empty()) {

@@ -446,7 +446,7 @@ void draw_rules_page(Console& con, const std::vector<RulesPage>& pages, int inde
   const RulesPage& page = pages[static_cast<std::size_t>(index)];
   con.set_colors(kText, color::kBlack);
   con.clear_screen();
-  std::string bar = " Rules and odds \xB3 " + page.title;
+  std::string bar = " " + page.section + " \xB3 " + page.title;
   const std::string number =
       "Page " + std::to_string(index + 1) + " of " + std::to_string(pages.size()) + " ";
   bar.resize(80 - number.size(), ' ');

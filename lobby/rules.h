@@ -25,6 +25,7 @@ struct RulesText {
 struct RulesPage {
   std::string title;
   std::vector<std::vector<RulesText>> rows;  // rows[0] is screen row 2
+  std::string section = "Rules and odds";      // before the title on the bar (other pages)
 };
 
 std::vector<RulesPage> rules_pages(const craps::CrapsOdds& craps,

@@ -70,13 +70,15 @@ TEST_F(LobbyTest, ShowsTheTablesAndQuit) {
   draw_lobby(con, 0);
   EXPECT_EQ(row(5).substr(38, 4), "felt");  // centred in the frame
   EXPECT_NE(row(10).find("C   Craps"), std::string::npos);
-  EXPECT_NE(row(12).find("K   Keno"), std::string::npos);
-  EXPECT_NE(row(14).find("R   Rules and odds"), std::string::npos);
-  EXPECT_NE(row(16).find("Q   Quit"), std::string::npos);
+  EXPECT_NE(row(11).find("K   Keno"), std::string::npos);
+  EXPECT_NE(row(12).find("R   Rules and odds"), std::string::npos);
+  EXPECT_NE(row(13).find("O   Cash-out"), std::string::npos);
+  EXPECT_NE(row(14).find("H   History of a seat"), std::string::npos);
+  EXPECT_NE(row(15).find("Q   Quit"), std::string::npos);
   // The chosen entry stands out in black on white; the others do not.
-  const std::string craps = con.screen().row_attrs(10), keno = con.screen().row_attrs(12);
+  const std::string craps = con.screen().row_attrs(10), keno = con.screen().row_attrs(11);
   EXPECT_EQ(static_cast<std::uint8_t>(craps[row(10).find("Craps")]), 0x70);
-  EXPECT_EQ(static_cast<std::uint8_t>(keno[row(12).find("Keno")]), 0x07);
+  EXPECT_EQ(static_cast<std::uint8_t>(keno[row(11).find("Keno")]), 0x07);
   // A double-line frame.
   EXPECT_EQ(static_cast<std::uint8_t>(row(3)[15]), 0xC9);
   EXPECT_EQ(static_cast<std::uint8_t>(row(21)[64]), 0xBC);
@@ -170,12 +172,14 @@ TEST_F(LobbyTest, CursorKeysMoveTheChoiceAndReturnTakesIt) {
       {"Down", {key::kDown, key::kReturn}, "KENO"},
       {"Down twice opens the rules, Esc twice leaves",
        {key::kDown, key::kDown, key::kReturn, key::kEsc, key::kEsc}, std::nullopt},
-      {"Down three times is Quit", {key::kDown, key::kDown, key::kDown, key::kReturn},
-       std::nullopt},
+      {"Down five times is Quit",
+       {key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kReturn}, std::nullopt},
       {"Up wraps to Quit", {key::kUp, key::kReturn}, std::nullopt},
-      {"Down wraps to the top", {key::kDown, key::kDown, key::kDown, key::kDown, key::kReturn},
+      {"Down wraps to the top",
+       {key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kReturn},
        "CRAPS"},
-      {"End then Up twice", {key::kEnd, key::kUp, key::kUp, key::kReturn}, "KENO"},
+      {"End then Up four times",
+       {key::kEnd, key::kUp, key::kUp, key::kUp, key::kUp, key::kReturn}, "KENO"},
       {"Home", {key::kDown, key::kHome, key::kReturn}, "CRAPS"},
   };
   for (const Case& c : kCases) {
