@@ -24,14 +24,20 @@ int main(int argc, char** argv) {
       "  K            keno (fifteen cards)\n"
       "  R            rules and odds of every bet (cursor keys and PgUp/PgDn turn the pages,\n"
       "               Esc goes back)\n"
+      "  O            cash-out: the lines --cashout prints, page by page\n"
+      "  H            history of a seat: a session's rolls or games with one seat's bet and\n"
+      "               outcome (Left/Right the session, a letter the seat, PgUp/PgDn the page)\n"
       "  Q, Esc       quit\n"
+      "After a table's Shift+Tab the lobby asks once whether to put its totals to date back\n"
+      "(Y or N); the message row says when the journal is off, and why.\n"
       "  Up, Down, Home, End and Return choose an entry\n"
       "\n"
       "Files:\n"
       "  CRAPS.DAT, KENO.DAT  the tables' statistics, in the current directory; the lobby\n"
       "               creates a fresh one for a table that has none. craps and keno are\n"
       "               started from beside this program\n"
-      "  felt.db      the journal of play (FELT_JOURNAL names another file), read by --cashout\n"};
+      "  felt.db      the journal of play (FELT_JOURNAL names another file), read by --cashout\n"
+      "               and the pages; the lobby writes only its answer after a reset\n"};
   // The one option of the lobby's own; it is taken off before the common command line is read.
   if (argc == 2 && std::string_view(argv[1]) == "--cashout")
     return felt::print_cashout(std::cout, std::cerr);
