@@ -34,19 +34,19 @@ std::string spot_name(int spot) {
 }
 
 std::string craps_line(const journal::PlayRow& r) {
-  char dice[16], point[8], line[160];
+  char dice[16], line[160];
   std::snprintf(dice, sizeof dice, "%d+%d=%2d", r.die1, r.die2, r.total);
-  std::snprintf(point, sizeof point, "%s", r.point_before == 0 ? "-" : std::to_string(r.point_before).c_str());
+  const std::string point = r.point_before == 0 ? "-" : std::to_string(r.point_before);
   if (!r.seat) {
     std::snprintf(line, sizeof line, "%5lld  %-6s  %3s  -", static_cast<long long>(r.number),
-                  dice, point);
+                  dice, point.c_str());
     return line;
   }
   const journal::SeatPlay& p = *r.seat;
   const std::string bet = spot_name(p.spot) + (p.taken_down ? " (down)" : "");
   std::snprintf(line, sizeof line, "%5lld  %-6s  %3s  %-16.16s %5.0f %8.2f %8.2f %6.2f %10.2f",
-                static_cast<long long>(r.number), dice, point, bet.c_str(), p.stake, p.collected,
-                p.paid, p.commission, p.bank_after);
+                static_cast<long long>(r.number), dice, point.c_str(), bet.c_str(), p.stake,
+                p.collected, p.paid, p.commission, p.bank_after);
   return line;
 }
 

@@ -22,7 +22,8 @@ class Console;
 
 // Rewrites `statistics_file` ("CRAPS.DAT" or "KENO.DAT" for `table`) with the to-date totals of
 // `undo` when it still holds the reset's zeros. Returns false, leaving the file alone, when it
-// does not (nor is it offered then); raises the data-file layer's run-time error when the file cannot be read or written.
+// does not (nor is it offered then); raises the data-file layer's run-time error when the file
+// cannot be read or written.
 bool put_back_totals(Console& con, std::string_view table, std::string_view statistics_file,
                      const journal::ResetToUndo& undo);
 

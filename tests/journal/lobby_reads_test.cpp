@@ -211,7 +211,8 @@ TEST(JournalOffLine, SaysWhyTheTablesWillNotWriteIt) {
   { JournalBuilder j(read_only); }
   { JournalBuilder j(newer); j.db().exec("PRAGMA user_version = 99"); }
   write_file(damaged, std::string(3000, 'x'));
-  fs::permissions(read_only, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(read_only,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::string damaged_bytes = read_file(damaged);
 
   struct Case {

@@ -164,7 +164,8 @@ TEST_F(JournalPages, HistoryShowsTheChosenSessionAndSeatPageByPage) {
 
   // O is card O in keno.
   const Seen card_o = lobby_after({key::ch('h'), key::ch('o')});
-  EXPECT_EQ(trimmed(card_o.row(1)).substr(0, 42), "Seat history \xB3 keno session 2 \xB3 seat O Bea");
+  EXPECT_EQ(trimmed(card_o.row(1)).substr(0, 42),
+            "Seat history \xB3 keno session 2 \xB3 seat O Bea");
   EXPECT_EQ(trimmed(card_o.row(4)),
             "4711     2 11 22 33                                        1      0         8");
 
