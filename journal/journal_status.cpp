@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -12,6 +13,8 @@
 
 namespace felt::journal {
 namespace {
+
+constexpr const char* kHandOverVariable = "FELT_JOURNAL_REPORT";
 
 struct Close {
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -50,6 +53,19 @@ std::optional<std::string> journal_off_line() {
   if (!fault) return std::nullopt;
   const std::string shown = file->has_parent_path() ? file->string() : "./" + file->string();
   return "Journal off: " + shown + (*fault == "read-only" ? " is read-only" : ": " + *fault);
+}
+
+void hand_over_report(const std::string& line) {
+  ::setenv(kHandOverVariable, line.c_str(), 1);
+}
+
+std::optional<std::string> take_handed_over_report() {
+  const char* value = std::getenv(kHandOverVariable);
+  if (value == nullptr) return std::nullopt;
+  std::string line = value;
+  ::unsetenv(kHandOverVariable);
+  if (line.empty()) return std::nullopt;
+  return line;
 }
 
 }  // namespace felt::journal

@@ -4,6 +4,7 @@
 #include "console/backend.h"
 #include "console/console.h"
 #include "console/error.h"
+#include "journal/journal_status.h"
 
 namespace felt::journal {
 
@@ -30,6 +31,7 @@ void record_run(Journal& journal, const std::function<void()>& body) {
 Journal::Report report_after_restore(Console& con, std::string program) {
   return [&con, program = std::move(program)](const std::string& line) {
     con.hold_report(program + ": " + line);
+    hand_over_report(program + ": " + line);
   };
 }
 

@@ -243,7 +243,14 @@ void run_lobby(Console& con, std::string_view after_error) {
       journal::journal_file_from_environment();
   const std::string undone = journal_file ? offer_reset_undo(con, *journal_file) : "";
   // Stays on the message row, and comes back after a page, until another message replaces it.
-  const std::optional<std::string> journal_line = journal::journal_off_line();
+  // What the table that started this lobby met says more than a look at the file now.
+  std::optional<std::string> journal_line = journal::take_handed_over_report();
+  if (!journal_line) journal_line = journal::journal_off_line();
+  // A file name or a system's reason may hold anything: shown as plain text on one row.
+  if (journal_line) {
+    const std::vector<std::string> plain = error_report_lines(*journal_line);
+    journal_line = plain.empty() ? std::nullopt : std::optional<std::string>(plain.front());
+  }
   if (const std::vector<std::string> report = error_report_lines(after_error); !report.empty()) {
     show_lines(con, report, kReport);
   } else if (!undone.empty()) {

@@ -19,6 +19,7 @@
 #include "lobby/menu.h"
 #include "testing/files.h"
 #include "testing/headless_backend.h"
+#include "testing/process.h"
 
 namespace felt {
 namespace {
@@ -322,25 +323,54 @@ TEST_F(JournalPages, AFileChangedSinceTheResetIsNotOffered) {
 TEST_F(JournalPages, TheMenuSaysWhenTheJournalIsOffAndWhy) {
   struct Case {
     const char* setting;
-    bool damaged;  // felt.db is there and no database
+    bool damaged;              // felt.db is there and no database
+    const char* handed_over;  // by the table that started the lobby
     const char* line;
   };
   const Case kCases[] = {
-      {"off", false, "Journal off (FELT_JOURNAL=off)"},
-      {"felt.db", false, ""},  // a first table begins it
-      {"felt.db", true, "Journal off: ./felt.db: file is not a database"},
+      {"off", false, nullptr, "Journal off (FELT_JOURNAL=off)"},
+      {"felt.db", false, nullptr, ""},  // a first table begins it
+      {"felt.db", true, nullptr, "Journal off: ./felt.db: file is not a database"},
+      // What the table met while it played says more than the file now.
+      {"felt.db", false, "craps: journal off: felt.db: database or disk is full",
+       "craps: journal off: felt.db: database or disk is full"},
+      {"felt.db", true, "keno: journal off: felt.db: database is locked\a\n",
+       "keno: journal off: felt.db: database is locked?"},
   };
   for (const Case& c : kCases) {
-    SCOPED_TRACE(c.setting);
+    SCOPED_TRACE(c.line);
     JournalSetting here(c.setting);
     fs::remove("felt.db");
     if (c.damaged) test::write_file("felt.db", std::string(3000, 'x'));
+    if (c.handed_over != nullptr) ::setenv("FELT_JOURNAL_REPORT", c.handed_over, 1);
     HeadlessBackend b;
     Console lobby{b, Pacing{0.0}};
     b.script({key::ch('r'), key::kEsc});  // the line comes back after a page
     EXPECT_THROW(run_lobby(lobby), ScriptEnded);
     EXPECT_EQ(trimmed(lobby.screen().row_text(23)), c.line);
+    EXPECT_EQ(std::getenv("FELT_JOURNAL_REPORT"), nullptr) << "it goes no further";
   }
+}
+
+// The real craps program meets a journal locked by another process, plays on, and hands over to
+// the real lobby, whose final screen (scripted mode) carries the table's report.
+TEST_F(JournalPages, TheTableHandsItsJournalFaultToTheLobby) {
+  test::write_file("CRAPS.DAT", " 0  0  0  0 ");
+  JournalBuilder holder("felt.db");
+  holder.db().exec("PRAGMA journal_mode = WAL");
+  holder.db().exec("BEGIN IMMEDIATE");
+  // A $5 pass line bet for A, three rolls, F10 and Y.
+  test::write_file("keys", "A5\r\x1b[15~\r   \x1b[21~y");
+  const test::ShellRun run = test::run_shell(
+      "FELT_PACE=0 FELT_SOUND=off FELT_JOURNAL=felt.db " +
+      test::quoted(std::string(FELT_BIN_DIR) + "/craps") + " < keys 2>errors");
+  holder.db().exec("ROLLBACK");
+  const std::vector<std::string> screen = test::lines_of(run.out);
+  ASSERT_EQ(screen.size(), 25u) << run.out;
+  EXPECT_NE(screen[9].find("Craps"), std::string::npos) << "the lobby's screen\n" << run.out;
+  EXPECT_EQ(trimmed(screen[22]), "craps: journal off: felt.db: database is locked");
+  EXPECT_NE(read_file("errors").find("craps: journal off: felt.db: database is locked"),
+            std::string::npos);
 }
 
 }  // namespace
