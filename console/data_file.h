@@ -7,6 +7,7 @@
 // per opened input file): "CRAPS.DAT, field 12: the file ends before this field".
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -44,6 +45,13 @@ class DataFiles {
     read_field(file_number, v);
     flag.on = v != Kind(0);
   }
+  template <class Kind, class Whole>
+  void read_field(int file_number, WholeField<Kind, Whole> field) {
+    Kind v{};
+    read_field(file_number, v);
+    const bool whole = v == Kind(std::trunc(v)) && v >= Kind(-32768) && v <= Kind(32767);
+    field.value = whole ? Whole(static_cast<int>(v)) : field.otherwise;
+  }
   void read_field(int file_number, QuotedField<std::string> field) {
     read_field(file_number, field.text);
   }
@@ -65,6 +73,10 @@ class DataFiles {
   template <class Kind, class Flag>
   void write_item(int file_number, const FlagField<Kind, Flag>& flag) {
     write_item(file_number, flag.on ? flag.on_value : Kind(0));
+  }
+  template <class Kind, class Whole>
+  void write_item(int file_number, const WholeField<Kind, Whole>& field) {
+    write_item(file_number, static_cast<Kind>(whole_number(field.value)));
   }
   template <class Text>
   void write_item(int file_number, const QuotedField<Text>& field) {

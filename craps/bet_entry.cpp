@@ -21,9 +21,6 @@ namespace {
 constexpr int kMaxAmount = 500;        // the house limit on box spots, and the field's ceiling
 constexpr std::uint8_t kDownArrow = 25;
 
-// The bet code as the entry reads it: cut to a whole number, which may name no spot.
-Spot code_spot(const PlayerRecord& r) { return Spot{static_cast<int>(r.bet_code)}; }
-
 struct Entry {
   CrapsGame& game;
   Console& con;
@@ -49,10 +46,10 @@ void draw_marker(Entry& e, std::string_view glyph) {
 bool locked(const Entry& e) {
   const PlayerRecord& r = e.r;
   const Spot spot = e.marker_spot;
-  const Spot code = code_spot(r);
+  const Spot code = r.bet_code;
   if (!r.placed_since_roll && r.hardway_flag && is_hardway_spot(code)) return true;
   if (e.game.point > 0 && is_line_spot(spot)) return true;
-  if (r.come_roll > 0 && !r.placed_since_roll && is_come_spot(code)) return true;
+  if (r.come_roll > kNoComeRoll && !r.placed_since_roll && is_come_spot(code)) return true;
   if (e.game.point == 0 && is_come_spot(spot)) return true;
   return false;
 }
@@ -172,7 +169,7 @@ void illegal_bet(Entry& e) {
 void place(Entry& e) {
   store_bet(e.game, e.p, e.marker_spot);
   e.con.set_colors(color::kBrightWhite, color::kBlack);
-  write_at(e.con, e.row, 10, label_table[static_cast<int>(e.r.bet_code)]);
+  write_at(e.con, e.row, 10, label_table[static_cast<std::size_t>(number(e.r.bet_code))]);
 }
 
 // Returns once the bet is placed or the entry escaped (Esc); the caller runs the closing steps.
@@ -248,22 +245,22 @@ void marker_placement(Entry& e) {
 void store_bet(CrapsGame& game, int player, Spot spot) {
   PlayerRecord& r = game.players[player];
   const bool bet = r.bet_amount != 0;
-  r.come_roll = 0;
-  r.come_point = 0;
-  r.box_number = 0;
+  r.come_roll = kNoComeRoll;
+  r.come_point = kNoRoll;
+  r.box_number = kNoBox;
   r.hardway_flag = false;
   if (bet && is_hardway_spot(spot)) {
     r.hardway_flag = true;
     r.placed_since_roll = true;
   }
   if (bet && is_come_spot(spot)) {
-    r.come_roll = static_cast<Single>(game.shooter_rolls + 1);
+    r.come_roll = game.shooter_rolls + 1;
     r.placed_since_roll = true;
   } else if (bet && is_box_spot(spot)) {
     r.box_number = spot_box_value[number(spot)];
     r.placed_since_roll = true;
   }
-  r.bet_code = bet ? static_cast<Single>(number(spot)) : 0;
+  r.bet_code = bet ? spot : Spot::none;
 }
 
 void bet_entry(CrapsGame& game, Console& con, int player) {
@@ -277,10 +274,10 @@ void bet_entry(CrapsGame& game, Console& con, int player) {
   write_at(con, 25, 4, "HOUSE LIMITS : $ 5OO.OO BOX NUMBER OR PLACE BETS / $ 5O.00 ALL OTHER BETS");
   write_at(con, 20, 60, std::string(" ") + std::string(label_table[31]));
   // The marker starts on the bet's spot, or on the field.
-  e.marker_spot = code_spot(e.r);
+  e.marker_spot = e.r.bet_code;
   con.play_tone(100, 1);
   write_at(con, 22, 60, std::string(" ") + std::string(label_table[33]));
-  if (number(e.marker_spot) < 1 || number(e.marker_spot) > kSpots) e.marker_spot = Spot::field;
+  if (!is_spot(e.marker_spot)) e.marker_spot = Spot::field;
 
   if (locked(e)) {
     con.set_colors(color::blinking(color::kYellow), color::kBlack);

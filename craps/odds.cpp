@@ -59,11 +59,11 @@ RollResult roll_result(CrapsGame& game, int die1, int die2) {
 }
 
 // Everything settlement and the shooter decision read from a state at the start of a roll.
-using StateKey = std::tuple<int, bool, Spot, Single, Single, bool, Single, bool>;
+using StateKey = std::tuple<int, bool, Spot, Single, int, bool, int, bool>;
 
 StateKey key_of(const CrapsGame& game) {
   const PlayerRecord& r = game.players[kPlayer];
-  const bool waiting_for_come_out = r.come_roll != 0 && r.come_point == 0;
+  const bool waiting_for_come_out = r.come_roll != kNoComeRoll && r.come_point == kNoRoll;
   return {game.point, game.new_shooter_due, spot_of(r), r.bet_amount, r.box_number, r.hardway_flag,
           r.come_point, waiting_for_come_out};
 }

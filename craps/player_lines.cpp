@@ -7,12 +7,12 @@
 namespace felt::craps {
 namespace {
 
-bool bet_present(Single bet_code) { return bet_code >= 1 && bet_code <= kSpots; }
-
 // The come point of a travelled come or don't come bet. A bet placed during this betting turn
 // has none yet: its come_roll names the roll still to come, whose history entry holds an older
 // total, so it shows no "=" until that roll has been made.
-bool come_point_known(const PlayerRecord& r) { return r.come_roll > 0 && r.come_point != 0; }
+bool come_point_known(const PlayerRecord& r) {
+  return r.come_roll > kNoComeRoll && r.come_point != kNoRoll;
+}
 
 }  // namespace
 
@@ -22,14 +22,15 @@ void show_player_lines(CrapsGame& game, Console& con) {
     PlayerRecord& r = game.players[p];
     const int row = 16 + p;
     con.move_cursor(row, 1);
-    if (!bet_present(r.bet_code)) r.bet_amount = 0;
-    if (r.bet_amount == 0 || !bet_present(r.bet_code)) con.set_colors(color::kGreen, color::kBlack);
+    const bool bet_present = is_spot(r.bet_code);
+    if (!bet_present) r.bet_amount = 0;
+    if (r.bet_amount == 0 || !bet_present) con.set_colors(color::kGreen, color::kBlack);
 
     con.write_text(game.player_name[p]);
     con.write_text(" ");
     con.write_char(static_cast<std::uint8_t>(64 + p));
     con.write_text(" ");
-    if (bet_present(r.bet_code)) con.write_text(label_table[static_cast<std::size_t>(r.bet_code)]);
+    if (bet_present) con.write_text(label_table[static_cast<std::size_t>(number(r.bet_code))]);
     con.tab_to_column(30);
     con.write_text("Bet $");
     con.write_formatted("###", r.bet_amount);
@@ -39,9 +40,9 @@ void show_player_lines(CrapsGame& game, Console& con) {
     if (come_point_known(r)) {
       con.move_cursor(row, 25);
       con.write_text("=");
-      con.write_number(r.come_point);
+      con.write_number(static_cast<Int16>(r.come_point));
     }
-    if (r.come_roll > 0 || r.hardway_flag) {
+    if (r.come_roll > kNoComeRoll || r.hardway_flag) {
       con.set_colors(color::kGreen, color::kBlack);
       con.move_cursor(row, 29);
       con.write_text("*");

@@ -23,7 +23,7 @@ void begin_roll(CrapsGame& game, RollOutcome& roll) {
     o.stake = r.bet_amount;
     o.bank_before = r.bank;
     r.placed_since_roll = false;
-    if (r.bet_amount == 0) r.box_number = 0;
+    if (r.bet_amount == 0) r.box_number = kNoBox;
     if (is_one_roll_spot(o.spot)) {
       o.steps[0] = collect_bet(game, p, 0);
       o.step_count = 1;

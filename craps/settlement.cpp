@@ -131,7 +131,7 @@ void settle_number_bet(Settling& s, int p, const NumberBet& bet) {
 void settle_box_bet(Settling& s, int p) {
   const PlayerRecord& r = s.game.players[p];
   const int t = s.total();
-  const int box = static_cast<int>(r.box_number);
+  const int box = r.box_number;
   const Single commission = r.bet_amount * kCommissionRate;
   if (t == 7 && box > 0) {
     s.collect(p);
@@ -154,16 +154,16 @@ void settle_come_bet(Settling& s, int p, bool come) {
   const int t = s.total();
   bool won = false;
   bool decided = true;
-  if (r.come_point == 0) {
+  if (r.come_point == kNoRoll) {
     if (t == 7 || t == 11) {
       won = come;
     } else if (is_craps(t)) {
       won = !come;  // no bar on the don't come: its 12 wins
     } else {
-      r.come_point = static_cast<Single>(t);
+      r.come_point = t;
       decided = false;
     }
-  } else if (t == static_cast<int>(r.come_point)) {
+  } else if (t == r.come_point) {
     won = come;
   } else if (t == 7) {
     won = !come;
@@ -206,11 +206,11 @@ MoneyStep pay_bet(CrapsGame& game, int p, Single multiple, Single commission, bo
 
 void take_down_bet(CrapsGame& game, int p) {
   PlayerRecord& r = game.players[p];
-  r.come_roll = 0;
-  r.come_point = 0;
-  r.box_number = 0;
+  r.come_roll = kNoComeRoll;
+  r.come_point = kNoRoll;
+  r.box_number = kNoBox;
   r.hardway_flag = false;
-  r.bet_code = kTakenDownCode;
+  r.bet_code = Spot::taken_down;
   r.bet_amount = 0;
 }
 
@@ -263,7 +263,7 @@ void settle_bets(CrapsGame& game, RollOutcome& roll) {
     PlayerRecord& r = players[p];
     // A box number left by a bet that has moved is no bet: clear it, move nothing.
     if (!holds_box_bet(r)) {
-      r.box_number = 0;
+      r.box_number = kNoBox;
       continue;
     }
     r.box_number = spot_box_value[number(spot_of(r))];
@@ -282,8 +282,8 @@ void settle_bets(CrapsGame& game, RollOutcome& roll) {
   if (game.line_won) {
     for (int p = 1; p <= kPlayers; ++p) {
       const PlayerRecord& r = players[p];
-      const int box = static_cast<int>(r.box_number);
-      if (box != 0 && holds_box_bet(r) && (box == game.dice_total || -box == game.dice_total))
+      const int box = r.box_number;
+      if (box != kNoBox && holds_box_bet(r) && (box == game.dice_total || -box == game.dice_total))
         s.take_down(p);
     }
   }
@@ -302,14 +302,14 @@ void anchor_come_points(CrapsGame& game) {
   auto in_use = [&](int slot, int except) {
     for (int q = 1; q <= kPlayers; ++q)
       if (q != except && is_come_spot(spot_of(game.players[q])) &&
-          static_cast<int>(game.players[q].come_roll) == slot)
+          game.players[q].come_roll == slot)
         return true;
     return false;
   };
   for (int p = 1; p <= kPlayers; ++p) {
     PlayerRecord& r = game.players[p];
-    if (!is_come_spot(spot_of(r)) || r.come_point == 0) continue;
-    const int slot = static_cast<int>(r.come_roll);
+    if (!is_come_spot(spot_of(r)) || r.come_point == kNoRoll) continue;
+    const int slot = r.come_roll;
     if (slot >= 1 && slot <= kHistory && history[slot] == r.come_point) continue;
     // The bet's own entry has been overwritten by a later shooter: re-home it in an entry past the
     // current shooter's rolls, which nothing else reads. A shooter who has filled the history
@@ -318,7 +318,7 @@ void anchor_come_points(CrapsGame& game) {
     auto take = [&](int s) {
       if (in_use(s, p) && history[s] != r.come_point) return false;
       history[s] = r.come_point;
-      r.come_roll = static_cast<Single>(s);
+      r.come_roll = s;
       return true;
     };
     bool done = false;
@@ -330,12 +330,10 @@ void anchor_come_points(CrapsGame& game) {
 void restore_come_points(CrapsGame& game) {
   for (int p = 1; p <= kPlayers; ++p) {
     PlayerRecord& r = game.players[p];
-    r.come_point = 0;
+    r.come_point = kNoRoll;
     if (!is_come_spot(spot_of(r)) || r.placed_since_roll) continue;
-    const int slot = static_cast<int>(r.come_roll);
-    if (slot < 1 || slot > kHistory) continue;
-    const Single point = game.roll_history[slot];
-    if (is_point_number(static_cast<int>(point))) r.come_point = point;
+    const int point = history_at(game, r.come_roll);
+    if (is_point_number(point)) r.come_point = point;
   }
 }
 

@@ -9,13 +9,10 @@
 
 namespace felt::craps {
 
-// The spot a bet lies on: its bet code when that is a whole number 1..29, else none (no bet, a
-// bet taken down, or a code no spot has, as only a damaged file can hold). No money moves for
-// none.
+// The spot a bet lies on: its bet code when that is one of the 29 spots, else none (no bet, a
+// bet taken down, or a code no spot has). No money moves for none.
 inline Spot spot_of(const PlayerRecord& record) {
-  const int code = static_cast<int>(record.bet_code);
-  return record.bet_code == static_cast<Single>(code) && code >= 1 && code <= kSpots ? Spot{code}
-                                                                                      : Spot::none;
+  return is_spot(record.bet_code) ? record.bet_code : Spot::none;
 }
 
 // The bet lies on a place or lay spot: only such a bet is settled by box_number.

@@ -1,11 +1,15 @@
 // The 29 bet spots of the layout and the kinds they fall into. A spot's number is the bet code the
 // statistics file holds and the index of the spot's rows in tables.h, so the order is fixed: the
 // come row, the don't come row, then the field and the bets below it as the layout shows them.
+// Two more codes name no spot: none (no bet) and taken_down (a decision took the bet off).
 #pragma once
 
 #include <array>
 
 namespace felt::craps {
+
+// The bet code of a bet that a decision took off the table (the spot is kept nowhere).
+inline constexpr int kTakenDownCode = 96;
 
 enum class Spot : int {
   none = 0,  // no bet
@@ -19,13 +23,14 @@ enum class Spot : int {
   any_three = 22, any_eleven = 23,
   hard_four = 24, hard_ten = 25, hard_six = 26, hard_eight = 27,
   snake_eyes = 28, box_cars = 29,
+  taken_down = kTakenDownCode,
 };
 
 inline constexpr int kSpots = 29;
-// The bet code of a bet that a decision took off the table (the spot is kept nowhere).
-inline constexpr int kTakenDownCode = 96;
 
 constexpr int number(Spot s) { return static_cast<int>(s); }
+// One of the 29 spots, not none, taken_down or a code no spot has.
+constexpr bool is_spot(Spot s) { return number(s) >= 1 && number(s) <= kSpots; }
 
 // Every spot in layout order, for going through them all.
 inline constexpr std::array<Spot, kSpots> kAllSpots = [] {

@@ -14,8 +14,8 @@ constexpr std::string_view kFileName = "CRAPS.DAT";
 
 }  // namespace
 
-Single history_at(const CrapsGame& game, int index) {
-  if (index < 1 || index > kHistory) return 0;
+int history_at(const CrapsGame& game, int index) {
+  if (index < 1 || index > kHistory) return kNoRoll;
   return game.roll_history[static_cast<std::size_t>(index)];
 }
 
@@ -23,7 +23,7 @@ void make_room_for_roll(CrapsGame& game) {
   while (game.shooter_rolls >= kHistory) {
     std::array<bool, kHistory + 1> referenced{};
     for (int p = 1; p <= kPlayers; ++p) {
-      const int k = static_cast<int>(game.players[p].come_roll);
+      const int k = game.players[p].come_roll;
       if (k >= 1 && k <= kHistory) referenced[static_cast<std::size_t>(k)] = true;
     }
     // At most eight entries are referenced, so one of the hundred is always free.
@@ -31,10 +31,10 @@ void make_room_for_roll(CrapsGame& game) {
     while (referenced[static_cast<std::size_t>(drop)]) ++drop;
     std::copy(game.roll_history.begin() + drop + 1, game.roll_history.end(),
               game.roll_history.begin() + drop);
-    game.roll_history[kHistory] = 0;
+    game.roll_history[kHistory] = kNoRoll;
     for (int p = 1; p <= kPlayers; ++p) {
-      Single& k = game.players[p].come_roll;
-      if (k > static_cast<Single>(drop)) k -= 1;
+      int& k = game.players[p].come_roll;
+      if (k > drop) k -= 1;
     }
     game.shooter_rolls = static_cast<Int16>(game.shooter_rolls - 1);
   }

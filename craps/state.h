@@ -1,8 +1,10 @@
 // The whole state of a craps table: house totals, today's figures and the shooter, eight player
 // records, the current shooter's roll history and the names. One struct, passed explicitly to
 // every routine; it is what "CRAPS.DAT" holds (load_state / save_state), group by group through
-// the field lists at the end of this file. The numbers keep the file's kinds, in which the game
-// computes; a yes/no is a bool here and -1 or 0 only in the file.
+// the field lists at the end of this file. The numbers the game computes with keep the file's
+// kinds (they decide the rounding); a yes/no is a bool here and -1 or 0 only in the file; the
+// bet code is a Spot and the box numbers, roll numbers and totals are ints here, a Single only in
+// the file.
 #pragma once
 
 #include <array>
@@ -10,6 +12,7 @@
 
 #include "console/file_fields.h"
 #include "console/number.h"
+#include "craps/spot.h"
 #include "craps/table_events.h"
 
 namespace felt::craps {
@@ -17,13 +20,19 @@ namespace felt::craps {
 inline constexpr int kPlayers = 8;
 inline constexpr int kHistory = 100;  // entries the statistics file keeps
 
+// The "none" of the whole-number fields: no box, no come roll, no roll (a history entry not yet
+// rolled, a come point not yet set).
+inline constexpr int kNoBox = 0;
+inline constexpr int kNoComeRoll = 0;
+inline constexpr int kNoRoll = 0;
+
 struct PlayerRecord {
   Single bank = 0;               // running result; stakes stay in it until a bet loses
   Single bet_amount = 0;         // whole dollars 0..500
-  Single bet_code = 0;           // spot 1..29; 0 none; 96 taken down
+  Spot bet_code = Spot::none;    // the spot the stake lies on; none; taken_down
   bool placed_since_roll = false;  // a come/don't come, box or hardway bet placed this turn
-  Single box_number = 0;         // +-4..10 for a box bet, 0 none
-  Single come_roll = 0;          // roll_history index of a come bet's own come-out roll, 0 none
+  int box_number = kNoBox;       // +-4..10 for a box bet
+  int come_roll = kNoComeRoll;   // roll_history index of a come bet's own come-out roll
   bool hardway_flag = false;     // a bet on a hardway spot
 
   // Not in the statistics file. The come point of a travelled come or don't come bet, 0 while
@@ -31,7 +40,7 @@ struct PlayerRecord {
   // shooter's history (which restarts after a come-out craps) cannot re-judge it. Rebuilt from
   // roll_history[come_roll] by restore_come_points after loading; anchor_come_points, run on the
   // copy that is saved, makes that entry hold it in the file.
-  Single come_point = 0;
+  int come_point = kNoRoll;
 };
 
 struct CrapsGame {
@@ -56,7 +65,7 @@ struct CrapsGame {
   Int16 dice_total = 0;
 
   std::array<PlayerRecord, kPlayers + 1> players{};   // 1..8
-  std::array<Single, kHistory + 1> roll_history{};     // 1..100; entry 0 reads 0
+  std::array<int, kHistory + 1> roll_history{};        // 1..100 totals; entry 0 reads kNoRoll
   std::array<std::string, kPlayers + 1> player_name{}; // 1..8, six characters each
 
   // Working values (not stored).
@@ -69,7 +78,7 @@ struct CrapsGame {
 // The history is read only through history_at: an index outside 1..kHistory reads 0 instead of
 // running off the array. A come bet placed at the shooter's 100th roll has come_roll 101 until
 // the next roll is recorded (make_room_for_roll then renumbers it to 100).
-Single history_at(const CrapsGame& game, int index);
+int history_at(const CrapsGame& game, int index);
 
 // Called just before a roll is recorded at shooter_rolls + 1. A shooter who has filled the
 // history (shooter_rolls = kHistory) keeps rolling: the oldest entry that no come_roll refers
@@ -89,7 +98,8 @@ constexpr Int16 count_up(Int16 counter) { return counter < 32767 ? Int16(counter
 
 // ---- "CRAPS.DAT" group by group in file order: one list of fields for each group, which
 // loading, saving, the fresh file and the tests' comparisons all go through. The header is always
-// read; the rest only when scores_saved. ----
+// read; the rest only when scores_saved. A whole-number field that the file gives as no whole
+// number gets its "none" as it is read, before bring_into_range holds it to its values. ----
 
 template <class Game>  // CrapsGame, or const CrapsGame to write
 auto header_fields(Game& g) {
@@ -107,8 +117,11 @@ auto day_fields(Game& g) {
 
 template <class Record>  // PlayerRecord, or const PlayerRecord
 auto record_fields(Record& r) {
-  return field_list(r.bank, r.bet_amount, r.bet_code, flag_field(r.placed_since_roll, Single(-1)),
-                    r.box_number, r.come_roll, flag_field(r.hardway_flag, Single(-1)));
+  return field_list(r.bank, r.bet_amount, whole_field<Single>(r.bet_code, Spot::none),
+                    flag_field(r.placed_since_roll, Single(-1)),
+                    whole_field<Single>(r.box_number, kNoBox),
+                    whole_field<Single>(r.come_roll, kNoComeRoll),
+                    flag_field(r.hardway_flag, Single(-1)));
 }
 
 // Every group after the header, in file order: `group` is called with the matching list of each
@@ -117,7 +130,8 @@ template <class Group, class... Game>
 void for_each_day_group(Group&& group, Game&... games) {
   group(day_fields(games)...);
   for (int p = 1; p <= kPlayers; ++p) group(record_fields(games.players[p])...);
-  for (int k = 1; k <= kHistory; ++k) group(field_list(games.roll_history[k])...);
+  for (int k = 1; k <= kHistory; ++k)
+    group(field_list(whole_field<Single>(games.roll_history[k], kNoRoll))...);
   for (int p = 1; p <= kPlayers; ++p) group(field_list(quoted(games.player_name[p]))...);
 }
 

@@ -19,22 +19,26 @@
 //   roll_tally                0..32767                            0
 //   die1, die2, dice_total    faces 1..6 and their sum, or all 0  all 0 (no roll yet)
 //   bank                      any
-//   bet_code                  whole 1..29; 0 none; 96 taken down  0 (no bet)
+//   bet_code (w)              whole 1..29; 0 none; 96 taken down  0 (no bet)
 //   bet_amount                whole 0..500                        0, and a bet on it is dropped
 //   placed_since_roll         0, -1                               -1 (*)
-//   box_number                0, +-4, 5, 6, 8, 9, 10              0
-//   come_roll                 whole 0..101                        0 (waits for its come-out roll)
+//   box_number (w)            0, +-4, 5, 6, 8, 9, 10              0
+//   come_roll (w)             whole 0..101                        0 (waits for its come-out roll)
 //   hardway_flag              0, -1                               -1 (*)
-//   roll_history              whole 2..12; 0 before a roll        0
+//   roll_history (w)          whole 2..12; 0 before a roll        0
 //   player_name               six characters, none below 32       cut or filled up with blanks;
 //                                                                 a control code becomes a blank
 //
 // (*) A yes/no: a bool in memory, so reading makes any number but 0 a yes (see header_fields
 // and its neighbours in state.h); nothing is left for this file to do.
+// (w) A whole number: an int (the bet code a Spot) in memory. A number that is not whole, or not
+// within 16 bits, gets the replacement as it is read (whole_field in the field lists of state.h,
+// which name the same replacements), so the checks here see only whole numbers.
 //
 // A come_roll may be 101 (one past the history) when the bet was placed at the shooter's 100th
 // roll; make_room_for_roll renumbers it at the next roll.
 #include <cmath>
+#include <cstdlib>
 
 #include "craps/craps.h"
 #include "craps/state.h"
@@ -52,6 +56,7 @@ constexpr char kBlank = ' ';
 bool whole_in(Single v, int low, int high) {
   return v >= static_cast<Single>(low) && v <= static_cast<Single>(high) && v == std::trunc(v);
 }
+bool in(int v, int low, int high) { return v >= low && v <= high; }
 
 bool is_point(int n) { return n == 4 || n == 5 || n == 6 || n == 8 || n == 9 || n == 10; }
 bool is_face(int n) { return n >= 1 && n <= 6; }
@@ -72,16 +77,16 @@ void bring_dice_into_range(CrapsGame& game) {
 }
 
 void bring_record_into_range(PlayerRecord& r) {
-  const bool bet_in_play = whole_in(r.bet_code, 1, kSpots);
-  if (!bet_in_play && r.bet_code != 0 && r.bet_code != static_cast<Single>(kTakenDownCode)) r.bet_code = 0;
+  const bool bet_in_play = is_spot(r.bet_code);
+  if (!bet_in_play && r.bet_code != Spot::none && r.bet_code != Spot::taken_down)
+    r.bet_code = Spot::none;
   if (!whole_in(r.bet_amount, 0, kMaxStake)) {
     // A stake no entry could have made is no bet: nothing of it is settled.
     r.bet_amount = 0;
-    if (bet_in_play) r.bet_code = 0;
+    if (bet_in_play) r.bet_code = Spot::none;
   }
-  const Single box = std::fabs(r.box_number);
-  if (!whole_in(box, 0, 10) || (box != 0 && !is_point(static_cast<int>(box)))) r.box_number = 0;
-  if (!whole_in(r.come_roll, 0, kMaxComeRoll)) r.come_roll = 0;
+  if (r.box_number != kNoBox && !is_point(std::abs(r.box_number))) r.box_number = kNoBox;
+  if (!in(r.come_roll, 0, kMaxComeRoll)) r.come_roll = kNoComeRoll;
 }
 
 // A name always fills six columns of its player line; a control code in it would move the cursor
@@ -103,8 +108,8 @@ void bring_into_range(CrapsGame& game) {
   bring_dice_into_range(game);
   for (int p = 1; p <= kPlayers; ++p) bring_record_into_range(game.players[p]);
   for (int k = 1; k <= kHistory; ++k) {
-    Single& total = game.roll_history[k];
-    if (!whole_in(total, 2, 12)) total = 0;
+    int& total = game.roll_history[k];
+    if (!in(total, 2, 12)) total = kNoRoll;
   }
   for (int p = 1; p <= kPlayers; ++p) game.player_name[p] = fit_name(game.player_name[p]);
 }

@@ -59,7 +59,7 @@ inline constexpr std::array<Single, kSpots + 1> spot_column = {
 
 // The box number a spot bets on: positive "to come", negative "don't come", 0 for the plain
 // come and don't come bets (their box is decided by their own come-out roll).
-inline constexpr std::array<Single, kBoxSpots + 1> spot_box_value = {
+inline constexpr std::array<int, kBoxSpots + 1> spot_box_value = {
     0,                                //  (unused)
     0, 4, 5, 6, 8, 9, 10,             //  1..7: come bet, box 4 .. 10 to come
     0, -4, -5, -6, -8, -9, -10,       //  8..14: don't come bet, box 4 .. 10 don't come

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "testing/tmux_session.h"
+#include "testing/pty_screen.h"
 
 namespace felt::test {
 namespace {
@@ -29,7 +29,7 @@ namespace {
 const fs::path kDemo = fs::path(FELT_BIN_DIR) / "terminal_demo";
 constexpr auto kDeadline = 20s;
 
-bool has_tmux() { return run_shell("command -v tmux >/dev/null && echo yes").out == "yes\n"; }
+bool has_pyte() { return !pyte_python().empty(); }
 
 struct Exit {
   int status = -1;  // -1 when it did not exit by itself
@@ -251,61 +251,60 @@ TEST_F(Surroundings, TerminationEndsARunStuckWritingToTheTerminalAndRestoresIt) 
 
 // A shell line that notes the terminal's settings before and after `command` and its status; the
 // settings after are moved into place whole, so once "stty.after" exists every note is complete.
-// Then the shell stays: a pane whose program has ended gets tmux's own notice and cursor.
 std::string with_terminal_notes(const std::string& command) {
   return "stty -g > stty.before; " + command +
-         "; echo $? > game.status; stty -g > stty.tmp; mv stty.tmp stty.after; exec sleep 600";
+         "; echo $? > game.status; stty -g > stty.tmp; mv stty.tmp stty.after";
 }
 
 TEST(TerminalSurroundings, TerminationEndsARunBlockedInAFifosOpenWithTheTerminalRestored) {
-  if (!has_tmux()) GTEST_SKIP() << "tmux is not installed";
-  for (const auto& [name, status] : {std::pair{"TERM", 143}, std::pair{"HUP", 129}}) {
-    SCOPED_TRACE(name);
-    // A directory, and so a tmux server, of its own for each run.
+  if (!has_pyte()) GTEST_SKIP() << "python3-pyte is not installed";
+  for (const auto& [sig, status] : {std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
+    SCOPED_TRACE(strsignal(sig));
+    // A directory, and so a terminal, of its own for each run.
     const FifoDirectory fifo;
     const fs::path& dir = fifo.path;
     ASSERT_FALSE(dir.empty());
     {
-      TmuxSession tmux(dir);
+      PtyScreen terminal(dir);
       // The inner shell notes the demo's own process id before becoming it.
       const std::string demo =
           "sh -c " + quoted("echo $$ > demo.pid; exec " + quoted(kDemo.string()));
-      ASSERT_TRUE(tmux.start(
+      ASSERT_TRUE(terminal.start(
           "sh -c " + quoted(with_terminal_notes("FELT_PACE=0 FELT_SOUND=wav:sound " + demo))));
-      ASSERT_TRUE(tmux.wait_for([&] {
+      ASSERT_TRUE(terminal.wait_for([&] {
         const int pid = number_in(dir / "demo.pid");
-        return pid > 0 && handles(pid, SIGTERM) && tmux.format("#{alternate_on}") == "1";
-      })) << tmux.screen();
-      ASSERT_EQ(run_shell("kill -" + std::string(name) + " " +
-                          std::to_string(number_in(dir / "demo.pid")))
-                    .status,
-                0);
-      ASSERT_TRUE(tmux.wait_for([&] { return fs::exists(dir / "stty.after"); }, kDeadline))
+        return pid > 0 && handles(pid, SIGTERM) && terminal.state().alternate;
+      })) << terminal.screen();
+      ASSERT_EQ(kill(number_in(dir / "demo.pid"), sig), 0);
+      ASSERT_TRUE(terminal.wait_for([&] { return fs::exists(dir / "stty.after"); }, kDeadline))
           << "the program did not end\n"
-          << tmux.screen();
+          << terminal.screen();
       EXPECT_EQ(number_in(dir / "game.status"), status);
       EXPECT_EQ(read_file(dir / "stty.after"), read_file(dir / "stty.before"));
-      EXPECT_EQ(tmux.format("#{alternate_on}"), "0");
-      EXPECT_EQ(tmux.format("#{cursor_flag}"), "1");
+      const TerminalState after = terminal.state();
+      EXPECT_FALSE(after.alternate);
+      EXPECT_TRUE(after.cursor_visible);
+      EXPECT_TRUE(after.colours_default);
     }
   }
 }
 
 TEST_F(Surroundings, TerminalThatCannotMoveTheCursorIsRefusedUntouched) {
-  if (!has_tmux()) GTEST_SKIP() << "tmux is not installed";
-  TmuxSession tmux(dir_);
-  ASSERT_TRUE(tmux.start("sh -c " + quoted(with_terminal_notes(
-                                        "TERM=dumb FELT_SOUND=off " + quoted(kDemo.string()) +
-                                        " 2> err"))));
-  ASSERT_TRUE(tmux.wait_for([&] { return fs::exists(dir_ / "stty.after"); }, kDeadline))
+  if (!has_pyte()) GTEST_SKIP() << "python3-pyte is not installed";
+  PtyScreen terminal(dir_);
+  ASSERT_TRUE(terminal.start("sh -c " + quoted(with_terminal_notes(
+                                            "TERM=dumb FELT_SOUND=off " +
+                                            quoted(kDemo.string()) + " 2> err"))));
+  ASSERT_TRUE(terminal.wait_for([&] { return fs::exists(dir_ / "stty.after"); }, kDeadline))
       << "the program did not end\n"
-      << tmux.screen();
+      << terminal.screen();
   EXPECT_EQ(number_in(dir_ / "game.status"), 1);
   EXPECT_EQ(read_file(dir_ / "stty.after"), read_file(dir_ / "stty.before"));
   EXPECT_EQ(read_file(dir_ / "err"),
             "terminal_demo: cannot use the terminal type 'dumb': it cannot move the cursor\n");
   // Nothing was sent to the terminal.
-  EXPECT_EQ(tmux.screen().find_first_not_of('\n'), std::string::npos) << tmux.screen();
+  EXPECT_EQ(terminal.raw(), "");
+  EXPECT_EQ(terminal.screen().find_first_not_of('\n'), std::string::npos) << terminal.screen();
 }
 
 // Standard files missing at start or failing at the end, in scripted mode. A closed file's number

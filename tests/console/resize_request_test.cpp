@@ -1,5 +1,6 @@
 // A program started in too small a window asks the terminal to grow, once, and shows what to do.
-// A pseudo-terminal of our own shows every byte the program sends, which tmux would swallow.
+// A pseudo-terminal of our own shows every byte the program sends, the request among them, which a
+// terminal emulator in between would act on instead of passing it along.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>

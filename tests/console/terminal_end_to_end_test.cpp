@@ -1,19 +1,19 @@
-// The real programs on a real pseudo-terminal (tmux) and in scripted mode (bytes piped in, the
-// final screen read back from standard output). Every wait is bounded by a deadline; each tmux
-// test has its own server socket, killed on teardown.
+// The real programs on a real pseudo-terminal (read back through a terminal emulator) and in
+// scripted mode (bytes piped in, the final screen read back from standard output). Every wait is
+// bounded by a deadline; each terminal test has its own terminal, ended on teardown.
 #include <gtest/gtest.h>
+#include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "testing/tmux_session.h"
+#include "testing/pty_screen.h"
 
 namespace {
 
@@ -23,12 +23,30 @@ namespace fs = std::filesystem;
 
 const fs::path kDemo = fs::path(FELT_BIN_DIR) / "terminal_demo";
 
+// The cell where `text` starts in a row of cells, or none.
+std::optional<StyledCell> cell_at(const std::vector<StyledCell>& row, const std::string& text) {
+  for (std::size_t start = 0; start < row.size(); ++start) {
+    std::string spelled;
+    for (std::size_t c = start; c < row.size() && spelled.size() < text.size(); ++c) {
+      spelled += row[c].glyph;
+    }
+    if (spelled == text) return row[start];
+  }
+  return std::nullopt;
+}
+
+// What a cell looks like, for comparisons and failure messages.
+std::string look(const std::optional<StyledCell>& cell) {
+  if (!cell) return "not on the row";
+  return "'" + cell->glyph + "' " + std::to_string(cell->foreground) + "/" +
+         std::to_string(cell->background) + (cell->bold ? " bold" : "") +
+         (cell->blink ? " blink" : "") + (cell->reverse ? " reverse" : "");
+}
+
 class TerminalEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (run_shell("command -v tmux >/dev/null && echo yes").out != "yes\n") {
-      GTEST_SKIP() << "tmux is not installed";
-    }
+    if (pyte_python().empty()) GTEST_SKIP() << "python3-pyte is not installed";
     dir_ = make_temp_dir();
     ASSERT_FALSE(dir_.empty());
     session_.emplace(dir_);
@@ -41,11 +59,13 @@ class TerminalEndToEnd : public ::testing::Test {
   }
 
   fs::path dir_;
-  std::optional<TmuxSession> session_;
+  std::optional<PtyScreen> session_;
 };
 
 TEST_F(TerminalEndToEnd, DrawsGlyphsBoxLinesAndColours) {
-  const TmuxSession& t = *session_;
+  const PtyScreen& t = *session_;
+  // The rows drawn last: the earlier ones are on the screen by then.
+  ASSERT_TRUE(t.wait_for_row(24, "F10 ends")) << t.screen();
   EXPECT_EQ(t.row(3), "\u263A\u263B\u2666\u263C\u25BA\u25C4\u2191\u2193");
   EXPECT_EQ(t.row(4), "\u250C\u2500\u2500\u2510");
   EXPECT_EQ(t.row(5), "\u2502  \u2502");
@@ -54,25 +74,33 @@ TEST_F(TerminalEndToEnd, DrawsGlyphsBoxLinesAndColours) {
   EXPECT_EQ(t.row(24), "F10 ends");
   EXPECT_EQ(t.row(25), "");
 
-  const std::vector<std::string> rows = lines_of(t.screen(true));
-  ASSERT_GE(rows.size(), 9u);
-  // Yellow (bright: 93) on blue (44) for the title; blinking (5) light red (91) for BLINK.
-  EXPECT_EQ(styles_before(rows[0], "felt"), (std::set<std::string>{"93", "44"})) << rows[0];
-  EXPECT_EQ(styles_before(rows[8], "BLINK"), (std::set<std::string>{"5", "91"})) << rows[8];
-  // The PC order of colours is not the terminal's: 1 is blue, 4 red, 6 brown, 9 light blue.
-  const std::string& colours = rows[7];
-  EXPECT_EQ(styles_before(colours, "C0 "), (std::set<std::string>{"30", "47"})) << colours;
-  EXPECT_EQ(styles_before(colours, "C1 "), (std::set<std::string>{"34", "40"})) << colours;
-  EXPECT_EQ(styles_before(colours, "C4 "), (std::set<std::string>{"31"})) << colours;
-  EXPECT_EQ(styles_before(colours, "C6 "), (std::set<std::string>{"33"})) << colours;
-  EXPECT_EQ(styles_before(colours, "C9 "), (std::set<std::string>{"94"})) << colours;
+  const auto cells = t.styled();
+  ASSERT_GE(cells.size(), 9u);
+  // Each text in the colours of its PC attribute: yellow on blue for the title, blinking light
+  // red for BLINK, and the PC order of colours, which is not the terminal's (1 is blue, 4 red, 6
+  // brown, 9 light blue).
+  struct Shown {
+    int row;
+    const char* text;
+    unsigned attr;
+  };
+  const Shown shown[] = {
+      {1, "felt", 0x1E}, {9, "BLINK", 0x8C}, {8, "C0 ", 0x70}, {8, "C1 ", 0x01},
+      {8, "C4 ", 0x04},  {8, "C6 ", 0x06},   {8, "C9 ", 0x09},
+  };
+  for (const Shown& s : shown) {
+    const std::optional<StyledCell> got = cell_at(cells[s.row - 1], s.text);
+    StyledCell want = expected_style(s.attr);
+    want.glyph = std::string(1, s.text[0]);
+    EXPECT_EQ(look(got), look(want)) << s.text;
+  }
 }
 
 TEST_F(TerminalEndToEnd, KeysArriveAsPcCodes) {
-  const TmuxSession& t = *session_;
+  const PtyScreen& t = *session_;
   struct Step {
-    std::string keys;  // tmux send-keys arguments
-    std::string row;   // what the demo shows on row 11
+    std::string key;  // the key's name (PtyScreen::press)
+    std::string row;  // what the demo shows on row 11
   };
   const Step steps[] = {
       {"a", "key 1: 97"},       {"F1", "key 2: 0 59"},   {"Home", "key 3: 0 71"},
@@ -82,17 +110,17 @@ TEST_F(TerminalEndToEnd, KeysArriveAsPcCodes) {
       {"C-z", "key 13: 26"},    {"C-j", "key 14: 10"},   {"C-m", "key 15: 13"},
   };
   for (const Step& s : steps) {
-    t.send(s.keys);
-    EXPECT_TRUE(t.wait_for_row(11, s.row)) << s.keys << " shows: " << t.row(11);
+    ASSERT_TRUE(t.press(s.key)) << s.key;
+    EXPECT_TRUE(t.wait_for_row(11, s.row)) << s.key << " shows: " << t.row(11);
   }
-  t.send("F10");
+  t.press("F10");
   ASSERT_TRUE(t.wait_for([&] { return t.dead(); }));
   EXPECT_EQ(t.exit_status(), 0);
 }
 
 TEST_F(TerminalEndToEnd, RunTimeErrorLeavesTheReportInTheShell) {
-  const TmuxSession& t = *session_;
-  t.send("e");
+  const PtyScreen& t = *session_;
+  t.type("e");
   ASSERT_TRUE(t.wait_for([&] { return t.dead(); }));
   EXPECT_EQ(t.exit_status(), 5);
   // The game's screen is gone with the terminal restored; the report stays readable.
@@ -101,36 +129,39 @@ TEST_F(TerminalEndToEnd, RunTimeErrorLeavesTheReportInTheShell) {
 }
 
 TEST_F(TerminalEndToEnd, InterruptFromOutsideIsTheBreakStop) {
-  const TmuxSession& t = *session_;
-  const std::string pid = t.pid();
-  ASSERT_NE(pid, "-1");
-  ASSERT_EQ(run_shell("kill -INT " + pid).status, 0);
+  const PtyScreen& t = *session_;
+  ASSERT_GT(t.pid(), 0);
+  ASSERT_TRUE(t.signal(SIGINT));
   // The break request is answered by the next read_key: code 3.
   ASSERT_TRUE(t.wait_for_row(11, "key 1: 3")) << t.row(11);
   // Unanswered, it turns the next beep into the break stop: the demo pauses, then beeps.
-  t.send("b");
+  t.type("b");
   ASSERT_TRUE(t.wait_for_row(12, "pausing"));
-  ASSERT_EQ(run_shell("kill -INT " + pid).status, 0);
+  ASSERT_TRUE(t.signal(SIGINT));
   ASSERT_TRUE(t.wait_for([&] { return t.dead(); }));
   EXPECT_EQ(t.exit_status(), 3);
   EXPECT_TRUE(t.wait_for_history("*Break*")) << t.history();
 }
 
 TEST_F(TerminalEndToEnd, TerminateSignalRestoresTheTerminal) {
-  const TmuxSession& t = *session_;
-  ASSERT_EQ(run_shell("kill -TERM " + t.pid()).status, 0);
+  const PtyScreen& t = *session_;
+  ASSERT_TRUE(t.signal(SIGTERM));
   ASSERT_TRUE(t.wait_for([&] { return t.dead(); }));
   EXPECT_EQ(t.exit_status(), 128 + 15);
   EXPECT_EQ(t.history().find("felt terminal demo"), std::string::npos) << t.history();
+  const TerminalState s = t.state();
+  EXPECT_FALSE(s.alternate);
+  EXPECT_TRUE(s.cursor_visible);
+  EXPECT_TRUE(s.colours_default);
 }
 
 TEST_F(TerminalEndToEnd, SmallWindowShowsANoticeAndRedrawsWhenLargeAgain) {
-  const TmuxSession& t = *session_;
-  t.tmux("resize-window -t felt -x 60 -y 20");
+  const PtyScreen& t = *session_;
+  t.resize(60, 20);
   EXPECT_TRUE(t.wait_for_text("felt needs a terminal of at least 80 x 25")) << t.screen();
   // Keys wait while the game cannot be seen.
-  t.send("a");
-  t.tmux("resize-window -t felt -x 100 -y 30");
+  t.type("a");
+  t.resize(100, 30);
   EXPECT_TRUE(t.wait_for_row(1, "felt terminal demo")) << t.screen();
   EXPECT_TRUE(t.wait_for_row(11, "key 1: 97")) << t.screen();
   EXPECT_EQ(t.screen().find("felt needs"), std::string::npos) << t.screen();
@@ -138,25 +169,25 @@ TEST_F(TerminalEndToEnd, SmallWindowShowsANoticeAndRedrawsWhenLargeAgain) {
 }
 
 // The window many terminals open with, one row short: the notice names both sizes and the ways
-// out (tmux itself does not resize a pane on request, so the notice stays).
+// out (the terminal here does not resize itself on request, so the notice stays).
 TEST(SmallTerminalWindow, StartShowsWhatToDo) {
-  if (run_shell("command -v tmux >/dev/null && echo yes").out != "yes\n") {
-    GTEST_SKIP() << "tmux is not installed";
-  }
+  if (pyte_python().empty()) GTEST_SKIP() << "python3-pyte is not installed";
   const fs::path dir = make_temp_dir();
   ASSERT_FALSE(dir.empty());
   {
-    TmuxSession t(dir);
-    ASSERT_TRUE(t.start(quoted(kDemo.string()), "C.UTF-8", 80, 24));
+    PtyScreen t(dir);
+    PtyScreen::Options options;
+    options.rows = 24;
+    ASSERT_TRUE(t.start(quoted(kDemo.string()), options));
     EXPECT_TRUE(t.wait_for_row(1, "felt needs a terminal of at least 80 x 25 characters; this one "
                                   "is 80 x 24."))
         << t.screen();
     EXPECT_TRUE(t.wait_for_text("Make the window larger or its font smaller, or run \"resize -s "
                                 "25 80\" in it"))
         << t.screen();
-    t.tmux("resize-window -t felt -x 80 -y 25");
+    t.resize(80, 25);
     EXPECT_TRUE(t.wait_for_row(1, "felt terminal demo")) << t.screen();
-    t.send("F10");
+    t.press("F10");
     EXPECT_TRUE(t.wait_for([&] { return t.dead(); }));
     EXPECT_EQ(t.exit_status(), 0);
   }
@@ -164,35 +195,38 @@ TEST(SmallTerminalWindow, StartShowsWhatToDo) {
 }
 
 TEST_F(TerminalEndToEnd, StartedProgramTakesOverTheTerminal) {
-  const TmuxSession& t = *session_;
-  t.send("x");
+  const PtyScreen& t = *session_;
+  t.type("x");
   ASSERT_TRUE(t.wait_for_row(11, "key 1: 120"));
-  t.send("r");
+  t.type("r");
   // The fresh copy counts its keys from 1 again.
   ASSERT_TRUE(t.wait_for([&] { return t.row(11).empty() && t.row(1) == "felt terminal demo"; }))
       << t.screen();
-  t.send("a");
+  t.type("a");
   EXPECT_TRUE(t.wait_for_row(11, "key 1: 97")) << t.screen();
   EXPECT_EQ(t.row(1), "felt terminal demo");
 }
 
+// Without UTF-8, the faces come as o and O and the sun as *; the diamond, arrows and box lines
+// through the terminal's line-drawing set, shifted in by SO and out by SI. A terminal type whose
+// line-drawing set has the arrows (xterm's has none) shows the PC's glyphs for them.
 TEST(TerminalWithoutUtf8, DrawsLinesAndAsciiStandIns) {
-  if (run_shell("command -v tmux >/dev/null && echo yes").out != "yes\n") {
-    GTEST_SKIP() << "tmux is not installed";
-  }
+  if (pyte_python().empty()) GTEST_SKIP() << "python3-pyte is not installed";
   const fs::path dir = make_temp_dir();
   ASSERT_FALSE(dir.empty());
   {
-    TmuxSession t(dir);
-    ASSERT_TRUE(t.start(quoted(kDemo.string()), "C"));
-    ASSERT_TRUE(t.wait_for_row(1, "felt terminal demo")) << t.screen();
-    // Faces as o and O, the sun as *; the diamond, arrows and box lines through the terminal's
-    // line-drawing set (shifted in by SO, out by SI: tmux keeps the shift in the capture).
-    const std::vector<std::string> rows = lines_of(t.screen(true));
-    ASSERT_GE(rows.size(), 6u);
-    EXPECT_EQ(rows[2], "oO\x0e`\x0f*\x0e+,-.\x0f");
-    EXPECT_EQ(rows[3], "\x0elqqk\x0f");
-    EXPECT_EQ(rows[4], "\x0ex\x0f  \x0ex\x0f");
+    PtyScreen t(dir);
+    PtyScreen::Options options;
+    options.locale = "C";
+    options.term = "screen-256color";
+    ASSERT_TRUE(t.start(quoted(kDemo.string()), options));
+    ASSERT_TRUE(t.wait_for_row(24, "F10 ends")) << t.screen();
+    EXPECT_EQ(t.row(3), "oO\u25C6*\u2192\u2190\u2191\u2193");
+    EXPECT_EQ(t.row(4), "\u250C\u2500\u2500\u2510");
+    EXPECT_EQ(t.row(5), "\u2502  \u2502");
+    // Nothing went as UTF-8: the glyphs above came through the line-drawing set.
+    const std::string raw = t.raw();
+    EXPECT_TRUE(std::none_of(raw.begin(), raw.end(), [](char c) { return (c & 0x80) != 0; }));
   }
   fs::remove_all(dir);
 }

@@ -56,7 +56,7 @@ TEST_F(BetEntry, OpeningLinesAndAmountField) {
 TEST_F(BetEntry, FieldBetPlacedWithItsNameAndAmount) {
   backend.script_text("25\r\r");  // the marker starts on the field
   enter(3);
-  EXPECT_EQ(player(3).bet_code, 15);
+  EXPECT_EQ(player(3).bet_code, Spot::field);
   EXPECT_EQ(player(3).bet_amount, 25);
   EXPECT_EQ(cols(19, 10, 29), "Bet on the Field    ");
   EXPECT_EQ(cols(19, 30, 37), "Bet $ 25");
@@ -73,7 +73,7 @@ TEST_F(BetEntry, EmptyAmountPlacesNoBet) {
   put_bet(game, 2, Spot::pass_line, 10);
   backend.script_text("\r\r");
   enter(2);
-  EXPECT_EQ(player(2).bet_code, 0);
+  EXPECT_EQ(player(2).bet_code, Spot::none);
   EXPECT_EQ(player(2).bet_amount, 0);
   EXPECT_EQ(cols(18, 10, 29), std::string(20, ' '));
   EXPECT_EQ(cols(18, 30, 37), "Bet $  0");
@@ -110,7 +110,7 @@ TEST_F(BetEntry, HouseLimitCutsToFiftyOnTheLine) {
   backend.script_text("75");
   backend.script({key::kReturn, key::f(5), key::kReturn});
   enter(1);
-  EXPECT_EQ(player(1).bet_code, 20);
+  EXPECT_EQ(player(1).bet_code, Spot::pass_line);
   EXPECT_EQ(player(1).bet_amount, 50);
   EXPECT_EQ(cols(25, 3, 77),
             "$ 5O.OO IS THE HOUSE LIMIT EXCEPT FOR BOX # OR PLACE BETS WHICH IS $ 5OO.OO");
@@ -124,7 +124,7 @@ TEST_F(BetEntry, BoxSpotTakesFiveHundred) {
   backend.script_text("500");
   backend.script({key::kReturn, key::kHome, key::kRight, key::kRight, key::kRight, key::kReturn});
   enter(5);
-  EXPECT_EQ(player(5).bet_code, 4);
+  EXPECT_EQ(player(5).bet_code, Spot::place6);
   EXPECT_EQ(player(5).bet_amount, 500);
   EXPECT_EQ(player(5).box_number, 6);
   EXPECT_TRUE(player(5).placed_since_roll);
@@ -137,7 +137,7 @@ TEST_F(BetEntry, ComeWithoutPointIsCutThenIllegal) {
   backend.script({key::kReturn, key::f(3), key::kReturn});
   enter_until_wait(1);
   EXPECT_EQ(player(1).bet_amount, 50);
-  EXPECT_EQ(player(1).bet_code, 0);
+  EXPECT_EQ(player(1).bet_code, Spot::none);
   EXPECT_EQ(cols(17, 61, 78), "*ILLEGAL BET/RE-DO");
   EXPECT_EQ(attr(17, 61), kBlinkYellow);
   EXPECT_EQ(marker_spot(), 1) << "the marker waits where it was";
@@ -148,7 +148,7 @@ TEST_F(BetEntry, IllegalMessageGoesWithTheNextKeyAndAnotherSpotIsTaken) {
   backend.script_text("20");
   backend.script({key::kReturn, key::f(3), key::kReturn, key::f(5), key::kReturn});
   enter(1);
-  EXPECT_EQ(player(1).bet_code, 20);
+  EXPECT_EQ(player(1).bet_code, Spot::pass_line);
   EXPECT_EQ(player(1).come_roll, 0);
   EXPECT_EQ(cols(17, 60, 78), std::string(19, ' '));
 }
@@ -160,7 +160,7 @@ TEST_F(BetEntry, LineBetsAreIllegalWhileAPointIsOn) {
     backend.script({key::kReturn, spot_key, key::kReturn});
     enter_until_wait(1);
     EXPECT_EQ(cols(17, 61, 78), "*ILLEGAL BET/RE-DO");
-    EXPECT_EQ(player(1).bet_code, 0);
+    EXPECT_EQ(player(1).bet_code, Spot::none);
   }
 }
 
@@ -168,19 +168,21 @@ TEST_F(BetEntry, FieldsEachKindOfSpotSets) {
   struct Case {
     const char* what;
     std::vector<KeyEvent> keys;  // from the field, ending on the spot
-    int spot;
-    Single box_number, come_roll;
+    Spot spot;
+    int box_number, come_roll;
     bool hardway_flag, placed;
   };
   const Case cases[] = {
-      {"come", {key::f(3)}, 1, 0, 8, false, true},
-      {"don't come", {key::f(4)}, 8, 0, 8, false, true},
+      {"come", {key::f(3)}, Spot::come, 0, 8, false, true},
+      {"don't come", {key::f(4)}, Spot::dont_come, 0, 8, false, true},
       {"lay 10", {key::f(4), key::kRight, key::kRight, key::kRight, key::kRight, key::kRight,
-                  key::kRight}, 14, -10, 0, false, true},
-      {"place 4", {key::f(3), key::kRight}, 2, 4, 0, false, true},
-      {"lay 4", {key::f(4), key::kRight}, 9, -4, 0, false, true},
-      {"hard six", {key::kEnd, key::kLeft, key::kLeft, key::kLeft}, 26, 0, 0, true, true},
-      {"big eight", {key::kRight, key::kRight, key::kRight, key::kRight}, 19, 0, 0, false, false},
+                  key::kRight}, Spot::lay10, -10, 0, false, true},
+      {"place 4", {key::f(3), key::kRight}, Spot::place4, 4, 0, false, true},
+      {"lay 4", {key::f(4), key::kRight}, Spot::lay4, -4, 0, false, true},
+      {"hard six", {key::kEnd, key::kLeft, key::kLeft, key::kLeft}, Spot::hard_six, 0, 0, true,
+       true},
+      {"big eight", {key::kRight, key::kRight, key::kRight, key::kRight}, Spot::big_eight, 0, 0,
+       false, false},
   };
   for (const Case& c : cases) {
     game = CrapsGame{};
@@ -258,24 +260,29 @@ TEST_F(BetEntry, LockTest) {
     bool locked;
   };
   const Case cases[] = {
-      {"pass line while a point is on", 6, {.bet_amount = 10, .bet_code = 20}, true},
-      {"don't pass while a point is on", 6, {.bet_amount = 10, .bet_code = 17}, true},
-      {"pass line on the come-out", 0, {.bet_amount = 10, .bet_code = 20}, false},
+      {"pass line while a point is on", 6, {.bet_amount = 10, .bet_code = Spot::pass_line}, true},
+      {"don't pass while a point is on", 6, {.bet_amount = 10, .bet_code = Spot::dont_pass}, true},
+      {"pass line on the come-out", 0, {.bet_amount = 10, .bet_code = Spot::pass_line}, false},
       {"hardway after a roll", 0,
-       {.bet_amount = 10, .bet_code = 26, .hardway_flag = true}, true},
+       {.bet_amount = 10, .bet_code = Spot::hard_six, .hardway_flag = true}, true},
       {"hardway placed this turn", 0,
-       {.bet_amount = 10, .bet_code = 26, .placed_since_roll = true, .hardway_flag = true}, false},
-      {"come bet after a roll", 6, {.bet_amount = 10, .bet_code = 1, .come_roll = 2}, true},
+       {.bet_amount = 10, .bet_code = Spot::hard_six, .placed_since_roll = true,
+        .hardway_flag = true},
+       false},
+      {"come bet after a roll", 6, {.bet_amount = 10, .bet_code = Spot::come, .come_roll = 2},
+       true},
       {"come bet placed this turn", 6,
-       {.bet_amount = 10, .bet_code = 1, .placed_since_roll = true, .come_roll = 2}, false},
+       {.bet_amount = 10, .bet_code = Spot::come, .placed_since_roll = true, .come_roll = 2},
+       false},
       {"don't come after the point was decided", 0,
-       {.bet_amount = 10, .bet_code = 8, .placed_since_roll = true, .come_roll = 2}, true},
+       {.bet_amount = 10, .bet_code = Spot::dont_come, .placed_since_roll = true, .come_roll = 2},
+       true},
       // Fields of another kind left in a record (written by an older run) lock nothing.
       {"stale hardway flag on a field bet", 0,
-       {.bet_amount = 10, .bet_code = 15, .hardway_flag = true}, false},
+       {.bet_amount = 10, .bet_code = Spot::field, .hardway_flag = true}, false},
       {"stale come roll on a place bet", 6,
-       {.bet_amount = 10, .bet_code = 4, .box_number = 6, .come_roll = 3}, false},
-      {"stale come roll, no bet", 6, {.bet_code = 96, .come_roll = 3}, false},
+       {.bet_amount = 10, .bet_code = Spot::place6, .box_number = 6, .come_roll = 3}, false},
+      {"stale come roll, no bet", 6, {.bet_code = Spot::taken_down, .come_roll = 3}, false},
   };
   for (const Case& c : cases) {
     game = CrapsGame{};
@@ -308,7 +315,7 @@ TEST_F(BetEntry, F9CancelsTheSeat) {
   enter(2);
   EXPECT_EQ(game.player_name[2], "Player");
   EXPECT_EQ(game.players[2].bank, 0);
-  EXPECT_EQ(game.players[2].bet_code, 0);
+  EXPECT_EQ(game.players[2].bet_code, Spot::none);
   EXPECT_EQ(game.players[2].bet_amount, 0);
   EXPECT_EQ(game.players[2].box_number, 0);
   EXPECT_FALSE(game.players[2].placed_since_roll);
@@ -337,7 +344,7 @@ TEST_F(BetEntry, EscLeavesTheBetAsItWas) {
     enter(1);
     const PlayerRecord& r = player(1);
     EXPECT_EQ(r.bet_amount, 200) << c.what;
-    EXPECT_EQ(r.bet_code, 7) << c.what;
+    EXPECT_EQ(r.bet_code, Spot::place10) << c.what;
     EXPECT_EQ(r.box_number, 10) << c.what;
     EXPECT_EQ(cols(17, 30, 37), "Bet $200") << c.what;
     EXPECT_EQ(marker_spot(), 0) << c.what;
@@ -378,7 +385,7 @@ TEST_F(BetEntry, MovingABetClearsTheFieldsOfItsOldKind) {
     backend.script(key::kReturn);
     enter(8);
     const PlayerRecord& r = player(8);
-    ASSERT_EQ(r.bet_code, number(c.to_spot)) << c.what;
+    ASSERT_EQ(r.bet_code, c.to_spot) << c.what;
     EXPECT_EQ(r.box_number, c.to_spot == Spot::place5 ? 5 : 0) << c.what;
     EXPECT_EQ(r.come_roll, 0) << c.what;
     EXPECT_FALSE(r.hardway_flag) << c.what;
@@ -395,7 +402,7 @@ TEST_F(BetEntry, ZeroAmountOnALockingSpotLeavesTheSeatUsable) {
       backend.script({spot_key, key::kReturn});
     }
     enter(3);
-    EXPECT_EQ(player(3).bet_code, 0);
+    EXPECT_EQ(player(3).bet_code, Spot::none);
     EXPECT_EQ(player(3).come_roll, 0);
     EXPECT_FALSE(player(3).hardway_flag);
     play_roll(game, 1, 2);  // a roll in between: nothing may lock the seat now
@@ -417,7 +424,7 @@ TEST_F(BetEntry, PlacedBoxBetIsPaidOnlyWhileItIsThere) {
   for (int k = 0; k < 10; ++k) backend.script(key::kRight);
   backend.script(key::kReturn);
   enter(1);
-  ASSERT_EQ(player(1).bet_code, 15);
+  ASSERT_EQ(player(1).bet_code, Spot::field);
   EXPECT_EQ(player(1).box_number, 0);
   play_roll(game, 4, 4);  // field loses 10; no place payment
   EXPECT_EQ(player(1).bank, -10);

@@ -14,6 +14,7 @@
 #include "craps/state.h"
 #include "craps/tables.h"
 #include "testing/headless_backend.h"
+#include "tests/craps/spot_printer.h"
 
 namespace felt::craps::test {
 
@@ -24,9 +25,6 @@ inline void put_bet(CrapsGame& game, int p, Spot spot, Single amount) {
   r.bet_amount = amount;
   store_bet(game, p, spot);
 }
-
-// Spots print as their number in failure messages.
-inline void PrintTo(Spot spot, std::ostream* os) { *os << "spot " << number(spot); }
 
 // Rolls that bring a fresh shooter to a point: 2+2 for 4, 3+3 for 6 ...
 inline RollOutcome set_point(CrapsGame& game, int point) {

@@ -70,7 +70,7 @@ TEST_F(BettingWait, DrawsPromptsWithTheNextGameNumber) {
 }
 
 TEST_F(BettingWait, F9ShowsPressLetterAndTouchesNoPlayer) {
-  game.players[1] = {5, 10, 15, 0, 0, 0, 0};
+  game.players[1] = {5, 10, Spot::field, 0, 0, 0, 0};
   backend.script(key::f(9));
   betting_wait(game, con);
   EXPECT_EQ(cols(19, 64, 77), "PRESS LETTER  ");

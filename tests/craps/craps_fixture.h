@@ -13,6 +13,7 @@
 #include "testing/files.h"
 #include "testing/golden_match.h"
 #include "testing/headless_backend.h"
+#include "tests/craps/spot_printer.h"
 #include "tests/file_field_printers.h"
 
 namespace felt::craps::test {

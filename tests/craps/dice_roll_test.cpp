@@ -188,9 +188,10 @@ TEST_F(DiceRoll, ComingOutNoticeBlinksAndNewShooterIsAnnounced) {
 TEST_F(DiceRoll, OneRollBetsAreChargedBeforeTheDiceLand) {
   // Any Seven, Any Craps, Any Three, Any Eleven, Snake Eyes, Box Cars pay their stake up front;
   // the field is not a one-roll charge.
-  const int one_roll[] = {18, 21, 22, 23, 28, 29};
-  for (int p = 1; p <= 6; ++p) game.players[p] = {0, 10, static_cast<Single>(one_roll[p - 1]), 0, 0, 0, 0};
-  game.players[7] = {0, 10, 15, false, 0, 0, false};
+  const Spot one_roll[] = {Spot::any_seven, Spot::any_craps, Spot::any_three,
+                          Spot::any_eleven, Spot::snake_eyes, Spot::box_cars};
+  for (int p = 1; p <= 6; ++p) game.players[p] = {0, 10, one_roll[p - 1], 0, 0, 0, 0};
+  game.players[7] = {0, 10, Spot::field, false, 0, 0, false};
   con.seed_random(5634);  // 3 + 2: none of the six wins
   roll_sequence(game, con);
   for (int p = 1; p <= 6; ++p) EXPECT_EQ(game.players[p].bank, -10) << "player " << p;
@@ -216,8 +217,8 @@ TEST_F(DiceRoll, RollClearsPromptsAndPlacedFlags) {
   con.write_text("prompt row 15");
   con.move_cursor(16, 1);
   con.write_text("prompt row 16");
-  game.players[2] = {0, 10, 2, true, 4, 0, false};
-  game.players[3] = {0, 0, 0, false, 5, 0, false};  // no stake: its box number goes
+  game.players[2] = {0, 10, Spot::place4, true, 4, 0, false};
+  game.players[3] = {0, 0, Spot::none, false, 5, 0, false};  // no stake: its box number goes
   con.seed_random(5634);
   roll_sequence(game, con);
   EXPECT_FALSE(game.players[2].placed_since_roll);

@@ -58,7 +58,7 @@ TEST_F(EndOfGame, QuestionAndEscape) {
   ASSERT_FALSE(backend.tones().empty());
   EXPECT_NEAR(backend.tones().front().hertz, 110, 1);
   EXPECT_FALSE(saved());
-  EXPECT_EQ(game.players[2].bet_code, 20);
+  EXPECT_EQ(game.players[2].bet_code, Spot::pass_line);
   EXPECT_FALSE(game.scores_saved);
 }
 
@@ -84,7 +84,7 @@ TEST_F(EndOfGame, AnswersWriteTheFileAndStartTheLobby) {
     EXPECT_EQ(loaded.point, 8);
     EXPECT_EQ(loaded.rolls_today, 12);
     EXPECT_EQ(loaded.player_name[2], "Bo    ");
-    EXPECT_EQ(loaded.players[2].bet_code, 20);
+    EXPECT_EQ(loaded.players[2].bet_code, Spot::pass_line);
     EXPECT_EQ(loaded.players[2].bet_amount, 25);
     EXPECT_EQ(loaded.players[2].bank, -17.25f);
   }
@@ -113,7 +113,7 @@ TEST_F(EndOfGame, ShiftTabResetsTheTotalsWithoutAQuestion) {
   EXPECT_EQ(bytes.substr(0, 12), " 0  0  0  0 ");
   const CrapsGame loaded = reload();
   EXPECT_EQ(loaded.rolls_today, 0) << "the next run starts fresh";
-  EXPECT_EQ(loaded.players[2].bet_code, 0);
+  EXPECT_EQ(loaded.players[2].bet_code, Spot::none);
   EXPECT_EQ(loaded.player_name[2], "Player");
 }
 
@@ -136,13 +136,13 @@ TEST_F(EndOfGame, TravelledComePointIsKeptThroughTheFile) {
   game.shooter_rolls = 4;
   game.roll_history = {};
   for (int k = 1; k <= 4; ++k) game.roll_history[static_cast<std::size_t>(k)] = 6;
-  game.players[3] = PlayerRecord{.bet_amount = 10, .bet_code = 1, .come_roll = 2};
+  game.players[3] = PlayerRecord{.bet_amount = 10, .bet_code = Spot::come, .come_roll = 2};
   game.players[3].come_point = 9;
   backend.script(key::ch('Y'));
   EXPECT_EQ(started([&] { end_game(game, con); }), "LOBBY");
   const CrapsGame loaded = reload();
   EXPECT_EQ(loaded.players[3].come_point, 9);
-  EXPECT_EQ(loaded.players[3].bet_code, 1);
+  EXPECT_EQ(loaded.players[3].bet_code, Spot::come);
   EXPECT_GT(loaded.players[3].come_roll, loaded.shooter_rolls);
   for (int k = 1; k <= 4; ++k) EXPECT_EQ(loaded.roll_history[static_cast<std::size_t>(k)], 6);
 }
@@ -151,9 +151,9 @@ TEST_F(EndOfGame, ComePointKeptWhenTheHandFillsTheHistory) {
   game.point = 4;
   game.shooter_rolls = kHistory;
   for (int k = 1; k <= kHistory; ++k) game.roll_history[static_cast<std::size_t>(k)] = 6;
-  game.players[1] = PlayerRecord{.bet_amount = 10, .bet_code = 8, .come_roll = 2};
+  game.players[1] = PlayerRecord{.bet_amount = 10, .bet_code = Spot::dont_come, .come_roll = 2};
   game.players[1].come_point = 5;
-  game.players[2] = PlayerRecord{.bet_amount = 10, .bet_code = 1, .come_roll = 1};
+  game.players[2] = PlayerRecord{.bet_amount = 10, .bet_code = Spot::come, .come_roll = 1};
   game.players[2].come_point = 10;
   backend.script(key::ch('y'));
   EXPECT_EQ(started([&] { end_game(game, con); }), "LOBBY");

@@ -33,11 +33,11 @@ TEST_F(LongHand, HistoryReadsZeroOutsideItsEntries) {
 TEST_F(LongHand, HundredAndFirstRollDropsTheOldestUnusedEntry) {
   fill_hand(game);
   const auto before = game.roll_history;
-  game.players[1] = {0, 10, 1, false, 0, 1, false};     // come bet travelled on roll 1
+  game.players[1] = {0, 10, Spot::come, false, 0, 1, false};     // come bet travelled on roll 1
   game.players[1].come_point = before[1];
-  game.players[2] = {0, 10, 8, false, 0, 50, false};    // don't come bet travelled on roll 50
+  game.players[2] = {0, 10, Spot::dont_come, false, 0, 50, false};  // travelled on roll 50
   game.players[2].come_point = before[50];
-  game.players[3] = {0, 10, 1, true, 0, 101, false};  // placed at the 100th roll: rolls next
+  game.players[3] = {0, 10, Spot::come, true, 0, 101, false};  // placed at roll 100: rolls next
   RollOutcome roll;
   land_dice(game, 2, 3, roll);
 
@@ -54,8 +54,8 @@ TEST_F(LongHand, HundredAndFirstRollDropsTheOldestUnusedEntry) {
 
 TEST_F(LongHand, ManyMoreRollsKeepEveryComeBetOnItsOwnEntry) {
   fill_hand(game);
-  game.players[1] = {0, 10, 1, false, 0, 7, false};
-  const Single point_of_1 = game.roll_history[7];
+  game.players[1] = {0, 10, Spot::come, false, 0, 7, false};
+  const int point_of_1 = game.roll_history[7];
   RollOutcome roll;
   for (int n = 0; n < 250; ++n) {
     if (n % 2)
@@ -66,7 +66,7 @@ TEST_F(LongHand, ManyMoreRollsKeepEveryComeBetOnItsOwnEntry) {
   }
   show_roll_counters(con, roll);
   EXPECT_EQ(game.point, 6) << "never decided";
-  EXPECT_EQ(history_at(game, static_cast<int>(game.players[1].come_roll)), point_of_1);
+  EXPECT_EQ(history_at(game, game.players[1].come_roll), point_of_1);
   EXPECT_EQ(game.shooter_rolls, 100);
   EXPECT_EQ(cols(15, 66, 69), "%100") << "the counter shows the history's length";
 }
@@ -74,8 +74,8 @@ TEST_F(LongHand, ManyMoreRollsKeepEveryComeBetOnItsOwnEntry) {
 TEST_F(LongHand, SaveAndRestartContinueTheHand) {
   fill_hand(game);
   game.scores_saved = true;
-  game.players[1] = {0, 10, 1, false, 0, 3, false};
-  game.players[2] = {0, 10, 8, true, 0, 101, false};  // placed at the 100th roll
+  game.players[1] = {0, 10, Spot::come, false, 0, 3, false};
+  game.players[2] = {0, 10, Spot::dont_come, true, 0, 101, false};  // placed at the 100th roll
   save_state(game, con);
 
   CrapsGame back;
@@ -89,12 +89,12 @@ TEST_F(LongHand, SaveAndRestartContinueTheHand) {
   land_dice(back, 4, 4, roll);
   EXPECT_EQ(back.players[2].come_roll, 100);
   EXPECT_EQ(history_at(back, 100), 8);
-  EXPECT_EQ(history_at(back, static_cast<int>(back.players[1].come_roll)), game.roll_history[3]);
+  EXPECT_EQ(history_at(back, back.players[1].come_roll), game.roll_history[3]);
 }
 
 TEST_F(LongHand, FullRollPastTheHistorySettlesTheNewComeBetByItsOwnRoll) {
   fill_hand(game);
-  game.players[4] = {0, 10, 1, true, 0, 101, false};  // come bet placed at the 100th roll
+  game.players[4] = {0, 10, Spot::come, true, 0, 101, false};  // come bet placed at the 100th roll
   con.seed_random(5634);                          // the next roll is 3 + 2
   run_to_end([&] { roll_sequence(game, con); });
   EXPECT_EQ(game.shooter_rolls, 100);

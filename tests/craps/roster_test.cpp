@@ -109,7 +109,7 @@ TEST_F(Roster, CancelFreesTheSeatWithoutSettlement) {
   EXPECT_EQ(game.player_name[4], "Player");
   EXPECT_EQ(r.bank, 0);
   EXPECT_EQ(r.bet_amount, 0);
-  EXPECT_EQ(r.bet_code, 0);
+  EXPECT_EQ(r.bet_code, Spot::none);
   EXPECT_FALSE(r.placed_since_roll);
   EXPECT_EQ(r.box_number, 0);
   EXPECT_EQ(r.come_roll, 0);

@@ -171,10 +171,10 @@ TEST_P(SettlementTable, MovesBankHouseAndTotals) {
   EXPECT_EQ(profit - game.house_profit_to_date, Double(c.net));
   EXPECT_EQ(game.total_bet_to_date - total, Double(c.counted));
   if (c.stays) {
-    EXPECT_EQ(r.bet_code, number(c.spot));
+    EXPECT_EQ(r.bet_code, c.spot);
     EXPECT_EQ(r.bet_amount, 10);
   } else {
-    EXPECT_EQ(r.bet_code, 96);
+    EXPECT_EQ(r.bet_code, Spot::taken_down);
     EXPECT_EQ(r.bet_amount, 0);
     EXPECT_EQ(r.box_number, 0);
     EXPECT_EQ(r.come_roll, 0);
@@ -244,7 +244,7 @@ TEST_F(Table, OneRollBetIsChargedAgainEveryRoll) {
   play_roll(game, 1, 6);  // +50
   EXPECT_EQ(game.players[1].bank, 90);
   EXPECT_EQ(game.total_bet_to_date, Double(30));
-  EXPECT_EQ(game.players[1].bet_code, 18);
+  EXPECT_EQ(game.players[1].bet_code, Spot::any_seven);
 }
 
 TEST_F(Table, PlaceBetsWithOddStakesRoundOncePerStep) {
@@ -294,20 +294,22 @@ TEST_F(Table, BoxNumberLeftBehindMovesNoMoney) {
   EXPECT_EQ(game.players[1].box_number, 0);
   EXPECT_EQ(game.players[2].box_number, 0);
   play_roll(game, 3, 3);            // point 6 made: nothing is taken down from the field
-  EXPECT_EQ(game.players[1].bet_code, 15);
+  EXPECT_EQ(game.players[1].bet_code, Spot::field);
   EXPECT_EQ(game.total_bet_to_date, Double(20));
 }
 
 TEST_F(Table, BetCodeThatIsNoSpotMovesNoMoney) {
-  // A code between two spots, as only a damaged file holds: no one-roll charge, no field, no
-  // payment on a winning roll; the bet stays as it was.
+  // A stake beside a code no spot has (a bet taken down, a code past the last spot): no one-roll
+  // charge, no field, no payment on a roll a spot near it would win; the bet stays as it was.
+  // (A fractional code in a file loads as no bet: see the statistics file's tests.)
   struct CodeCase {
-    Single code;
-    int die1, die2;  // a roll the spot below the code would win
+    Spot code;
+    int die1, die2;
   };
-  const CodeCase cases[] = {{18.5f, 3, 4}, {15.5f, 6, 6}, {20.25f, 5, 6}, {4.5f, 3, 3}};
+  const CodeCase cases[] = {
+      {Spot::taken_down, 3, 4}, {Spot{30}, 6, 6}, {Spot{-20}, 5, 6}, {Spot::none, 3, 3}};
   for (const CodeCase& c : cases) {
-    SCOPED_TRACE(c.code);
+    SCOPED_TRACE(number(c.code));
     CrapsGame g;
     g.players[1].bet_amount = 10;
     g.players[1].bet_code = c.code;
@@ -331,14 +333,14 @@ TEST_F(Table, TravelledComeBetKeepsItsPointAcrossComeOutCraps) {
   ASSERT_EQ(game.shooter_rolls, 0);
   play_roll(game, 2, 2);                // new shooter roll 1: point 4
   play_roll(game, 4, 4);                // roll 2 overwrites the bets' entry with 8
-  EXPECT_EQ(game.players[1].bet_code, 1) << "an 8 is no decision for a come point of 5";
-  EXPECT_EQ(game.players[2].bet_code, 8);
+  EXPECT_EQ(game.players[1].bet_code, Spot::come) << "an 8 is no decision for a come point of 5";
+  EXPECT_EQ(game.players[2].bet_code, Spot::dont_come);
   EXPECT_EQ(game.players[1].bank, 0);
   play_roll(game, 1, 4);                // the come point 5
   EXPECT_EQ(game.players[1].bank, 10);
   EXPECT_EQ(game.players[2].bank, -10);
-  EXPECT_EQ(game.players[1].bet_code, 96);
-  EXPECT_EQ(game.players[2].bet_code, 96);
+  EXPECT_EQ(game.players[1].bet_code, Spot::taken_down);
+  EXPECT_EQ(game.players[2].bet_code, Spot::taken_down);
 }
 
 // Two travelled come bets whose own history entries a later shooter has overwritten, and a don't
@@ -379,7 +381,7 @@ TEST_F(Table, ComePointsSurviveTheStatisticsFile) {
 
   play_roll(loaded, 5, 5);  // 10: player 2 wins, player 3's don't come travels to 10
   EXPECT_EQ(loaded.players[2].bank, 10);
-  EXPECT_EQ(loaded.players[1].bet_code, 1);
+  EXPECT_EQ(loaded.players[1].bet_code, Spot::come);
   EXPECT_EQ(loaded.players[3].come_point, 10);
   play_roll(loaded, 2, 3);  // 5: player 1 wins
   EXPECT_EQ(loaded.players[1].bank, 10);
@@ -454,9 +456,8 @@ TEST_F(Table, EveryDollarLostIsWonByTheOtherSide) {
     // Each player may change a bet that is not locked, onto a spot open now.
     for (int p = 1; p <= kPlayers; ++p) {
       const PlayerRecord& r = game.players[p];
-      const int code = static_cast<int>(r.bet_code);
-      const bool on_table = code >= 1 && code <= kSpots;
-      const Spot held{code};
+      const Spot held = r.bet_code;
+      const bool on_table = is_spot(held);
       const bool locked = (on_table && is_hardway_spot(held)) || is_come_spot(held) ||
                           (game.point > 0 && is_line_spot(held));
       if (locked || (on_table && pick(4) != 0)) continue;

@@ -39,10 +39,8 @@ struct Table {
 bool is_come(Spot spot) { return spot == Spot::come || spot == Spot::dont_come; }
 bool is_line(Spot spot) { return spot == Spot::dont_pass || spot == Spot::pass_line; }
 bool is_point_number(int n) { return n == 4 || n == 5 || n == 6 || n == 8 || n == 9 || n == 10; }
-// The bet code cut to a whole number: the invariants compare it with the code itself, so a code
-// between two spots shows as a fault instead of as no bet.
-int code_of(const PlayerRecord& r) { return static_cast<int>(r.bet_code); }
-Spot spot_in(const PlayerRecord& r) { return Spot{code_of(r)}; }
+int code_of(const PlayerRecord& r) { return number(r.bet_code); }
+Spot spot_in(const PlayerRecord& r) { return r.bet_code; }
 
 // The bet entry refuses to touch a bet in these states (the player sees "BET LOCKED IN").
 bool locked(const CrapsGame& g, const PlayerRecord& r) {
@@ -110,9 +108,9 @@ void type_action(Table& t, const BetAction& a) {
 
 std::string describe(const PlayerRecord& r) {
   std::ostringstream s;
-  s << "bank " << r.bank << " amount " << r.bet_amount << " code " << r.bet_code << " placed "
-    << r.placed_since_roll << " box " << r.box_number << " come_roll " << r.come_roll << " hardway "
-    << r.hardway_flag << " come_point " << r.come_point;
+  s << "bank " << r.bank << " amount " << r.bet_amount << " code " << number(r.bet_code)
+    << " placed " << r.placed_since_roll << " box " << r.box_number << " come_roll " << r.come_roll
+    << " hardway " << r.hardway_flag << " come_point " << r.come_point;
   return s.str();
 }
 
@@ -212,8 +210,8 @@ std::string broken_invariant(const CrapsGame& g) {
     s << "history entry " << g.shooter_rolls << " is not this roll";
   if (!s.str().empty()) return s.str();
   for (int k = 1; k <= kHistory; ++k) {
-    const Single v = g.roll_history[k];
-    if (v != 0 && (v < 2 || v > 12 || v != std::floor(v)))
+    const int v = g.roll_history[k];
+    if (v != 0 && (v < 2 || v > 12))
       return "history entry " + std::to_string(k);
   }
   for (int p = 1; p <= kPlayers; ++p) {
@@ -222,7 +220,7 @@ std::string broken_invariant(const CrapsGame& g) {
     const Spot as_spot{spot};
     const bool on_spot = spot >= 1 && spot <= kSpots;
     const bool sound =
-        r.bet_code == static_cast<Single>(spot) && (on_spot || spot == 0 || spot == 96) &&
+        (on_spot || spot == 0 || spot == kTakenDownCode) &&
         r.bet_amount == std::floor(r.bet_amount) && r.bet_amount >= 0 &&
         on_spot == (r.bet_amount > 0) && (!on_spot || r.bet_amount <= house_limit(as_spot)) &&
         !r.placed_since_roll && std::isfinite(r.bank) &&
@@ -230,7 +228,7 @@ std::string broken_invariant(const CrapsGame& g) {
         r.hardway_flag == (on_spot && is_hardway_spot(as_spot)) &&
         (on_spot && is_come(as_spot) ? r.come_roll >= 1 && r.come_roll <= kHistory
                                   : r.come_roll == 0) &&
-        (r.come_point == 0 || (is_come(as_spot) && is_point_number(static_cast<int>(r.come_point))));
+        (r.come_point == 0 || (is_come(as_spot) && is_point_number(r.come_point)));
     if (!sound) return "player " + std::to_string(p) + ": " + describe(r);
   }
   return "";

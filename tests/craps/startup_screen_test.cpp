@@ -72,10 +72,10 @@ TEST_F(StartUp, RestoredGameInProgressShowsBetsAndMarks) {
   stored.roll_history[2] = 10;
   stored.roll_history[3] = 5;
   //                bank      amount code placed box come hardway
-  stored.players[1] = {-1234.5f, 10, 20, false, 0, 0, false};   // pass line while the point is on
-  stored.players[2] = {310, 25, 1, false, 0, 2, false};         // come bet that travelled to 10
-  stored.players[3] = {0.5f, 5, 24, true, 0, 0, true};      // hardway placed this turn
-  stored.players[4] = {-7, 20, 96, false, 0, 0, false};         // taken down: no bet, stake shown 0
+  stored.players[1] = {-1234.5f, 10, Spot::pass_line, false, 0, 0, false};  // while the point is on
+  stored.players[2] = {310, 25, Spot::come, false, 0, 2, false};       // travelled to 10
+  stored.players[3] = {0.5f, 5, Spot::hard_four, true, 0, 0, true};    // hardway placed this turn
+  stored.players[4] = {-7, 20, Spot::taken_down, false, 0, 0, false};  // no bet, stake shown 0
   stored.player_name[1] = "Alice ";
   stored.player_name[2] = "Bo    ";
   save_state(stored, con);

@@ -33,12 +33,12 @@ CrapsGame saved_game() {
   g.die2 = 4;
   g.dice_total = 5;
   //           bank     amount code placed box come hardway
-  g.players[1] = {-1234.5f, 10, 20, false, 0, 0, false};
-  g.players[2] = {310, 25, 1, false, 0, 2, false};
-  g.players[3] = {0.5f, 5, 24, true, 0, 0, true};
-  g.players[4] = {-7, 20, 96, false, 0, 0, false};
-  g.players[5] = {0.25f, 100, 4, true, 6, 0, false};
-  g.players[8] = {12, 0, 0, false, 0, 0, false};
+  g.players[1] = {-1234.5f, 10, Spot::pass_line, false, 0, 0, false};
+  g.players[2] = {310, 25, Spot::come, false, 0, 2, false};
+  g.players[3] = {0.5f, 5, Spot::hard_four, true, 0, 0, true};
+  g.players[4] = {-7, 20, Spot::taken_down, false, 0, 0, false};
+  g.players[5] = {0.25f, 100, Spot::place6, true, 6, 0, false};
+  g.players[8] = {12, 0, Spot::none, false, 0, 0, false};
   g.roll_history[1] = 8;
   g.roll_history[2] = 10;
   g.roll_history[3] = 5;
@@ -104,19 +104,34 @@ TEST_F(StateFile, FileLongerThanOneRecordRoundTrips) {
   CrapsGame stored = saved_game();
   stored.total_bet_to_date = Double::from_long_double(1e17L);
   stored.rolls_today = 15000000;  // written " 1.5E+07"
-  for (int k = 1; k <= kHistory; ++k) stored.roll_history[k] = static_cast<Single>(2 + k % 11);
+  for (int k = 1; k <= kHistory; ++k) stored.roll_history[k] = 2 + k % 11;
   save_state(stored, con);
   load_state(game, con);
   expect_same_file_fields(game, stored);
 }
 
+// The number of a field in the file, from 1: the header's 4, the day's 12, then 7 for each player
+// and the history's 100.
+constexpr int player_field(int player, int field) { return 16 + 7 * (player - 1) + field; }
+constexpr int kBetCode = 3;
+constexpr int kBoxNumber = 5;
+constexpr int kComeRoll = 6;
+constexpr int history_field(int k) { return player_field(kPlayers + 1, 0) + k; }
+
+std::string with_field(std::string bytes, int n, const std::string& text);
+
 // A hand-edited file: each field outside what the game writes loads as the nearest legal or the
-// neutral value, and nothing else changes.
+// neutral value, and nothing else changes. The edit is made in the game before it is written, or,
+// for a number the game cannot hold (a fraction where it keeps a whole number), in the file.
 struct EditedCase {
   const char* what;
   void (*edit)(CrapsGame& file);      // the saved game, as the file is written
   void (*expect)(CrapsGame& loaded);  // the saved game, as it must load
+  int field = 0;                      // then this field of the file
+  const char* text = nullptr;         // reads this
 };
+
+void no_edit(CrapsGame&) {}
 
 TEST_F(StateFile, HandEditedFieldsLoadWithinTheirRanges) {
   const EditedCase cases[] = {
@@ -137,35 +152,46 @@ TEST_F(StateFile, HandEditedFieldsLoadWithinTheirRanges) {
       {"a total that is not the faces' sum", [](CrapsGame& g) { g.dice_total = 6; },
        [](CrapsGame& g) { g.die1 = g.die2 = g.dice_total = 0; }},
       // a player's bet: codes, stakes and history references
-      {"a fractional bet code", [](CrapsGame& g) { g.players[1].bet_code = 2.5f; },
-       [](CrapsGame& g) { g.players[1].bet_code = 0; }},
-      {"bet code 30", [](CrapsGame& g) { g.players[8].bet_code = 30; },
-       [](CrapsGame& g) { g.players[8].bet_code = 0; }},
+      {"a fractional bet code", no_edit,
+       [](CrapsGame& g) { g.players[1].bet_code = Spot::none; }, player_field(1, kBetCode), "2.5"},
+      {"a fractional bet code whose whole part is a spot", no_edit,
+       [](CrapsGame& g) { g.players[3].bet_code = Spot::none; }, player_field(3, kBetCode), "4.5"},
+      {"bet code 30", [](CrapsGame& g) { g.players[8].bet_code = Spot{30}; },
+       [](CrapsGame& g) { g.players[8].bet_code = Spot::none; }},
+      {"bet code beyond 16 bits", no_edit,
+       [](CrapsGame& g) { g.players[8].bet_code = Spot::none; }, player_field(8, kBetCode),
+       "65556"},
       {"a negative stake drops the bet", [](CrapsGame& g) { g.players[5].bet_amount = -5; },
        [](CrapsGame& g) {
          g.players[5].bet_amount = 0;
-         g.players[5].bet_code = 0;
+         g.players[5].bet_code = Spot::none;
        }},
       {"a stake past any limit drops the bet", [](CrapsGame& g) { g.players[1].bet_amount = 1e38f; },
        [](CrapsGame& g) {
          g.players[1].bet_amount = 0;
-         g.players[1].bet_code = 0;
+         g.players[1].bet_code = Spot::none;
        }},
       {"a taken-down bet keeps its code", [](CrapsGame& g) { g.players[4].bet_amount = 2.5f; },
        [](CrapsGame& g) { g.players[4].bet_amount = 0; }},
       {"come_roll below 0", [](CrapsGame& g) { g.players[2].come_roll = -3; },
        [](CrapsGame& g) { g.players[2].come_roll = 0; }},
-      {"come_roll beyond 16 bits", [](CrapsGame& g) { g.players[2].come_roll = 1e38f; },
-       [](CrapsGame& g) { g.players[2].come_roll = 0; }},
+      {"come_roll beyond 16 bits", no_edit, [](CrapsGame& g) { g.players[2].come_roll = 0; },
+       player_field(2, kComeRoll), "1E+38"},
+      {"a fractional come_roll", no_edit, [](CrapsGame& g) { g.players[2].come_roll = 0; },
+       player_field(2, kComeRoll), "2.5"},
       {"box number 7", [](CrapsGame& g) { g.players[5].box_number = 7; },
        [](CrapsGame& g) { g.players[5].box_number = 0; }},
+      {"a fractional box number whose whole part is a point", no_edit,
+       [](CrapsGame& g) { g.players[5].box_number = 0; }, player_field(5, kBoxNumber), "-4.5"},
       {"don't come box -10 is kept", [](CrapsGame& g) { g.players[5].box_number = -10; },
        [](CrapsGame& g) { g.players[5].box_number = -10; }},
       // the history and the names
       {"a roll of 13", [](CrapsGame& g) { g.roll_history[2] = 13; },
        [](CrapsGame& g) { g.roll_history[2] = 0; }},
-      {"a huge roll", [](CrapsGame& g) { g.roll_history[99] = -1e38f; },
-       [](CrapsGame& g) { g.roll_history[99] = 0; }},
+      {"a huge roll", no_edit, [](CrapsGame& g) { g.roll_history[99] = 0; }, history_field(99),
+       "-1E+38"},
+      {"a fractional roll whose whole part is a point", no_edit,
+       [](CrapsGame& g) { g.roll_history[2] = 0; }, history_field(2), "6.25"},
       {"screen controls in a name", [](CrapsGame& g) { g.player_name[3] = "\f\r\nAB\x1d"; },
        [](CrapsGame& g) { g.player_name[3] = "   AB "; }},
   };
@@ -174,6 +200,7 @@ TEST_F(StateFile, HandEditedFieldsLoadWithinTheirRanges) {
     CrapsGame file = saved_game();
     c.edit(file);
     save_state(file, con);
+    if (c.field != 0) write_file(kDat, with_field(read_file(kDat), c.field, c.text));
     CrapsGame loaded;
     load_state(loaded, con);
     CrapsGame expected = saved_game();
@@ -217,9 +244,11 @@ TEST_F(StateFile, AnyNumberButZeroInAFlagReadsAsYes) {
       {"line_lost 5", 7, "5", [](CrapsGame& g) { g.line_lost = true; }},
       {"new_shooter_due -1", 11, "-1", [](CrapsGame& g) { g.new_shooter_due = true; }, "1"},
       {"line_won 0.5", 8, ".5", [](CrapsGame& g) { g.line_won = true; }},
-      {"player 1 placed -2", 16 + 4, "-2", [](CrapsGame& g) { g.players[1].placed_since_roll = true; }},
-      {"player 1 hardway 2", 16 + 7, "2", [](CrapsGame& g) { g.players[1].hardway_flag = true; }},
-      {"player 2 hardway 1E+30", 16 + 7 + 7, "1E+30",
+      {"player 1 placed -2", player_field(1, 4), "-2",
+       [](CrapsGame& g) { g.players[1].placed_since_roll = true; }},
+      {"player 1 hardway 2", player_field(1, 7), "2",
+       [](CrapsGame& g) { g.players[1].hardway_flag = true; }},
+      {"player 2 hardway 1E+30", player_field(2, 7), "1E+30",
        [](CrapsGame& g) { g.players[2].hardway_flag = true; }},
   };
   for (const FlagCase& c : cases) {

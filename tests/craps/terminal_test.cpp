@@ -1,6 +1,7 @@
 // The craps program on a real pseudo-terminal: the betting wait of a fresh table, read back from
 // the terminal's own screen (glyphs and colours of every cell) against the golden screen.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,7 +11,7 @@
 #include <vector>
 
 #include "testing/golden.h"
-#include "testing/tmux_session.h"
+#include "testing/pty_screen.h"
 
 namespace {
 
@@ -25,9 +26,7 @@ std::string without_trailing_blanks(std::string s) {
 class CrapsOnTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (run_shell("command -v tmux >/dev/null && echo yes").out != "yes\n") {
-      GTEST_SKIP() << "tmux is not installed";
-    }
+    if (pyte_python().empty()) GTEST_SKIP() << "python3-pyte is not installed";
     dir_ = make_temp_dir();
     ASSERT_FALSE(dir_.empty());
     std::ofstream(dir_ / "CRAPS.DAT") << " 0  0  0  0 ";
@@ -41,7 +40,7 @@ class CrapsOnTerminal : public ::testing::Test {
   }
 
   fs::path dir_;
-  std::optional<TmuxSession> session_;
+  std::optional<PtyScreen> session_;
 };
 
 TEST_F(CrapsOnTerminal, BettingWaitOfAFreshTableShowsAsTheGoldenScreen) {
@@ -49,6 +48,15 @@ TEST_F(CrapsOnTerminal, BettingWaitOfAFreshTableShowsAsTheGoldenScreen) {
   ASSERT_EQ(golden.glyphs.size(), 25u);
   ASSERT_EQ(golden.attrs.size(), 25u);
 
+  // The prompt may be drawn before the rest of the screen has arrived: wait for all of it.
+  const auto glyphs_match = [&](const std::vector<std::string>& rows) {
+    for (int r = 0; r < 25; ++r) {
+      const std::string shown = r < static_cast<int>(rows.size()) ? rows[r] : "";
+      if (without_trailing_blanks(shown) != without_trailing_blanks(golden.glyphs[r])) return false;
+    }
+    return true;
+  };
+  session_->wait_for([&] { return glyphs_match(lines_of(session_->screen())); });
   const std::vector<std::string> rows = lines_of(session_->screen());
   for (int r = 0; r < 25; ++r) {
     const std::string shown = r < static_cast<int>(rows.size()) ? rows[r] : "";
@@ -67,13 +75,13 @@ TEST_F(CrapsOnTerminal, BettingWaitOfAFreshTableShowsAsTheGoldenScreen) {
       const StyledCell& got = cells[r][c];
       // A blank shows no foreground, so only its background and blinking matter.
       const bool same = got.background == want.background && got.blink == want.blink &&
-                        (got.glyph == " " || got.foreground == want.foreground);
+                        !got.reverse && (got.glyph == " " || got.foreground == want.foreground);
       if (!same && ++mismatches <= 5) {
         ADD_FAILURE() << "row " << r + 1 << " column " << c + 1 << " '" << got.glyph
                       << "': attribute " << std::hex << attr << std::dec << " wants "
                       << want.foreground << "/" << want.background << (want.blink ? " blink" : "")
                       << ", shows " << got.foreground << "/" << got.background
-                      << (got.blink ? " blink" : "");
+                      << (got.blink ? " blink" : "") << (got.reverse ? " reverse" : "");
       }
     }
   }
@@ -81,8 +89,8 @@ TEST_F(CrapsOnTerminal, BettingWaitOfAFreshTableShowsAsTheGoldenScreen) {
 }
 
 TEST_F(CrapsOnTerminal, TerminateSignalEndsWithoutSaving) {
-  const TmuxSession& t = *session_;
-  ASSERT_EQ(run_shell("kill -TERM " + t.pid()).status, 0);
+  const PtyScreen& t = *session_;
+  ASSERT_TRUE(t.signal(SIGTERM));
   ASSERT_TRUE(t.wait_for([&] { return t.dead(); }));
   EXPECT_EQ(t.exit_status(), 128 + 15);
   EXPECT_EQ(read_file(dir_ / "CRAPS.DAT"), " 0  0  0  0 ");

@@ -26,8 +26,8 @@ void check(const CrapsGame& g) {
   if (g.dice_total != 0 && (g.dice_total < 2 || g.dice_total > 12)) std::abort();
   for (int i = 1; i <= felt::craps::kPlayers; ++i) {
     const auto& r = g.players[i];
-    const float code = r.bet_code;
-    if (!(code == 0 || code == 96 || (code >= 1 && code <= 29 && code == std::floor(code))))
+    const int code = felt::craps::number(r.bet_code);
+    if (!(code == 0 || code == felt::craps::kTakenDownCode || (code >= 1 && code <= 29)))
       std::abort();
     if (r.bet_amount < 0 || r.bet_amount > 500 || r.bet_amount != std::floor(r.bet_amount))
       std::abort();

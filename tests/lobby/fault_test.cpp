@@ -2,7 +2,7 @@
 // missing, short or corrupt at start-up, a disk that fills or a directory that cannot be written
 // when the game ends, and a menu program that is not there to be started. Each run is a child
 // process with keys on a pipe (scripted mode), bounded by a deadline; the terminal cases run in a
-// real pseudo-terminal under tmux and compare the terminal's settings before and after.
+// real pseudo-terminal and compare the terminal's settings before and after.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 
 #include "testing/files.h"
 #include "testing/process.h"
-#include "testing/tmux_session.h"
+#include "testing/pty_screen.h"
 
 namespace felt::test {
 namespace {
@@ -155,6 +155,7 @@ std::string with_terminal_notes(const std::string& command) {
 
 // In a real terminal: the report is left readable and the terminal settings are as they were.
 TEST_F(Faults, BadStatisticsFileLeavesTheTerminalAsItWas) {
+  if (pyte_python().empty()) GTEST_SKIP() << "python3-pyte is not installed";
   for (const FileFault& fault : kFileFaults) {
     const FileFault* f = &fault;
     SCOPED_TRACE(std::string(f->game->program) + ", " + f->what);
@@ -162,20 +163,25 @@ TEST_F(Faults, BadStatisticsFileLeavesTheTerminalAsItWas) {
     ASSERT_FALSE(run_dir.empty());
     if (f->file) write_file(run_dir / f->game->file, *f->file);
     {
-      TmuxSession tmux(run_dir);
+      PtyScreen terminal(run_dir);
       const std::string inner =
           with_terminal_notes("FELT_PACE=0 FELT_SOUND=off " + quoted(bin(*f->game).string()));
-      ASSERT_TRUE(tmux.start("sh -c " + quoted(inner)));
-      ASSERT_TRUE(tmux.wait_for([&] { return fs::exists(run_dir / "stty.after"); }))
+      ASSERT_TRUE(terminal.start("sh -c " + quoted(inner)));
+      ASSERT_TRUE(terminal.wait_for([&] { return fs::exists(run_dir / "stty.after"); }))
           << "the program did not end\n"
-          << tmux.screen();
+          << terminal.screen();
       EXPECT_EQ(number_in(run_dir / "game.status"), f->number);
       const std::string after = read_file(run_dir / "stty.after");
       EXPECT_EQ(after, read_file(run_dir / "stty.before")) << "terminal settings changed";
       const std::regex on(R"((^|\s)echo(\s|$))"), canonical(R"((^|\s)icanon(\s|$))");
       EXPECT_TRUE(std::regex_search(after, on)) << after;
       EXPECT_TRUE(std::regex_search(after, canonical)) << after;
-      EXPECT_TRUE(tmux.wait_for_history(std::string(f->message) + " at address")) << tmux.history();
+      EXPECT_TRUE(terminal.wait_for_history(std::string(f->message) + " at address"))
+          << terminal.history();
+      const TerminalState state = terminal.state();
+      EXPECT_FALSE(state.alternate);
+      EXPECT_TRUE(state.cursor_visible);
+      EXPECT_TRUE(state.colours_default);
     }
     std::error_code ignored;
     fs::remove_all(run_dir, ignored);
@@ -210,6 +216,7 @@ TEST_F(Faults, FullDiskAtTheEndKeepsThePreviousFile) {
 
 // The same in a real terminal, ended by its keys: the terminal comes back as it was, too.
 TEST_F(Faults, FullDiskAtTheEndLeavesTheTerminalAsItWas) {
+  if (pyte_python().empty()) GTEST_SKIP() << "python3-pyte is not installed";
   struct Case {
     const Game* game;
     const char* betting_wait;  // on the screen when the game waits for a key
@@ -222,23 +229,23 @@ TEST_F(Faults, FullDiskAtTheEndLeavesTheTerminalAsItWas) {
     const std::string previous = read_file(fs::path(FELT_TEST_DATA) / c.game->saved_table);
     write_file(run_dir / c.game->file, previous);
     {
-      TmuxSession tmux(run_dir);
+      PtyScreen terminal(run_dir);
       // Only the game runs under the limit: the shell still writes its notes afterwards.
       const std::string inner =
           with_terminal_notes("export FELT_PACE=0 FELT_SOUND=off; (ulimit -f 0; exec " +
                               quoted(bin(*c.game).string()) + ")");
-      ASSERT_TRUE(tmux.start("sh -c " + quoted(inner)));
-      ASSERT_TRUE(tmux.wait_for_text(c.betting_wait)) << tmux.screen();
-      tmux.send("F10");
-      ASSERT_TRUE(tmux.wait_for_text("END GAME: Do you want to save")) << tmux.screen();
-      tmux.send("y");
-      ASSERT_TRUE(tmux.wait_for([&] { return fs::exists(run_dir / "stty.after"); }))
+      ASSERT_TRUE(terminal.start("sh -c " + quoted(inner)));
+      ASSERT_TRUE(terminal.wait_for_text(c.betting_wait)) << terminal.screen();
+      terminal.press("F10");
+      ASSERT_TRUE(terminal.wait_for_text("END GAME: Do you want to save")) << terminal.screen();
+      terminal.type("y");
+      ASSERT_TRUE(terminal.wait_for([&] { return fs::exists(run_dir / "stty.after"); }))
           << "the program did not end\n"
-          << tmux.screen();
+          << terminal.screen();
       EXPECT_EQ(number_in(run_dir / "game.status"), 61);
       EXPECT_EQ(read_file(run_dir / "stty.after"), read_file(run_dir / "stty.before"))
           << "terminal settings changed";
-      EXPECT_TRUE(tmux.wait_for_history("Disk full at address")) << tmux.history();
+      EXPECT_TRUE(terminal.wait_for_history("Disk full at address")) << terminal.history();
       EXPECT_EQ(read_file(run_dir / c.game->file), previous);
     }
     std::error_code ignored;

@@ -69,8 +69,8 @@ const char* const kHostileNumbers[] = {
     "0", "30", "101", "32767",
     // beyond 16 bits: Overflow in an integer field, a real elsewhere
     "-32769",
-    // fractional
-    "2.5",
+    // fractional, also with a whole part a game would take for a spot, a box or a point
+    "2.5", "4.5", "-4.5", "6.25",
     // the edges of single precision, and beyond it
     "1E38", "-1E38", "1D300",
 };

@@ -3,6 +3,7 @@
 (pyte), the way a person at that terminal would see it: glyphs and colours per cell.
 
 Usage: pty_screen.py DIR STEPS PROGRAM
+       pty_screen.py --serve ROWS COLUMNS COMMAND
   DIR    the program's current directory; results are written there
   STEPS  a file of steps, one a line:
            keys HEX            write these bytes to the terminal
@@ -20,18 +21,39 @@ The program runs under a shell in the same terminal that saves `stty -a` before 
 ("stty-before", "stty-after") and its exit status ("status"). Also written: "output.raw" (every
 byte the terminal received) and "end.txt" (cursor and colour state at the end). Every wait has a
 deadline; on a missed one the screen is printed, the program killed and the exit status is 1.
+
+With --serve, COMMAND (a line for sh, run in the current directory) gets a terminal of ROWS x
+COLUMNS, which takes UTF-8 when the locale (LC_ALL, LC_CTYPE, LANG) does, and the caller asks
+questions, one a line on standard input; each answer is its length in bytes on a line, then those
+bytes. The terminal is read all the while, so the program never waits for the caller:
+  keys HEX        write these bytes to the terminal               -> nothing
+  key NAME        the bytes an xterm sends for the key NAME (F1-F12, Home, End, Up, Down, Left,
+                  Right, BTab, BSpace, Enter, Escape, Tab, C-a..C-z; the cursor keys as the
+                  program's cursor-key mode asks)                 -> nothing, or why not
+  screen          the rows, without their trailing blanks, one a line
+  history         the lines scrolled or cleared off the normal screen, then the screen
+  cells           per row a line of cells joined by 0x1e, each glyph, foreground, background and
+                  flags (b bold, k blink, r reverse) joined by 0x1f; the colours as SGR numbers
+  state           "alternate on|off", "cursor visible|hidden", "colours default|changed"
+  raw             every byte the terminal received
+  resize ROWS COLS   resize the window (the program gets SIGWINCH)
+  pid             the process id of the shell, which COMMAND's exec replaces
+  status          "" while it runs, then its exit status (128 + N after signal N)
+The end of standard input ends the program (its whole process group) and the helper.
 """
+import copy
 import fcntl
 import os
-import pty
 import select
 import signal
 import struct
 import sys
 import termios
 import time
+from collections import defaultdict, namedtuple
 
 import pyte
+from pyte.screens import StaticDefaultDict
 
 ROWS, COLUMNS = 25, 80
 DEADLINE = 15.0  # seconds for any one step
@@ -40,16 +62,45 @@ DEADLINE = 15.0  # seconds for any one step
 ANSI_TO_PC = [0, 4, 2, 6, 1, 5, 3, 7]
 
 
+# The SGR state as the program sent it: foreground (30-37, 90-97, 39 the default), background
+# (40-47, 100-107, 49), then bold, blink and reverse.
+DEFAULT_SGR = (39, 49, False, False, False)
+
+
+class Cell(namedtuple("Cell", pyte.screens.Char._fields + ("sgr",))):
+    """pyte's character with the SGR state it was drawn in beside the colour fields."""
+    __slots__ = ()
+
+    def __new__(cls, data, fg="default", bg="default", bold=False, italics=False,
+                underscore=False, strikethrough=False, reverse=False, sgr=DEFAULT_SGR):
+        return super().__new__(cls, data, fg, bg, bold, italics, underscore, strikethrough,
+                               reverse, sgr)
+
+
 class Screen(pyte.Screen):
     """pyte's screen with the SGR state a PC attribute needs (bright foregrounds from 90-97 or
-    bold, blink), and REP, which xterm's terminal description lets the renderer use."""
+    bold, blink), REP, which xterm's terminal description lets the renderer use, and what a
+    program leaves behind as a person would find it: the alternate screen (switched by 1049, 1047
+    and 47) kept apart from the normal one, and the lines scrolled or cleared off the normal screen
+    kept as its history."""
+
+    ALTERNATE_MODES = {1049 << 5, 1047 << 5, 47 << 5}
 
     def __init__(self, rows, columns):
-        super().__init__(columns, rows)
-        # None is the terminal's own default colour (the renderer's default pair is grey on black).
         self.sgr = {"fg": None, "bright": False, "bold": False, "bg": None, "blink": False,
                     "reverse": False}
         self.last_char = " "
+        self.history = []        # lines gone off the top of the normal screen, oldest first
+        self.normal = None       # the normal screen's buffer and cursor while the alternate shows
+        super().__init__(columns, rows)
+
+    @property
+    def default_char(self):
+        return Cell(data=" ", reverse=pyte.modes.DECSCNM in self.mode)
+
+    def reset(self):
+        super().reset()
+        self.cursor.attrs = self.default_char
 
     def draw(self, data):
         if data:
@@ -99,13 +150,66 @@ class Screen(pyte.Screen):
             fg, bg = bg, fg
         bright = s["bright"] or s["bold"]
         # The state travels in the cell's colour fields: fg "F+" is bright, bg "B*" blinks.
+        sgr = (39 if s["fg"] is None else (90 if s["bright"] else 30) + s["fg"],
+               49 if s["bg"] is None else 40 + s["bg"], s["bold"], s["blink"], s["reverse"])
         self.cursor.attrs = self.cursor.attrs._replace(
-            fg=f"{fg}{'+' if bright else ''}", bg=f"{bg}{'*' if s['blink'] else ''}")
+            fg=f"{fg}{'+' if bright else ''}", bg=f"{bg}{'*' if s['blink'] else ''}", sgr=sgr)
 
     def at_defaults(self):
         s = self.sgr
         return (s["fg"], s["bg"], s["bright"], s["bold"], s["blink"], s["reverse"]) == (
             None, None, False, False, False, False)
+
+    def line_text(self, y):
+        line = self.buffer[y]
+        return "".join(line[x].data for x in range(self.columns)).rstrip()
+
+    def index(self):
+        top, bottom = self.margins or pyte.screens.Margins(0, self.lines - 1)
+        if self.normal is None and top == 0 and self.cursor.y == bottom:
+            self.history.append(self.line_text(0))
+        super().index()
+
+    def erase_in_display(self, how=0, *args, **kwargs):
+        # A cleared normal screen goes into the history, as a terminal keeping scrollback does:
+        # what was drawn there cannot vanish unseen.
+        if self.normal is None and how in (2, 3):
+            lines = [self.line_text(y) for y in range(self.lines)]
+            while lines and not lines[-1]:
+                lines.pop()
+            self.history.extend(lines)
+        super().erase_in_display(how, *args, **kwargs)
+        # pyte erases only the cells a line has held so far; the terminal (xterm, with back colour
+        # erase) paints every cell of the erased lines in the current colours.
+        whole = {0: range(self.cursor.y + 1, self.lines), 1: range(self.cursor.y)}.get(
+            how, range(self.lines))
+        for y in whole:
+            line = self.buffer[y]
+            for x in range(self.columns):
+                line[x] = self.cursor.attrs
+
+    def set_mode(self, *modes, **kwargs):
+        super().set_mode(*modes, **kwargs)
+        if kwargs.get("private") and self.normal is None and \
+                self.ALTERNATE_MODES & {m << 5 for m in modes}:
+            self.normal = (self.buffer, copy.copy(self.cursor))
+            self.buffer = defaultdict(lambda: StaticDefaultDict(self.default_char))
+            self.dirty.update(range(self.lines))
+
+    def reset_mode(self, *modes, **kwargs):
+        super().reset_mode(*modes, **kwargs)
+        if kwargs.get("private") and self.normal is not None and \
+                self.ALTERNATE_MODES & {m << 5 for m in modes}:
+            self.buffer, cursor = self.normal
+            self.normal = None
+            if 1049 in modes:  # 1049 brings the cursor back as it was; 47 and 1047 leave it
+                self.cursor = cursor
+                self.ensure_hbounds()
+                self.ensure_vbounds()
+            self.dirty.update(range(self.lines))
+
+    def text(self):
+        return "\n".join(self.line_text(y) for y in range(self.lines))
 
 
 class Stream(pyte.ByteStream):
@@ -135,6 +239,32 @@ def screen_text(screen):
     return "\n".join(glyphs + attrs) + "\n"
 
 
+
+def spawn(rows, columns, argv, directory=None):
+    """Starts argv on a new terminal of rows x columns as its controlling terminal; returns its
+    process id and the terminal's master end. The size is set before the program runs, so that
+    even its first look at the terminal finds it."""
+    master, slave = os.openpty()
+    fcntl.ioctl(master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+    pid = os.fork()
+    if pid == 0:
+        try:
+            os.close(master)
+            os.setsid()
+            fcntl.ioctl(slave, termios.TIOCSCTTY, 0)
+            for fd in (0, 1, 2):
+                os.dup2(slave, fd)
+            if slave > 2:
+                os.close(slave)
+            if directory:
+                os.chdir(directory)
+            os.execv(argv[0], argv)
+        finally:
+            os._exit(127)
+    os.close(slave)
+    return pid, master
+
+
 class Session:
     def __init__(self, directory, program):
         self.dir = directory
@@ -143,11 +273,7 @@ class Session:
         self.raw = bytearray()
         wrapper = ('stty -a > stty-before; "$0"; echo $? > status.tmp; stty -a > stty-after; '
                    'mv status.tmp status')
-        self.pid, self.fd = pty.fork()
-        if self.pid == 0:
-            os.chdir(directory)
-            os.execv("/bin/sh", ["sh", "-c", wrapper, program])
-        self.set_size(ROWS, COLUMNS)
+        self.pid, self.fd = spawn(ROWS, COLUMNS, ["/bin/sh", "-c", wrapper, program], directory)
         self.ended = False
 
     def set_size(self, rows, columns):
@@ -254,7 +380,160 @@ class Session:
             raise SystemExit(f"unknown step: {step}")
 
 
+def xterm_key(name, application_cursor):
+    """The bytes an xterm sends for the key `name`, or None for a name it does not know."""
+    cursor = {"Up": "A", "Down": "B", "Right": "C", "Left": "D", "Home": "H", "End": "F"}
+    if name in cursor:
+        return ("\x1bO" if application_cursor else "\x1b[") + cursor[name]
+    functions = {"F1": "\x1bOP", "F2": "\x1bOQ", "F3": "\x1bOR", "F4": "\x1bOS",
+                 "F5": "\x1b[15~", "F6": "\x1b[17~", "F7": "\x1b[18~", "F8": "\x1b[19~",
+                 "F9": "\x1b[20~", "F10": "\x1b[21~", "F11": "\x1b[23~", "F12": "\x1b[24~",
+                 "BTab": "\x1b[Z", "BSpace": "\x7f", "Enter": "\r", "Escape": "\x1b",
+                 "Tab": "\t", "Space": " "}
+    if name in functions:
+        return functions[name]
+    if len(name) == 3 and name.startswith("C-") and name[2].isalpha():
+        return chr(ord(name[2].lower()) & 0x1F)
+    if len(name) == 1:
+        return name
+    return None
+
+
+def cell_fields(cell):
+    fg, bg, bold, blink, reverse = getattr(cell, "sgr", DEFAULT_SGR)
+    flags = ("b" if bold else "") + ("k" if blink else "") + ("r" if reverse else "")
+    return "\x1f".join((cell.data, str(fg), str(bg), flags))
+
+
+class Server:
+    """A program on a terminal of its own, answering questions about what it shows."""
+
+    def __init__(self, rows, columns, command):
+        self.screen = Screen(rows, columns)
+        self.stream = Stream(self.screen)
+        # The terminal is what the locale says it is: without UTF-8 it honours the line-drawing
+        # set shifted in by SO, which pyte ignores in UTF-8.
+        locale = os.environ.get("LC_ALL") or os.environ.get("LC_CTYPE") or \
+            os.environ.get("LANG") or ""
+        self.stream.use_utf8 = locale.upper().replace("-", "").endswith("UTF8")
+        self.raw = bytearray()
+        self.status = None
+        self.pid, self.fd = spawn(rows, columns, ["/bin/sh", "-c", command])
+        fl = fcntl.fcntl(self.fd, fcntl.F_GETFL)
+        fcntl.fcntl(self.fd, fcntl.F_SETFL, fl | os.O_NONBLOCK)
+        self.open = True
+
+    def set_size(self, rows, columns):
+        fcntl.ioctl(self.fd, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+    def pump(self):
+        """Feeds the emulator whatever the terminal holds; notes the program's end."""
+        while self.open:
+            try:
+                data = os.read(self.fd, 65536)
+            except BlockingIOError:
+                break
+            except OSError:  # EIO: every holder of the terminal has gone
+                data = b""
+            if not data:
+                self.open = False
+                break
+            self.raw += data
+            self.stream.feed(data)
+        if self.status is None:
+            pid, raw = os.waitpid(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                self.status = (os.WEXITSTATUS(raw) if os.WIFEXITED(raw)
+                               else 128 + os.WTERMSIG(raw))
+                self.pump()  # what it wrote before it ended is all in the terminal now
+
+    def answer(self, line):
+        word, _, rest = line.partition(" ")
+        s = self.screen
+        if word == "keys":
+            return self.write(bytes.fromhex(rest))
+        if word == "key":
+            keys = xterm_key(rest, (1 << 5) in s.mode)
+            if keys is None:
+                return f"no such key: {rest}"
+            return self.write(keys.encode("latin-1"))
+        if word == "screen":
+            return "".join(s.line_text(y) + "\n" for y in range(s.lines))
+        if word == "history":
+            return "".join(line + "\n" for line in s.history) + \
+                "".join(s.line_text(y) + "\n" for y in range(s.lines))
+        if word == "cells":
+            return "".join("\x1e".join(cell_fields(s.buffer[y][x]) for x in range(s.columns)) +
+                           "\n" for y in range(s.lines))
+        if word == "state":
+            return (f"alternate {'off' if s.normal is None else 'on'}\n"
+                    f"cursor {'hidden' if s.cursor.hidden else 'visible'}\n"
+                    f"colours {'default' if s.at_defaults() else 'changed'}\n")
+        if word == "raw":
+            return bytes(self.raw)
+        if word == "resize":
+            rows, columns = map(int, rest.split())
+            s.resize(rows, columns)
+            self.set_size(rows, columns)  # the kernel sends the SIGWINCH
+            return ""
+        if word == "pid":
+            return str(self.pid)
+        if word == "status":
+            return "" if self.status is None else str(self.status)
+        return f"unknown question: {line}"
+
+    def serve(self):
+        try:
+            self.answer_all()
+        except OSError:  # the caller has gone away: the program goes with it
+            pass
+        self.close()
+
+    def answer_all(self):
+        pending = b""
+        while True:
+            r, _, _ = select.select([0] + ([self.fd] if self.open else []), [], [],
+                                    None if self.status is not None and not self.open else 0.05)
+            self.pump()
+            if 0 not in r:
+                continue
+            data = os.read(0, 65536)
+            if not data:
+                return
+            pending += data
+            while b"\n" in pending:
+                line, pending = pending.split(b"\n", 1)
+                self.pump()
+                reply = self.answer(line.decode("utf-8"))
+                reply = reply if isinstance(reply, bytes) else reply.encode("utf-8")
+                out = str(len(reply)).encode() + b"\n" + reply
+                while out:
+                    out = out[os.write(1, out):]
+
+    def close(self):
+        try:
+            os.killpg(self.pid, signal.SIGKILL)  # the program and anything it started
+        except (ProcessLookupError, PermissionError):
+            pass
+        if self.status is None:
+            os.waitpid(self.pid, 0)
+        os.close(self.fd)
+
+    def write(self, data):
+        if not self.open:  # Linux takes bytes for a terminal nobody holds: nobody will read them
+            return "cannot type: the terminal has closed"
+        try:
+            os.write(self.fd, data)
+            return ""
+        except OSError as e:  # the program has gone, and the terminal with it
+            return f"cannot type: {e.strerror}"
+
+
 def main():
+    if sys.argv[1] == "--serve":
+        rows, columns, command = sys.argv[2:5]
+        Server(int(rows), int(columns), command).serve()
+        return
     directory, steps, program = sys.argv[1:4]
     session = Session(directory, program)
     with open(steps, encoding="utf-8") as f:

@@ -17,6 +17,7 @@
 
 #include "testing/files.h"
 #include "testing/process.h"
+#include "testing/pty_screen.h"
 
 namespace felt::test {
 namespace {
@@ -25,24 +26,6 @@ namespace fs = std::filesystem;
 
 const fs::path kBin = FELT_BIN_DIR;
 const fs::path kHelper = fs::path(FELT_TEST_DATA).parent_path() / "lobby" / "pty_screen.py";
-
-std::string hex_of(const std::string& bytes) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : bytes) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 15];
-  }
-  return out;
-}
-
-// A Python that has pyte (Debian's python3-pyte lives beside the system interpreter), or "".
-std::string pyte_python() {
-  for (const char* python : {"/usr/bin/python3", "python3"}) {
-    if (run_shell(std::string(python) + " -c 'import pyte' 2>/dev/null").status == 0) return python;
-  }
-  return "";
-}
 
 // The cell model's screen after `keys`, in the helper's screen form: the glyph dump, then each
 // cell's attribute byte from the cells dump (a blank keeps only its background).

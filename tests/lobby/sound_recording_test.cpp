@@ -6,9 +6,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <fstream>
+#include <string>
 #include <vector>
 
-#include "testing/tmux_session.h"
+#include "testing/files.h"
+#include "testing/process.h"
 
 namespace felt::test {
 namespace {

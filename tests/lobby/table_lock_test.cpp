@@ -10,8 +10,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "console/table_lock.h"
-#include "testing/tmux_session.h"
+#include "testing/files.h"
+#include "testing/process.h"
+#include "testing/pty_screen.h"
 
 namespace felt::test {
 namespace {
@@ -214,18 +221,22 @@ TEST_F(OneTablePerDirectory, ARefusedTableLeavesTheTerminalAlone) {
   write_file(dir / "KENO.DAT", kGames[1].fresh);
   const TableLock held(dir / "KENO.DAT");
   ASSERT_EQ(held.state(), TableLock::State::held);
+  if (pyte_python().empty()) GTEST_SKIP() << "python3-pyte is not installed";
   {
-    TmuxSession tmux(dir);
+    PtyScreen terminal(dir);
     const std::string inner = "stty -a > stty.before; FELT_PACE=0 FELT_SOUND=off " +
                               quoted(bin("keno").string()) +
                               "; echo $? > game.status; stty -a > stty.tmp; mv stty.tmp stty.after";
-    ASSERT_TRUE(tmux.start("sh -c " + quoted(inner)));
-    ASSERT_TRUE(tmux.wait_for([&] { return fs::exists(dir / "stty.after"); })) << tmux.screen();
+    ASSERT_TRUE(terminal.start("sh -c " + quoted(inner)));
+    ASSERT_TRUE(terminal.wait_for([&] { return fs::exists(dir / "stty.after"); }))
+        << terminal.screen();
     EXPECT_EQ(number_in(dir / "game.status"), 75);
     EXPECT_EQ(read_file(dir / "stty.after"), read_file(dir / "stty.before"));
-    EXPECT_TRUE(tmux.wait_for_history("keno: a keno table is already running in " +
-                                      dir.string()))
-        << tmux.history();
+    EXPECT_TRUE(terminal.wait_for_history("keno: a keno table is already running in " +
+                                          dir.string()))
+        << terminal.history();
+    // Refused before it touched the terminal: the report's line is all it sent there.
+    EXPECT_EQ(terminal.raw().find('\x1b'), std::string::npos) << terminal.raw();
   }
   EXPECT_EQ(read_file(dir / "KENO.DAT"), kGames[1].fresh);
 }
