@@ -3,6 +3,8 @@
 // Ctrl+Break turns the next tone into the break stop, and the end-of-run report.
 #include "console/console.h"
 
+#include <unistd.h>
+
 #include <exception>
 
 #include "console/number_format.h"
@@ -105,6 +107,14 @@ void Console::busy_pause(int count, CounterKind kind) {
   take_outside_break(backend_, keyboard_, sound_);
 }
 
+void write_reports(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    const std::string text = line + "\n";
+    // One write per line, so that it is not split among another table's on a shared terminal.
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+  }
+}
+
 void Console::start_program(std::string_view name) {
   const std::optional<std::filesystem::path> program = backend_.find_program(std::string(name));
   if (!program) raise_error(kFileNotFound);
@@ -112,6 +122,11 @@ void Console::start_program(std::string_view name) {
   screen_.end_line();
   sound_.stop();
   present();
+  // Held reports go out between this program's screen and the next one's.
+  if (!held_reports_.empty()) {
+    backend_.restore();
+    write_reports(take_held_reports());
+  }
   backend_.exec_program(*program);
   // The attribute on a virtual call does not carry over; a back end that returns is broken.
   std::terminate();

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/backend.h"
 #include "console/data_file.h"
@@ -18,6 +20,9 @@
 #include "console/sound.h"
 
 namespace felt {
+
+// Writes each line on standard error (the held reports, once the terminal is restored).
+void write_reports(const std::vector<std::string>& lines);
 
 class Console {
  public:
@@ -93,6 +98,11 @@ class Console {
   // unfinished output files, stops sound, switches the key line off and presents the screen.
   void report_error(const RunTimeError* error);
   void present() { backend_.present(screen_); }
+  // A line for standard error that would be written over the screen now (a journal's fault):
+  // kept until the terminal is restored, then written by start_program or by the program's
+  // main, in the order given.
+  void hold_report(std::string line) { held_reports_.push_back(std::move(line)); }
+  std::vector<std::string> take_held_reports() { return std::exchange(held_reports_, {}); }
 
   // --- for back ends and tests ---
   Screen& screen() { return screen_; }
@@ -112,6 +122,7 @@ class Console {
   Sound sound_;
   Random random_;
   DataFiles files_;
+  std::vector<std::string> held_reports_;
 };
 
 }  // namespace felt

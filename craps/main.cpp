@@ -37,7 +37,7 @@ constexpr const char* kHelp =
 int main(int argc, char** argv) {
   return felt::run_program(argc, argv, {"craps", kHelp, "CRAPS.DAT"}, [](felt::Console& con) {
     felt::journal::Journal journal(felt::journal::journal_file_from_environment(), "craps",
-                                   felt::journal::report_to_stderr("craps"));
+                                   felt::journal::report_after_restore(con, "craps"));
     felt::journal::CrapsRecorder recorder(journal);
     felt::craps::CrapsGame game;
     game.events = &recorder;

@@ -1,10 +1,10 @@
 // See recorded_run.h.
 #include "journal/recorded_run.h"
 
-#include <unistd.h>
-
 #include "console/backend.h"
+#include "console/console.h"
 #include "console/error.h"
+#include "journal/journal_status.h"
 
 namespace felt::journal {
 
@@ -28,11 +28,10 @@ void record_run(Journal& journal, const std::function<void()>& body) {
   }
 }
 
-Journal::Report report_to_stderr(std::string program) {
-  return [program = std::move(program)](const std::string& line) {
-    const std::string text = program + ": " + line + "\n";
-    // One write, so the line is not split among another table's on a shared terminal.
-    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text.data(), text.size());
+Journal::Report report_after_restore(Console& con, std::string program) {
+  return [&con, program = std::move(program)](const std::string& line) {
+    con.hold_report(program + ": " + line);
+    hand_over_report(program + ": " + line);
   };
 }
 

@@ -10,12 +10,18 @@
 
 #include "journal/journal.h"
 
+namespace felt {
+class Console;
+}
+
 namespace felt::journal {
 
 // Runs `body`; whatever it throws goes on to the caller once the session's end is written.
 void record_run(Journal& journal, const std::function<void()>& body);
 
-// A report that writes "<program>: <line>" on standard error.
-Journal::Report report_to_stderr(std::string program);
+// A report of "<program>: <line>" for standard error, held by the console until the terminal is
+// restored (console.h hold_report): written at once, it would land on the table's screen. It is
+// also handed over to the lobby the table starts (journal_status.h).
+Journal::Report report_after_restore(Console& con, std::string program);
 
 }  // namespace felt::journal

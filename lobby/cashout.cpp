@@ -22,25 +22,28 @@ std::string trimmed(std::string s) {
   return s;
 }
 
-void print_table(std::ostream& out, const journal::TableCashout& t) {
-  out << t.table << ", session " << t.session << ", started " << t.started_at << ", "
-      << (t.ended_how.empty() ? std::string("unfinished") : "ended " + t.ended_how) << "\n";
+}  // namespace
+
+std::vector<std::string> cashout_lines(const journal::TableCashout& t) {
+  std::vector<std::string> lines;
+  lines.push_back(t.table + ", session " + std::to_string(t.session) + ", started " +
+                  t.started_at + ", " +
+                  (t.ended_how.empty() ? std::string("unfinished") : "ended " + t.ended_how));
   char line[128];
-  std::snprintf(line, sizeof line, "  %-4s %-8s %14s %14s %14s\n", "seat", "name", "start",
-                "now", "difference");
-  out << line;
+  std::snprintf(line, sizeof line, "  %-4s %-8s %14s %14s %14s", "seat", "name", "start", "now",
+                "difference");
+  lines.push_back(line);
   for (const journal::SeatCashout& s : t.seats) {
     std::snprintf(line, sizeof line, "  %-4c %-8s %14s %14s %14s", 'A' + s.seat - 1,
                   trimmed(s.name).c_str(), amount(s.bank_start).c_str(),
                   amount(s.bank_now).c_str(), amount(s.bank_now - s.bank_start, true).c_str());
-    out << line;
-    if (s.left_with) out << "  (left with " << amount(*s.left_with) << ")";
-    out << "\n";
+    std::string text = line;
+    if (s.left_with) text += "  (left with " + amount(*s.left_with) + ")";
+    lines.push_back(text);
   }
-  out << "  house " << amount(t.house, true) << "\n";
+  lines.push_back("  house " + amount(t.house, true));
+  return lines;
 }
-
-}  // namespace
 
 int print_cashout(std::ostream& out, std::ostream& err) {
   const auto file = journal::journal_file_from_environment();
@@ -57,7 +60,7 @@ int print_cashout(std::ostream& out, std::ostream& err) {
     }
     for (std::size_t i = 0; i < tables->size(); ++i) {
       if (i > 0) out << "\n";
-      print_table(out, (*tables)[i]);
+      for (const std::string& line : cashout_lines((*tables)[i])) out << line << "\n";
     }
     return 0;
   } catch (const std::exception& e) {

@@ -3,8 +3,16 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "journal/cashout.h"
 
 namespace felt {
+
+// One table's cash-out as the lines of text both the printout and the lobby's page show: the
+// session, the column heads, one line per seat, and the house's result.
+std::vector<std::string> cashout_lines(const journal::TableCashout& table);
 
 // Prints the cash-out of the journal FELT_JOURNAL names (./felt.db by default) to `out`; returns
 // the exit status: 0, or 1 with the reason on `err` when there is no journal or no session.

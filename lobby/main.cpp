@@ -35,8 +35,13 @@ int main(int argc, char** argv) {
       "  S            statistics from the journal: sessions, bets against their odds, dice and\n"
       "               draws, players, charts (keys as for R; 1-5 go to a part, A all time,\n"
       "               T today, Up/Down and Return choose a session on the list)\n"
+      "  O            cash-out: the lines --cashout prints, page by page\n"
+      "  H            history of a seat: a session's rolls or games with one seat's bet and\n"
+      "               outcome (Left/Right the session, a letter the seat, PgUp/PgDn the page)\n"
       "  Q, Esc       quit\n"
       "  Up, Down, Home, End and Return choose an entry\n"
+      "After a table's Shift+Tab the lobby asks once whether to put its totals to date back\n"
+      "(Y or N); the message row says when the journal is off, and why.\n"
       "At start, a table that stopped without an end (killed, the power cut) is offered:\n"
       "  Y            write its statistics file as F10 Y would have after its last roll or\n"
       "               game (from the journal), then start it\n"
@@ -47,8 +52,8 @@ int main(int argc, char** argv) {
       "               creates a fresh one for a table that has none. craps and keno are\n"
       "               started from beside this program\n"
       "  felt.db      the journal of play (FELT_JOURNAL names another file), read by\n"
-      "               --cashout, --export, --report, S\n"
-      "               and for a stopped table\n"};
+      "               --cashout, --export, --report, S, O, H and for a stopped table; the\n"
+      "               lobby writes only its answers (a stopped table, a reset undone)\n"};
   // The lobby's own options; they are taken off before the common command line is read.
   if (argc == 2 && std::string_view(argv[1]) == "--cashout")
     return felt::print_cashout(std::cout, std::cerr);

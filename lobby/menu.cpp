@@ -13,21 +13,29 @@
 #include "console/text_codes.h"
 #include "craps/state.h"
 #include "keno/state.h"
+#include "journal/journal.h"
+#include "journal/journal_status.h"
+#include "lobby/cashout_page.h"
 #include "lobby/resume.h"
 #include "lobby/rules.h"
+#include "lobby/seat_history.h"
 #include "lobby/statistics_pages.h"
+#include "lobby/undo_reset.h"
 
 namespace felt {
 
 namespace {
 
 // Order: the tables, the pages to read, then Quit.
-constexpr char kRulesLetter = 'R', kStatisticsLetter = 'S';
-constexpr std::array<LobbyEntry, 5> kEntries{{
+constexpr char kRulesLetter = 'R', kStatisticsLetter = 'S', kCashoutLetter = 'O',
+               kHistoryLetter = 'H';
+constexpr std::array<LobbyEntry, 7> kEntries{{
     {'C', "Craps    eight players, A to H", "CRAPS", "CRAPS.DAT"},  // craps table
     {'K', "Keno     fifteen cards, A to O", "KENO", "KENO.DAT"},    // keno game
     {kRulesLetter, "Rules and odds", "", ""},                      // what every bet pays
     {kStatisticsLetter, "Statistics", "", ""},                     // what the journal tells
+    {kCashoutLetter, "Cash-out of the last sessions", "", ""},     // who owes what
+    {kHistoryLetter, "History of a seat", "", ""},                 // a session roll by roll
     {'Q', "Quit", "", ""},                                          // leave the lobby
 }};
 
@@ -241,8 +249,25 @@ void run_lobby(Console& con, std::string_view after_error) {
     show_lines(con, lines, kMessage);
   };
   if (const LobbyEntry* resumed = offer_resume(con, show)) start_table(con, *resumed);
+  // A reset to undo is asked about first: the question takes the message rows until answered.
+  const std::optional<std::filesystem::path> journal_file =
+      journal::journal_file_from_environment();
+  const std::string undone = journal_file ? offer_reset_undo(con, *journal_file) : "";
+  // Stays on the message row, and comes back after a page, until another message replaces it.
+  // What the table that started this lobby met says more than a look at the file now.
+  std::optional<std::string> journal_line = journal::take_handed_over_report();
+  if (!journal_line) journal_line = journal::journal_off_line();
+  // A file name or a system's reason may hold anything: shown as plain text on one row.
+  if (journal_line) {
+    const std::vector<std::string> plain = error_report_lines(*journal_line);
+    journal_line = plain.empty() ? std::nullopt : std::optional<std::string>(plain.front());
+  }
   if (const std::vector<std::string> report = error_report_lines(after_error); !report.empty()) {
     show_lines(con, report, kReport);
+  } else if (!undone.empty()) {
+    show_message(con, undone);
+  } else if (journal_line) {
+    show_message(con, *journal_line);
   }
   for (;;) {
     con.set_colors(kText, color::kBlack);
@@ -280,11 +305,26 @@ void run_lobby(Console& con, std::string_view after_error) {
     if (kEntries[chosen].letter == kRulesLetter) {
       show_rules(con);
       draw_lobby(con, selected);
+      if (journal_line) show_message(con, *journal_line);
+      continue;
+    }
+    if (kEntries[chosen].letter == kCashoutLetter || kEntries[chosen].letter == kHistoryLetter) {
+      const std::optional<std::string> nothing = kEntries[chosen].letter == kCashoutLetter
+                                                     ? show_cashout(con)
+                                                     : show_seat_history(con);
+      if (nothing) {
+        con.beep();
+        show_message(con, *nothing);
+        continue;
+      }
+      draw_lobby(con, selected);
+      if (journal_line) show_message(con, *journal_line);
       continue;
     }
     if (kEntries[chosen].letter == kStatisticsLetter) {
       show_statistics(con);
       draw_lobby(con, selected);
+      if (journal_line) show_message(con, *journal_line);
       continue;
     }
     if (kEntries[chosen].program.empty()) {

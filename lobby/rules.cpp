@@ -453,10 +453,10 @@ void show_rules(Console& con) {
   page_through(con, rules_pages(craps::craps_odds(), keno::all_spot_count_odds()));
 }
 
-void page_through(Console& con, const std::vector<RulesPage>& pages) {
+void page_through(Console& con, const std::vector<RulesPage>& pages, std::string_view book) {
   const int last = static_cast<int>(pages.size()) - 1;
   int index = 0;
-  draw_rules_page(con, pages, index);
+  draw_page(con, book, pages, index, kKeyBar);
   for (;;) {
     const std::string pressed = con.wait_key();
     int next = index;
@@ -485,7 +485,7 @@ void page_through(Console& con, const std::vector<RulesPage>& pages) {
       continue;
     }
     index = next;
-    draw_rules_page(con, pages, index);
+    draw_page(con, book, pages, index, kKeyBar);
   }
 }
 

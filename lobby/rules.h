@@ -41,7 +41,9 @@ void draw_page(Console& con, std::string_view book, const std::vector<RulesPage>
 
 // Shows `pages` from the first until Esc: the cursor keys, PgUp, PgDn, space and Return turn the
 // pages, Home and End go to the first and the last. Leaves the screen for the caller to redraw.
-void page_through(Console& con, const std::vector<RulesPage>& pages);
+// `book` names the pages in the title bar.
+void page_through(Console& con, const std::vector<RulesPage>& pages,
+                  std::string_view book = "Rules and odds");
 
 // Works out the odds (a moment's work, with a notice on the screen meanwhile), then page_through.
 void show_rules(Console& con);

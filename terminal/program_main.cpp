@@ -190,14 +190,17 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
       // Cut off (a termination, the terminal gone, a program that would not start): no dump,
       // and the console's files are dropped as it goes out of scope on the way back to main.
       backend->restore();
+      write_reports(console.take_held_reports());
       return end.status;
     } catch (const std::exception& e) {
       // Not a run-time error of the machine: a fault here. Leave the terminal usable and say so.
       backend->restore();
+      write_reports(console.take_held_reports());
       std::cerr << info.name << ": internal error: " << e.what() << '\n';
       return kStatusInternal;
     }
     backend->restore();
+    write_reports(console.take_held_reports());
     if (scripted) {
       const char* dump = std::getenv("FELT_DUMP");
       const bool cells = dump_cells_setting(dump == nullptr ? "" : dump).value_or(false);

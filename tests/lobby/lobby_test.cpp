@@ -69,17 +69,19 @@ class LobbyTest : public ::testing::Test {
 TEST_F(LobbyTest, ShowsTheTablesAndQuit) {
   draw_lobby(con, 0);
   EXPECT_EQ(row(5).substr(38, 4), "felt");  // centred in the frame
-  // Five entries every other row, filling the room between the dividers on rows 8 and 18.
-  EXPECT_NE(row(9).find("C   Craps"), std::string::npos);
+  // Seven entries one under the other, centred between the dividers on rows 8 and 18.
+  EXPECT_NE(row(10).find("C   Craps"), std::string::npos);
   EXPECT_NE(row(11).find("K   Keno"), std::string::npos);
-  EXPECT_NE(row(13).find("R   Rules and odds"), std::string::npos);
-  EXPECT_NE(row(15).find("S   Statistics"), std::string::npos);
-  EXPECT_NE(row(17).find("Q   Quit"), std::string::npos);
+  EXPECT_NE(row(12).find("R   Rules and odds"), std::string::npos);
+  EXPECT_NE(row(13).find("S   Statistics"), std::string::npos);
+  EXPECT_NE(row(14).find("O   Cash-out"), std::string::npos);
+  EXPECT_NE(row(15).find("H   History of a seat"), std::string::npos);
+  EXPECT_NE(row(16).find("Q   Quit"), std::string::npos);
   EXPECT_EQ(static_cast<std::uint8_t>(row(8)[15]), 0xC7);
   EXPECT_EQ(static_cast<std::uint8_t>(row(18)[15]), 0xC7);
   // The chosen entry stands out in black on white; the others do not.
-  const std::string craps = con.screen().row_attrs(9), keno = con.screen().row_attrs(11);
-  EXPECT_EQ(static_cast<std::uint8_t>(craps[row(9).find("Craps")]), 0x70);
+  const std::string craps = con.screen().row_attrs(10), keno = con.screen().row_attrs(11);
+  EXPECT_EQ(static_cast<std::uint8_t>(craps[row(10).find("Craps")]), 0x70);
   EXPECT_EQ(static_cast<std::uint8_t>(keno[row(11).find("Keno")]), 0x07);
   // A double-line frame.
   EXPECT_EQ(static_cast<std::uint8_t>(row(3)[15]), 0xC9);
@@ -176,12 +178,16 @@ TEST_F(LobbyTest, CursorKeysMoveTheChoiceAndReturnTakesIt) {
        {key::kDown, key::kDown, key::kReturn, key::kEsc, key::kEsc}, std::nullopt},
       {"Down three times opens the statistics, Esc twice leaves",
        {key::kDown, key::kDown, key::kDown, key::kReturn, key::kEsc, key::kEsc}, std::nullopt},
-      {"Down four times is Quit", {key::kDown, key::kDown, key::kDown, key::kDown, key::kReturn},
+      {"Down six times is Quit",
+       {key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kReturn},
        std::nullopt},
       {"Up wraps to Quit", {key::kUp, key::kReturn}, std::nullopt},
       {"Down wraps to the top",
-       {key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kReturn}, "CRAPS"},
-      {"End then Up three times", {key::kEnd, key::kUp, key::kUp, key::kUp, key::kReturn}, "KENO"},
+       {key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kDown, key::kDown,
+        key::kReturn},
+       "CRAPS"},
+      {"End then Up five times",
+       {key::kEnd, key::kUp, key::kUp, key::kUp, key::kUp, key::kUp, key::kReturn}, "KENO"},
       {"Home", {key::kDown, key::kHome, key::kReturn}, "CRAPS"},
   };
   for (const Case& c : kCases) {

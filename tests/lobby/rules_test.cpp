@@ -261,7 +261,7 @@ TEST(RulesKeys, LobbyLetterROpensThePages) {
   HeadlessBackend backend;
   Console con(backend, Pacing{0});
   draw_lobby(con, 0);
-  EXPECT_NE(con.screen().row_text(13).find("R   Rules and odds"), std::string::npos);
+  EXPECT_NE(con.screen().row_text(12).find("R   Rules and odds"), std::string::npos);
   for (KeyEvent k : {key::ch('r'), key::kEnd, key::kEsc, key::ch('R'), key::kEsc})
     backend.script(k);
   EXPECT_THROW(run_lobby(con), ScriptEnded);  // back at the menu's wait, all keys used

@@ -1,0 +1,241 @@
+// What the lobby reads from the journal, against small journals written row by row: the totals a
+// reset undo puts back (bit for bit, and only when the journal knows them), the answer that stops
+// the offer, a seat's history of a session, and the line that says why the journal is off.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "journal/journal_status.h"
+#include "journal/reset_undo.h"
+#include "journal/seat_history.h"
+#include "journal_builder.h"
+#include "journal_fixture.h"
+#include "table_process.h"
+
+namespace felt::journal::test {
+namespace {
+
+// Totals a REAL cannot hold: only the exact texts give them back.
+const ToDate kFirst{Double(1) / Double(3), Double(-2) / Double(7), Double(1234)};
+const ToDate kSecond{Double(10) / Double(3), Double(5) / Double(11), Double(1250)};
+
+struct SessionSpec {
+  const char* table;
+  const char* ended_how;  // nullptr: left unfinished
+  std::vector<const ToDate*> plays;  // a roll or game leaving each
+  bool answered = false;
+};
+
+struct UndoCase {
+  const char* name;
+  std::vector<SessionSpec> sessions;
+  const char* table;
+  const ToDate* expected;  // nullptr: nothing to offer
+};
+
+TEST(ResetUndo, FindsTheTotalsBeforeTheResetOnlyWhenTheJournalKnowsThem) {
+  const std::vector<UndoCase> kCases = {
+      {"reset after rolls: its last roll",
+       {{"craps", "Y", {&kFirst}}, {"craps", "reset", {&kFirst, &kSecond}}}, "craps", &kSecond},
+      {"reset before any roll: the session before",
+       {{"craps", "Y", {&kFirst}}, {"craps", "reset", {}}}, "craps", &kFirst},
+      {"N keeps the totals as well", {{"craps", "N", {&kSecond}}, {"craps", "reset", {}}},
+       "craps", &kSecond},
+      {"past sessions that wrote no file",
+       {{"craps", "Y", {&kFirst}}, {"craps", "script_end", {&kSecond}},
+        {"craps", "signal", {&kSecond}}, {"craps", "error", {}}, {"craps", "reset", {}}},
+       "craps", &kFirst},
+      {"past Y sessions without rolls",
+       {{"craps", "Y", {&kSecond}}, {"craps", "Y", {}}, {"craps", "reset", {}}}, "craps",
+       &kSecond},
+      {"the other table's sessions do not count",
+       {{"craps", "Y", {&kFirst}}, {"keno", "Y", {&kSecond}}, {"craps", "reset", {}}}, "craps",
+       &kFirst},
+      {"keno's draws", {{"keno", "reset", {&kFirst, &kSecond}}}, "keno", &kSecond},
+      // Unknown or not to be offered.
+      {"an earlier reset on the way", {{"craps", "Y", {&kFirst}}, {"craps", "reset", {}},
+                                       {"craps", "reset", {}}}, "craps", nullptr},
+      {"an unfinished session on the way",
+       {{"craps", "Y", {&kFirst}}, {"craps", nullptr, {&kSecond}}, {"craps", "reset", {}}},
+       "craps", nullptr},
+      {"nothing before the reset", {{"craps", "reset", {}}}, "craps", nullptr},
+      {"played on since the reset",
+       {{"craps", "reset", {&kFirst}}, {"craps", "Y", {&kSecond}}}, "craps", nullptr},
+      {"already answered", {{"craps", "reset", {&kFirst}, true}}, "craps", nullptr},
+      {"the other table reset", {{"keno", "reset", {&kFirst}}}, "craps", nullptr},
+      {"no session at all", {}, "craps", nullptr},
+  };
+  for (const UndoCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    const fs::path file = dir.path() / "felt.db";
+    {
+      JournalBuilder j(file);
+      for (const SessionSpec& s : c.sessions) {
+        const std::int64_t id =
+            j.session(s.table, s.ended_how ? std::optional<std::string>(s.ended_how)
+                                           : std::nullopt);
+        for (const ToDate* play : s.plays) {
+          if (std::string(s.table) == "keno") j.draw(id, *play);
+          else j.roll(id, 3, 4, 0, *play);
+        }
+        if (s.ended_how != nullptr) j.command(id, s.ended_how);
+        if (s.answered) j.command(id, std::string(reset_answer::declined));
+      }
+    }
+    const std::optional<ResetToUndo> found = find_reset_to_undo(file, c.table);
+    ASSERT_EQ(found.has_value(), c.expected != nullptr);
+    if (!found) continue;
+    EXPECT_TRUE(found->total_bet_to_date == c.expected->bet);
+    EXPECT_TRUE(found->house_profit_to_date == c.expected->profit);
+    EXPECT_TRUE(found->count_to_date == c.expected->count);
+    EXPECT_EQ(found->ended_at, "2026-12-17T21:14:00.000Z");
+  }
+}
+
+TEST(ResetUndo, AnAnswerIsRecordedAfterTheSessionsLastEventAndEndsTheOffer) {
+  for (const std::string_view answer : {reset_answer::undone, reset_answer::declined}) {
+    SCOPED_TRACE(answer);
+    ScratchDirectory dir;
+    const fs::path file = dir.path() / "felt.db";
+    std::int64_t reset = 0;
+    {
+      JournalBuilder j(file);
+      reset = j.session("craps", "reset");
+      j.roll(reset, 1, 1, 0, kFirst);  // seq 1
+      j.command(reset, "reset");       // seq 2
+    }
+    ASSERT_TRUE(find_reset_to_undo(file, "craps"));
+    record_reset_answer(file, reset, answer);
+    EXPECT_FALSE(find_reset_to_undo(file, "craps"));
+    Database db(file);
+    EXPECT_EQ(query_text(db, "SELECT kind || ' ' || seq FROM command ORDER BY seq DESC"),
+              std::string(answer) + " 3");
+  }
+}
+
+TEST(ResetUndo, NoJournalIsNotCreated) {
+  ScratchDirectory dir;
+  EXPECT_FALSE(find_reset_to_undo(dir.path() / "felt.db", "craps"));
+  EXPECT_THROW(record_reset_answer(dir.path() / "felt.db", 1, reset_answer::undone),
+               SqliteError);
+  EXPECT_FALSE(fs::exists(dir.path() / "felt.db"));
+}
+
+TEST(SeatHistory, EachRollWithTheSeatsBetAndOutcome) {
+  ScratchDirectory dir;
+  const fs::path file = dir.path() / "felt.db";
+  std::int64_t craps = 0, keno = 0;
+  {
+    JournalBuilder j(file);
+    craps = j.session("craps", "Y");
+    j.seat(craps, 1, "Player", 0);
+    j.seat(craps, 2, "Player", 100);
+    j.command(craps, "name", 2, "Fred  ", 100);
+    const std::int64_t first = j.roll(craps, 3, 4, 0);
+    j.roll_outcome(first, 2, 20, 5, 0, 5, 100, 105);   // pass line won
+    j.roll_outcome(first, 1, 15, 2, 2, 0, 0, -2);      // another seat's field bet lost
+    j.roll(craps, 2, 2, 0);                             // B had nothing on
+    const std::int64_t third = j.roll(craps, 6, 5, 4);
+    j.roll_outcome(third, 2, 15, 10, 10, 0, 105, 95);  // field lost
+    keno = j.session("keno", std::nullopt);
+    j.seat(keno, 3, "Card", 50);
+    const std::int64_t game = j.draw(keno, {Double(0), Double(0), Double(77)});
+    j.card_outcome(game, 3, 5, "11 22 33", 2, 12, 50, 57);
+  }
+
+  const std::vector<SessionEntry> sessions = list_sessions(file);
+  ASSERT_EQ(sessions.size(), 2u);
+  EXPECT_EQ(sessions[0].table, "craps");
+  EXPECT_EQ(sessions[0].plays, 3);
+  EXPECT_EQ(sessions[1].ended_how, "");
+  EXPECT_EQ(sessions[1].plays, 1);
+
+  const SeatHistory b = read_seat_history(file, craps, 2);
+  EXPECT_EQ(b.name, "Fred  ");
+  ASSERT_EQ(b.rows.size(), 3u);
+  EXPECT_EQ(b.rows[0].number, 1);
+  EXPECT_EQ(b.rows[0].total, 7);
+  ASSERT_TRUE(b.rows[0].seat);
+  EXPECT_EQ(b.rows[0].seat->spot, 20);
+  EXPECT_EQ(b.rows[0].seat->paid, 5);
+  EXPECT_EQ(b.rows[0].seat->bank_after, 105);
+  EXPECT_FALSE(b.rows[1].seat);
+  EXPECT_EQ(b.rows[2].point_before, 4);
+  ASSERT_TRUE(b.rows[2].seat);
+  EXPECT_EQ(b.rows[2].seat->collected, 10);
+  EXPECT_EQ(b.rows[2].seat->bank_after, 95);
+
+  const SeatHistory card = read_seat_history(file, keno, 3);
+  EXPECT_EQ(card.name, "Card");
+  ASSERT_EQ(card.rows.size(), 1u);
+  EXPECT_EQ(card.rows[0].game, 77);
+  ASSERT_TRUE(card.rows[0].seat);
+  EXPECT_EQ(card.rows[0].seat->spots, "11 22 33");
+  EXPECT_EQ(card.rows[0].seat->hits, 2);
+  EXPECT_EQ(card.rows[0].seat->paid, 12);
+  EXPECT_EQ(card.rows[0].seat->bank_after, 57);
+}
+
+// journal_off_line with FELT_JOURNAL set to `setting`, asked in a child process (as an
+// unprivileged user when the tests run as root, to whom no file is read-only).
+std::string off_line(const std::string& setting, bool unprivileged = false) {
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    if (unprivileged && ::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+      ::_exit(1);
+    ::setenv("FELT_JOURNAL", setting.c_str(), 1);
+    const std::string line = journal_off_line().value_or("(on)");
+    (void)!::write(out[1], line.data(), line.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string line;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) line.append(buffer, n);
+  ::close(out[0]);
+  ::waitpid(pid, nullptr, 0);
+  return line;
+}
+
+TEST(JournalOffLine, SaysWhyTheTablesWillNotWriteIt) {
+  ScratchDirectory dir;
+  fs::permissions(dir.path(), fs::perms::all);
+  const fs::path good = dir.path() / "good.db", damaged = dir.path() / "damaged.db",
+                 newer = dir.path() / "newer.db", read_only = dir.path() / "read-only.db";
+  { JournalBuilder j(good); }
+  { JournalBuilder j(read_only); }
+  { JournalBuilder j(newer); j.db().exec("PRAGMA user_version = 99"); }
+  write_file(damaged, std::string(3000, 'x'));
+  fs::permissions(read_only,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string damaged_bytes = read_file(damaged);
+
+  struct Case {
+    std::string setting;
+    bool unprivileged;
+    std::string expected;
+  };
+  const Case kCases[] = {
+      {"off", false, "Journal off (FELT_JOURNAL=off)"},
+      {good.string(), false, "(on)"},
+      {(dir.path() / "missing.db").string(), false, "(on)"},  // the first table begins it
+      {damaged.string(), false, "Journal off: " + damaged.string() + ": file is not a database"},
+      {newer.string(), false,
+       "Journal off: " + newer.string() + ": written by a newer program (schema version 99)"},
+      {read_only.string(), true, "Journal off: " + read_only.string() + " is read-only"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.setting);
+    EXPECT_EQ(off_line(c.setting, c.unprivileged), c.expected);
+  }
+  EXPECT_FALSE(fs::exists(dir.path() / "missing.db"));
+  EXPECT_EQ(read_file(damaged), damaged_bytes) << "asking changes nothing";
+}
+
+}  // namespace
+}  // namespace felt::journal::test
