@@ -11,7 +11,7 @@
 #include "journal/seat_history.h"
 #include "journal_builder.h"
 #include "journal_fixture.h"
-#include "table_process.h"
+#include "testing/process.h"
 
 namespace felt::journal::test {
 namespace {
@@ -186,7 +186,7 @@ std::string off_line(const std::string& setting, bool unprivileged = false) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(out[0]);
-    if (unprivileged && ::geteuid() == 0 && (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+    if (unprivileged && ::geteuid() == 0 && (::setgid(felt::test::kNobody) != 0 || ::setuid(felt::test::kNobody) != 0))
       ::_exit(1);
     ::setenv("FELT_JOURNAL", setting.c_str(), 1);
     const std::string line = journal_off_line().value_or("(on)");
