@@ -245,8 +245,11 @@ void run_lobby(Console& con, std::string_view after_error) {
   int selected = 0;
   draw_lobby(con, selected);
   // A table that stopped without an end is offered first; a resumed one starts at once.
-  const ShowLines show = [&con](const std::vector<std::string>& lines) {
+  // Its last word (why nothing was written, say) stays up rather than the journal-off line.
+  bool resume_spoke = false;
+  const ShowLines show = [&con, &resume_spoke](const std::vector<std::string>& lines) {
     show_lines(con, lines, kMessage);
+    resume_spoke = true;
   };
   if (const LobbyEntry* resumed = offer_resume(con, show)) start_table(con, *resumed);
   // A reset to undo is asked about first: the question takes the message rows until answered.
@@ -266,7 +269,7 @@ void run_lobby(Console& con, std::string_view after_error) {
     show_lines(con, report, kReport);
   } else if (!undone.empty()) {
     show_message(con, undone);
-  } else if (journal_line) {
+  } else if (journal_line && !resume_spoke) {
     show_message(con, *journal_line);
   }
   for (;;) {

@@ -104,7 +104,7 @@ TEST_F(JournalPages, CashOutShowsEachTablesLastSessionPageByPage) {
 
   // Esc goes back to the menu.
   const Seen back = lobby_after({key::ch('o'), key::kPageDown, key::kEsc});
-  EXPECT_NE(back.row(13).find("O   Cash-out"), std::string::npos);
+  EXPECT_NE(back.row(14).find("O   Cash-out"), std::string::npos);
 }
 
 TEST_F(JournalPages, NothingToShowIsSaidOnTheMessageRowAndTheMenuStays) {
@@ -191,7 +191,7 @@ TEST_F(JournalPages, HistoryShowsTheChosenSessionAndSeatPageByPage) {
       lobby_after({key::ch('h'), key::kLeft, key::ch('b'), key::kPageDown, key::kHome});
   EXPECT_EQ(trimmed(home.row(4)), "1  2+2= 4    4  -");
   const Seen menu = lobby_after({key::ch('h'), key::kEsc});
-  EXPECT_NE(menu.row(14).find("H   History of a seat"), std::string::npos);
+  EXPECT_NE(menu.row(15).find("H   History of a seat"), std::string::npos);
 }
 
 // ---- undo a reset ----

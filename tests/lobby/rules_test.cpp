@@ -266,7 +266,7 @@ TEST(RulesKeys, LobbyLetterROpensThePages) {
     backend.script(k);
   EXPECT_THROW(run_lobby(con), ScriptEnded);  // back at the menu's wait, all keys used
   EXPECT_EQ(backend.keys_left(), 0u);
-  EXPECT_NE(con.screen().row_text(9).find("C   Craps"), std::string::npos);
+  EXPECT_NE(con.screen().row_text(10).find("C   Craps"), std::string::npos);
   EXPECT_TRUE(backend.tones().empty());
 }
 

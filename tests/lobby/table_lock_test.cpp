@@ -198,7 +198,7 @@ TEST_F(OneTablePerDirectory, TheLobbySaysSoInsteadOfStartingIt) {
   EXPECT_NE(rows[22].find("The CRAPS table is already running in this directory"),
             std::string::npos)
       << lobby.screen();
-  EXPECT_NE(rows[8].find("Craps"), std::string::npos) << "still the lobby\n" << lobby.screen();
+  EXPECT_NE(rows[9].find("Craps"), std::string::npos) << "still the lobby\n" << lobby.screen();
   EXPECT_EQ(read_file(dir / "CRAPS.DAT"), kGames[0].fresh);
 }
 
