@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -94,6 +95,14 @@ bool handles(pid_t pid, int sig) {
   return false;
 }
 
+// True while the process is blocked in ppoll: the only place the scripted back end waits for a
+// key, where a handled signal ends the run by unwinding (elsewhere the handler must _exit).
+bool waiting_for_a_key(pid_t pid) {
+  std::ifstream syscall("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  return (syscall >> number) && number == SYS_ppoll;
+}
+
 template <class Ready>
 bool wait_until(Ready ready) {
   const auto deadline = std::chrono::steady_clock::now() + kDeadline;
@@ -168,7 +177,8 @@ TEST_F(Surroundings, TerminationAtAWaitCleansUpAnUnfinishedOutputFile) {
       }
       return false;
     };
-    EXPECT_TRUE(wait_until([&] { return handles(child, sig) && unfinished(); }));
+    EXPECT_TRUE(wait_until(
+        [&] { return handles(child, sig) && unfinished() && waiting_for_a_key(child); }));
     kill(child, sig);
     const Exit e = wait_for_exit(child);
     close(keys[1]);
