@@ -13,21 +13,10 @@
 namespace felt::journal::test {
 namespace {
 
-struct Output {
-  int status = -1;
-  std::string out;
-};
+using Output = felt::test::ShellRun;
 
 Output run_cashout(const std::string& journal_setting) {
-  const std::string command = journal_setting + " " + FELT_BIN_DIR + "/lobby --cashout 2>&1";
-  Output result;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return result;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) result.out.append(buffer, n);
-  const int raw = ::pclose(p);
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return result;
+  return felt::test::run_shell(journal_setting + " " + FELT_BIN_DIR + "/lobby --cashout 2>&1");
 }
 
 // The banks CRAPS.DAT in the current directory holds, as the report prints them.

@@ -175,22 +175,11 @@ TEST(CsvExport, FilesHoldEveryRowOfThePlayedJournal) {
 
 // --- lobby --export as a person runs it ---
 
-struct ExportRun {
-  int status = -1;
-  std::string out;
-};
+using ExportRun = felt::test::ShellRun;
 
 ExportRun lobby_export(const std::string& journal_setting, const std::string& dir) {
-  const std::string command = journal_setting + " " + FELT_BIN_DIR + "/lobby --export " +
-                              felt::test::quoted(dir) + " </dev/null 2>&1";
-  ExportRun result;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (p == nullptr) return result;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, p)) > 0;) result.out.append(buffer, n);
-  const int raw = ::pclose(p);
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return result;
+  return felt::test::run_shell(journal_setting + " " + FELT_BIN_DIR + "/lobby --export " +
+                               felt::test::quoted(dir) + " </dev/null 2>&1");
 }
 
 TEST(LobbyExport, WritesTheFiveFilesAndNamesThem) {
