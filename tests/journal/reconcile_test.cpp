@@ -17,6 +17,7 @@
 #include "journal/keno_recorder.h"
 #include "journal/recorded_run.h"
 #include "journal_fixture.h"
+#include "recording_tee.h"
 #include "keno/keno.h"
 
 namespace felt::journal::test {
@@ -30,42 +31,7 @@ Double exact(const std::string& text) {
   return v.value_or(Double(0));
 }
 
-void type_number(HeadlessBackend& backend, int n) {
-  for (char c : std::to_string(n)) backend.script(key::ch(c));
-}
-
-// Passes every event on to the recorder and keeps what the game played.
-struct CrapsTee : craps::TableEvents {
-  explicit CrapsTee(CrapsRecorder& r) : recorder(r) {}
-  void on_start(const craps::CrapsGame& g, Int16 seed) override { recorder.on_start(g, seed); }
-  void on_bet(const craps::CrapsGame& g, int p) override { recorder.on_bet(g, p); }
-  void on_name(const craps::CrapsGame& g, int p) override { recorder.on_name(g, p); }
-  void on_cancel(const craps::CrapsGame& g, int p) override { recorder.on_cancel(g, p); }
-  void on_roll(const craps::CrapsGame& g, const craps::RollOutcome& roll) override {
-    rolls.push_back(roll);
-    recorder.on_roll(g, roll);
-  }
-  void on_end(const craps::CrapsGame& g, craps::TableEnd how) override { recorder.on_end(g, how); }
-  void on_saved(const craps::CrapsGame& g) override { recorder.on_saved(g); }
-  CrapsRecorder& recorder;
-  std::vector<craps::RollOutcome> rolls;
-};
-
-struct KenoTee : keno::TableEvents {
-  explicit KenoTee(KenoRecorder& r) : recorder(r) {}
-  void on_start(const keno::KenoGame& g, Int16 seed) override { recorder.on_start(g, seed); }
-  void on_bet(const keno::KenoGame& g, int c) override { recorder.on_bet(g, c); }
-  void on_name(const keno::KenoGame& g, int c) override { recorder.on_name(g, c); }
-  void on_cancel(const keno::KenoGame& g, int c) override { recorder.on_cancel(g, c); }
-  void on_draw(const keno::KenoGame& g, const keno::DrawOutcome& draw) override {
-    draws.push_back(draw);
-    recorder.on_draw(g, draw);
-  }
-  void on_end(const keno::KenoGame& g, keno::TableEnd how) override { recorder.on_end(g, how); }
-  void on_saved(const keno::KenoGame& g) override { recorder.on_saved(g); }
-  KenoRecorder& recorder;
-  std::vector<keno::DrawOutcome> draws;
-};
+void type_number(HeadlessBackend& backend, int n) { backend.script_text(std::to_string(n)); }
 
 // A craps evening: bets of any amount on spots reached by the marker keys (some refused, some
 // over the limit), names, players cancelled by F9, and rolls. Every bet entry ends with Return
@@ -147,7 +113,10 @@ TEST(JournalReconciles, CrapsBanksHouseAndDiceFromTheJournalAlone) {
       std::vector<std::string> reports;
       Journal journal(fs::path("felt.db"), "craps", [&](const std::string& l) { reports.push_back(l); });
       CrapsRecorder recorder(journal);
-      CrapsTee tee(recorder);
+      std::vector<craps::RollOutcome> played_rolls;
+      CrapsTee tee(recorder, [&](const craps::CrapsGame&, const craps::RollOutcome& r) {
+        played_rolls.push_back(r);
+      });
       craps::CrapsGame game;
       game.events = &tee;
       std::array<Single, craps::kPlayers + 1> start_banks{};
@@ -158,7 +127,7 @@ TEST(JournalReconciles, CrapsBanksHouseAndDiceFromTheJournalAlone) {
                    }),
                    ScriptEnded);
       EXPECT_TRUE(reports.empty()) << reports.front();
-      ASSERT_FALSE(tee.rolls.empty());
+      ASSERT_FALSE(played_rolls.empty());
 
       Database db("felt.db");
       EXPECT_EQ(query_text(db, "SELECT ended_how FROM session"), "script_end");
@@ -198,8 +167,8 @@ TEST(JournalReconciles, CrapsBanksHouseAndDiceFromTheJournalAlone) {
       std::string last_profit, last_total_bet, last_rolls;
       Single last_pl_today = 0;
       while (rolls.step()) {
-        ASSERT_LT(n, tee.rolls.size());
-        const craps::RollOutcome& played = tee.rolls[n++];
+        ASSERT_LT(n, played_rolls.size());
+        const craps::RollOutcome& played = played_rolls[n++];
         EXPECT_EQ(rolls.integer(2), played.die1);
         EXPECT_EQ(rolls.integer(3), played.die2);
         EXPECT_EQ(rolls.integer(4), played.total);
@@ -226,7 +195,7 @@ TEST(JournalReconciles, CrapsBanksHouseAndDiceFromTheJournalAlone) {
         last_total_bet = rolls.text(9);
         last_rolls = rolls.text(10);
       }
-      EXPECT_EQ(n, tee.rolls.size());
+      EXPECT_EQ(n, played_rolls.size());
       apply_cancels_before(INT64_MAX);
       for (int p = 1; p <= craps::kPlayers; ++p)
         EXPECT_EQ(bits(bank[p]), bits(game.players[p].bank)) << "seat " << p;
@@ -251,12 +220,15 @@ TEST(JournalReconciles, KenoBanksHouseAndDrawsFromTheJournalAlone) {
     std::vector<std::string> reports;
     Journal journal(fs::path("felt.db"), "keno", [&](const std::string& l) { reports.push_back(l); });
     KenoRecorder recorder(journal);
-    KenoTee tee(recorder);
+    std::vector<keno::DrawOutcome> played_draws;
+    KenoTee tee(recorder, [&](const keno::KenoGame&, const keno::DrawOutcome& d) {
+      played_draws.push_back(d);
+    });
     keno::KenoGame game;
     game.events = &tee;
     EXPECT_THROW(record_run(journal, [&] { keno::run_keno(game, con); }), ScriptEnded);
     EXPECT_TRUE(reports.empty()) << reports.front();
-    ASSERT_FALSE(tee.draws.empty());
+    ASSERT_FALSE(played_draws.empty());
 
     Database db("felt.db");
     EXPECT_EQ(query_text(db, "SELECT ended_how FROM session"), "script_end");
@@ -288,8 +260,8 @@ TEST(JournalReconciles, KenoBanksHouseAndDrawsFromTheJournalAlone) {
     std::size_t n = 0;
     std::vector<std::string> last(5);
     while (draws.step()) {
-      ASSERT_LT(n, tee.draws.size());
-      const keno::DrawOutcome& played = tee.draws[n++];
+      ASSERT_LT(n, played_draws.size());
+      const keno::DrawOutcome& played = played_draws[n++];
       std::string numbers;
       for (int i = 1; i <= keno::kDrawn; ++i)
         numbers += (i > 1 ? " " : "") + std::to_string(played.numbers[i]);
@@ -305,7 +277,7 @@ TEST(JournalReconciles, KenoBanksHouseAndDrawsFromTheJournalAlone) {
       }
       for (int k = 0; k < 5; ++k) last[k] = draws.text(3 + k);
     }
-    EXPECT_EQ(n, tee.draws.size());
+    EXPECT_EQ(n, played_draws.size());
     apply_cancels_before(INT64_MAX);
     for (int card = 1; card <= keno::kCards; ++card)
       EXPECT_TRUE(bank[card] == game.cards[card].bank) << "card " << card;

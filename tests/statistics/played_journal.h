@@ -24,6 +24,7 @@
 #include "keno/keno.h"
 #include "testing/files.h"
 #include "testing/headless_backend.h"
+#include "../journal/recording_tee.h"
 
 namespace felt::journal::test {
 
@@ -53,47 +54,7 @@ inline constexpr const char* kOddName = "Al~{x";
 
 namespace played_detail {
 
-inline void type_number(HeadlessBackend& backend, int n) {
-  for (char c : std::to_string(n)) backend.script(key::ch(c));
-}
-
-struct CrapsTee : craps::TableEvents {
-  CrapsTee(CrapsRecorder& r, Journal& j, Played& p) : recorder(r), journal(j), played(p) {}
-  void on_start(const craps::CrapsGame& g, Int16 seed) override { recorder.on_start(g, seed); }
-  void on_bet(const craps::CrapsGame& g, int p) override { recorder.on_bet(g, p); }
-  void on_name(const craps::CrapsGame& g, int p) override { recorder.on_name(g, p); }
-  void on_cancel(const craps::CrapsGame& g, int p) override { recorder.on_cancel(g, p); }
-  void on_roll(const craps::CrapsGame& g, const craps::RollOutcome& roll) override {
-    PlayedRoll r{journal.session(), roll, {}};
-    for (int p = 1; p <= craps::kPlayers; ++p) r.names[p] = g.player_name[p];
-    played.rolls.push_back(std::move(r));
-    recorder.on_roll(g, roll);
-  }
-  void on_end(const craps::CrapsGame& g, craps::TableEnd how) override { recorder.on_end(g, how); }
-  void on_saved(const craps::CrapsGame& g) override { recorder.on_saved(g); }
-  CrapsRecorder& recorder;
-  Journal& journal;
-  Played& played;
-};
-
-struct KenoTee : keno::TableEvents {
-  KenoTee(KenoRecorder& r, Journal& j, Played& p) : recorder(r), journal(j), played(p) {}
-  void on_start(const keno::KenoGame& g, Int16 seed) override { recorder.on_start(g, seed); }
-  void on_bet(const keno::KenoGame& g, int c) override { recorder.on_bet(g, c); }
-  void on_name(const keno::KenoGame& g, int c) override { recorder.on_name(g, c); }
-  void on_cancel(const keno::KenoGame& g, int c) override { recorder.on_cancel(g, c); }
-  void on_draw(const keno::KenoGame& g, const keno::DrawOutcome& draw) override {
-    PlayedDraw d{journal.session(), draw, {}};
-    for (int c = 1; c <= keno::kCards; ++c) d.names[c] = g.cards[c].player_name;
-    played.draws.push_back(std::move(d));
-    recorder.on_draw(g, draw);
-  }
-  void on_end(const keno::KenoGame& g, keno::TableEnd how) override { recorder.on_end(g, how); }
-  void on_saved(const keno::KenoGame& g) override { recorder.on_saved(g); }
-  KenoRecorder& recorder;
-  Journal& journal;
-  Played& played;
-};
+inline void type_number(HeadlessBackend& backend, int n) { backend.script_text(std::to_string(n)); }
 
 // Bets of 1 to 60 dollars on any of the 29 spots (Home, then a step per spot; a spot the rules
 // refuse escapes the entry), names, cancels and rolls.
@@ -150,7 +111,11 @@ inline void play_craps(Played& played, std::uint32_t seed) {
   script_craps(backend, rng, 400);
   Journal journal(played.journal, "craps", [](const std::string& l) { ADD_FAILURE() << l; });
   CrapsRecorder recorder(journal);
-  CrapsTee tee(recorder, journal, played);
+  CrapsTee tee(recorder, [&](const craps::CrapsGame& g, const craps::RollOutcome& roll) {
+    PlayedRoll r{journal.session(), roll, {}};
+    for (int p = 1; p <= craps::kPlayers; ++p) r.names[p] = g.player_name[p];
+    played.rolls.push_back(std::move(r));
+  });
   craps::CrapsGame game;
   game.events = &tee;
   EXPECT_THROW(record_run(journal, [&] {
@@ -168,7 +133,11 @@ inline void play_keno(Played& played, std::uint32_t seed) {
   script_keno(backend, rng, 120);
   Journal journal(played.journal, "keno", [](const std::string& l) { ADD_FAILURE() << l; });
   KenoRecorder recorder(journal);
-  KenoTee tee(recorder, journal, played);
+  KenoTee tee(recorder, [&](const keno::KenoGame& g, const keno::DrawOutcome& draw) {
+    PlayedDraw d{journal.session(), draw, {}};
+    for (int c = 1; c <= keno::kCards; ++c) d.names[c] = g.cards[c].player_name;
+    played.draws.push_back(std::move(d));
+  });
   keno::KenoGame game;
   game.events = &tee;
   EXPECT_THROW(record_run(journal, [&] { keno::run_keno(game, con); }), ScriptEnded);
