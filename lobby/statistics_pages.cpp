@@ -359,6 +359,8 @@ RulesPage histogram_page(const StatisticsFigures& f) {
 
 }  // namespace
 
+// The one page shown when there is nothing to read: none yet, the journal off, or unreadable
+// (`why` says which, so the title must fit all three).
 RulesPage no_journal_page(const std::string& why) {
   Rows rows(9);
   rows.push_back(RowBuilder().centred(1, 80, kHeading, why).done());
@@ -369,7 +371,7 @@ RulesPage no_journal_page(const std::string& why) {
   rows.push_back(RowBuilder()
                      .centred(1, 80, kText, "its figures appear here after the first roll or game.")
                      .done());
-  return page("No journal yet", std::move(rows), {});
+  return page("No figures to show", std::move(rows), {});
 }
 
 StatisticsBook statistics_pages(const StatisticsFigures& figures) {
