@@ -120,7 +120,11 @@ TEST_F(StatisticsScreen, DiceOfAllTimeAndOfTheSessionChosenOnTheList) {
     EXPECT_EQ(test[0], "Totals");
     EXPECT_EQ(test[2], decimal_text(x, 2));
     EXPECT_EQ(test[3], "10");
-    EXPECT_EQ(test[8], p_value_text(p));
+    // The p-value can be "< 0.0001" (two words), so read it from its columns, 59 to 66.
+    const std::string row16 = s.row_text(16);
+    const std::string p_text = row16.substr(58, 8);
+    EXPECT_EQ(p_text.substr(0, p_text.find_last_not_of(' ') + 1), p_value_text(p)) << row16;
+    EXPECT_NE(row16.find(p < 0.05 ? "look at this" : "luck", 66), std::string::npos) << row16;
     EXPECT_EQ(words(s.row_text(20))[1], count_text(rolls));
   }
 }
