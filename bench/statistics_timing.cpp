@@ -1,5 +1,6 @@
-// Times every statistics page's figures and the CSV export over one journal, each beside a plain
-// scan of the roll table measured in the same run (bench/run turns them into ratios):
+// Times the summing up of the journal's sessions (what a table does once as it ends a session),
+// every statistics page's figures and the CSV export over one journal, each beside a plain
+// count of the roll table measured in the same run (bench/run turns them into ratios):
 //
 //   statistics_timing JOURNAL EXPORT_DIR
 //
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "journal/csv_export.h"
+#include "journal/session_summary.h"
 #include "journal/statistics.h"
 
 namespace {
@@ -57,6 +59,14 @@ int main(int argc, char** argv) {
         s.step();
         sink += s.integer(0);
       }));
+  {
+    // Summed up again from the rows each time; the journal is the bench's own scratch copy.
+    Database writable(argv[1], Database::Access::write_existing);
+    row("summing up every session (once, as each ends)", best_seconds([&] {
+          writable.exec("DELETE FROM statistics_session");
+          sink += static_cast<std::int64_t>(j::summarise_ended_sessions(writable));
+        }));
+  }
   const j::Range all = j::Range::all_time();
   const j::Range session = j::Range::one_session(newest);
   const j::Range today = j::Range::today();

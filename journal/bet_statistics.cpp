@@ -7,8 +7,10 @@
 #include <utility>
 
 #include "craps/odds.h"
+#include "journal/session_summary.h"
 #include "journal/statistics.h"
 #include "journal/statistics_query.h"
+#include "journal/statistics_tally.h"
 #include "keno/odds.h"
 #include "keno/tables.h"
 
@@ -16,8 +18,11 @@ namespace felt::journal {
 namespace {
 
 using craps::Spot;
+using detail::BetMoney;
 using detail::in_range;
+using detail::MoneyTally;
 using detail::ranged;
+using detail::Scope;
 
 // How many standard deviations of the house result chance is allowed before a kind asks to be
 // looked at: about 1 in 20 honest rows lands outside two.
@@ -64,14 +69,6 @@ std::vector<std::pair<std::string, std::vector<Spot>>> craps_kinds() {
   return kinds;
 }
 
-// The money on one spot (or one keno spot count at one bet size) in the range.
-struct Money {
-  double bet = 0;
-  std::int64_t decisions = 0;
-  double stake_squares = 0;  // sum of each decision's stake squared: the variance's weight
-  double house = 0;
-};
-
 // Fills the expectation, the band and the verdict from the summed figures.
 void judge(BetFigures& f, double expected, double variance, double plain_hold) {
   f.expected_result = expected;
@@ -89,18 +86,28 @@ void judge(BetFigures& f, double expected, double variance, double plain_hold) {
 // The money on each spot from one pass over the outcomes and one over the counted money steps,
 // side by side. Both tables are written a roll at a time (one transaction each), seats in order,
 // so their rows come in (roll, seat) order; a GROUP BY joining them costs a lookup and a sort per
-// row instead, several times slower on a large journal. None when the rows are not in that order
-// (a journal written some other way): the caller then lets SQLite join them.
-std::optional<std::map<int, Money>> scan_craps_money(Database& db, const Range& range) {
+// row instead, several times slower on a large journal. A scope of some rolls reads only their
+// span of ids, in key order. None when the rows are not in that order (a journal written some
+// other way): the caller then lets SQLite join them.
+std::optional<std::map<int, BetMoney>> scan_craps_money(Database& db, const Scope& scope) {
+  const bool everything = scope.range.kind == Range::Kind::all_time && !scope.sessions;
   std::optional<detail::Plays> plays;
-  if (range.kind != Range::Kind::all_time) plays.emplace(db, "roll", range);
+  if (!everything) {
+    plays.emplace(db, "roll", scope);
+    if (plays->empty()) return std::map<int, BetMoney>{};
+  }
   auto in = [&](std::int64_t roll) { return !plays || plays->find(roll) != nullptr; };
   using Key = std::pair<std::int64_t, std::int64_t>;  // (roll, seat)
+  const std::string span = everything ? " ORDER BY rowid" : " AND roll_id BETWEEN ?1 AND ?2 ORDER BY roll_id, seat";
   Statement outcomes = db.prepare(
-      "SELECT roll_id, seat, spot, bank_before - bank_after FROM roll_outcome ORDER BY rowid");
+      "SELECT roll_id, seat, spot, bank_before - bank_after FROM roll_outcome WHERE 1" + span);
   Statement steps = db.prepare(
-      "SELECT roll_id, seat, stake FROM money_step WHERE counted ORDER BY rowid");
-  std::map<int, Money> by_spot;
+      "SELECT roll_id, seat, stake FROM money_step WHERE counted" + span);
+  if (!everything) {
+    outcomes.bind(1, plays->first()).bind(2, plays->last());
+    steps.bind(1, plays->first()).bind(2, plays->last());
+  }
+  std::map<int, BetMoney> by_spot;
   bool step_row = steps.step();
   Key last_outcome{-1, -1}, last_step{-1, -1};
   while (outcomes.step()) {
@@ -108,7 +115,7 @@ std::optional<std::map<int, Money>> scan_craps_money(Database& db, const Range& 
     if (key <= last_outcome) return std::nullopt;
     last_outcome = key;
     const bool counted = in(key.first);
-    Money* m = counted ? &by_spot[static_cast<int>(outcomes.integer(2))] : nullptr;
+    BetMoney* m = counted ? &by_spot[static_cast<int>(outcomes.integer(2))] : nullptr;
     if (m) m->house += outcomes.real(3);
     for (; step_row; step_row = steps.step()) {
       const Key step{steps.integer(0), steps.integer(1)};
@@ -128,8 +135,8 @@ std::optional<std::map<int, Money>> scan_craps_money(Database& db, const Range& 
 }
 
 // The same by SQL: slower, whatever order the rows are in.
-std::map<int, Money> query_craps_money(Database& db, const Range& range) {
-  std::map<int, Money> by_spot;
+std::map<int, BetMoney> query_craps_money(Database& db, const Scope& range) {
+  std::map<int, BetMoney> by_spot;
   {
     Statement s = ranged(db,
                          "SELECT o.spot, sum(m.stake), count(*), sum(m.stake * m.stake)"
@@ -138,7 +145,7 @@ std::map<int, Money> query_craps_money(Database& db, const Range& range) {
                          " WHERE m.counted AND " + in_range(range, "r") + " GROUP BY o.spot",
                          range);
     while (s.step()) {
-      Money& m = by_spot[static_cast<int>(s.integer(0))];
+      BetMoney& m = by_spot[static_cast<int>(s.integer(0))];
       m.bet = s.real(1);
       m.decisions = s.integer(2);
       m.stake_squares = s.real(3);
@@ -153,9 +160,7 @@ std::map<int, Money> query_craps_money(Database& db, const Range& range) {
   return by_spot;
 }
 
-void add_craps(Database& db, const Range& range, std::vector<BetFigures>& out) {
-  std::optional<std::map<int, Money>> scanned = scan_craps_money(db, range);
-  const std::map<int, Money> by_spot = scanned ? std::move(*scanned) : query_craps_money(db, range);
+void add_craps(const std::map<int, BetMoney>& by_spot, std::vector<BetFigures>& out) {
   const craps::CrapsOdds odds = craps::craps_odds();
   for (auto& [name, spots] : craps_kinds()) {
     BetFigures f;
@@ -171,7 +176,7 @@ void add_craps(Database& db, const Range& range, std::vector<BetFigures>& out) {
       plain += hold / static_cast<double>(spots.size());
       const auto found = by_spot.find(craps::number(spot));
       if (found == by_spot.end()) continue;
-      const Money& m = found->second;
+      const BetMoney& m = found->second;
       f.money_bet += m.bet;
       f.decisions += m.decisions;
       f.house_result += m.house;
@@ -183,24 +188,9 @@ void add_craps(Database& db, const Range& range, std::vector<BetFigures>& out) {
   }
 }
 
-void add_keno(Database& db, const Range& range, std::vector<BetFigures>& out) {
-  std::map<int, std::vector<std::pair<int, Money>>> by_count;  // spot count -> (bet size, money)
-  Statement s = ranged(db,
-                       "SELECT o.spot_count, o.stake, sum(o.stake), count(*),"
-                       " sum(o.bank_before - o.bank_after)"
-                       " FROM draw d JOIN card_outcome o ON o.draw_id = d.id"
-                       " WHERE o.stake > 0 AND " + in_range(range, "d") +
-                       " GROUP BY o.spot_count, o.stake",
-                       range);
-  while (s.step()) {
-    Money m;
-    const int stake = static_cast<int>(s.integer(1));
-    m.bet = s.real(2);
-    m.decisions = s.integer(3);
-    m.stake_squares = static_cast<double>(stake) * stake * static_cast<double>(m.decisions);
-    m.house = s.real(4);
-    by_count[static_cast<int>(s.integer(0))].push_back({stake, m});
-  }
+void add_keno(const std::map<std::pair<int, int>, BetMoney>& by_size, std::vector<BetFigures>& out) {
+  std::map<int, std::vector<std::pair<int, BetMoney>>> by_count;  // spot count -> (bet size, money)
+  for (const auto& [key, m] : by_size) by_count[key.first].push_back({key.second, m});
   for (int spots = 1; spots <= keno::kSlots; ++spots) {
     BetFigures f;
     f.table = "keno";
@@ -222,10 +212,41 @@ void add_keno(Database& db, const Range& range, std::vector<BetFigures>& out) {
 
 }  // namespace
 
+namespace detail {
+
+MoneyTally money_rows(Database& db, const Scope& scope) {
+  MoneyTally t;
+  if (scope.empty()) return t;
+  std::optional<std::map<int, BetMoney>> scanned = scan_craps_money(db, scope);
+  t.craps = scanned ? std::move(*scanned) : query_craps_money(db, scope);
+  Statement s = ranged(db,
+                       "SELECT o.spot_count, o.stake, sum(o.stake), count(*),"
+                       " sum(o.bank_before - o.bank_after)"
+                       " FROM draw d JOIN card_outcome o ON o.draw_id = d.id"
+                       " WHERE o.stake > 0 AND " + in_range(scope, "d") +
+                       " GROUP BY o.spot_count, o.stake",
+                       scope);
+  while (s.step()) {
+    BetMoney m;
+    const int stake = static_cast<int>(s.integer(1));
+    m.bet = s.real(2);
+    m.decisions = s.integer(3);
+    m.stake_squares = static_cast<double>(stake) * stake * static_cast<double>(m.decisions);
+    m.house = s.real(4);
+    t.keno[{static_cast<int>(s.integer(0)), stake}] = m;
+  }
+  return t;
+}
+
+}  // namespace detail
+
 std::vector<BetFigures> bets_against_odds(Database& db, const Range& range) {
+  const detail::Sources from = detail::sources(db, range);
+  MoneyTally t = detail::stored_money(db, from);
+  t.add(detail::money_rows(db, from.rest));
   std::vector<BetFigures> out;
-  add_craps(db, range, out);
-  add_keno(db, range, out);
+  add_craps(t.craps, out);
+  add_keno(t.keno, out);
   return out;
 }
 

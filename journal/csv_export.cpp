@@ -203,8 +203,9 @@ std::string csv_field(const std::string& text) {
   return quoted + '"';
 }
 
-std::optional<std::vector<fs::path>> export_csv(const fs::path& journal, const fs::path& dir) {
-  std::optional<Database> db = open_for_statistics(journal);
+std::optional<std::vector<fs::path>> export_csv(const fs::path& journal, const fs::path& dir,
+                                                const std::function<void(const fs::path&)>& writing) {
+  std::optional<Database> db = open_for_reading(journal);
   if (!db) return std::nullopt;
   std::error_code ec;
   fs::create_directories(dir, ec);
@@ -213,6 +214,7 @@ std::optional<std::vector<fs::path>> export_csv(const fs::path& journal, const f
   db->exec("BEGIN");
   std::vector<fs::path> written;
   for (const Export& e : kExports) {
+    if (writing) writing(dir / e.file);
     write_file(*db, e, dir / e.file);
     written.push_back(dir / e.file);
   }

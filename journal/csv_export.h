@@ -5,6 +5,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -27,7 +28,9 @@ std::string csv_field(const std::string& text);
 // renamed over the final one, so a symlink of that name is replaced, never followed, and a
 // reader never sees half a file. Throws SqliteError for an unreadable journal, ExportError for a
 // file that cannot be written.
+// `writing` hears of each file as it is begun.
 std::optional<std::vector<std::filesystem::path>> export_csv(
-    const std::filesystem::path& journal, const std::filesystem::path& dir);
+    const std::filesystem::path& journal, const std::filesystem::path& dir,
+    const std::function<void(const std::filesystem::path&)>& writing = {});
 
 }  // namespace felt::journal

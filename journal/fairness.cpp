@@ -4,8 +4,10 @@
 #include <boost/math/distributions/chi_squared.hpp>
 #include <charconv>
 
+#include "journal/session_summary.h"
 #include "journal/statistics.h"
 #include "journal/statistics_query.h"
+#include "journal/statistics_tally.h"
 #include "keno/tables.h"
 
 namespace felt::journal {
@@ -13,6 +15,7 @@ namespace {
 
 using detail::in_range;
 using detail::ranged;
+using detail::Scope;
 
 CountTest count_test(std::vector<std::string> labels, std::vector<std::int64_t> observed,
                      std::vector<double> expected) {
@@ -49,15 +52,15 @@ ChiSquare chi_square(std::span<const std::int64_t> observed, std::span<const dou
   return c;
 }
 
-DiceFigures dice(Database& db, const Range& range) {
-  DiceFigures f;
-  std::vector<std::int64_t> totals(11, 0);
-  std::array<std::vector<std::int64_t>, 2> faces{std::vector<std::int64_t>(6, 0),
-                                                 std::vector<std::int64_t>(6, 0)};
+namespace detail {
+
+DiceTally dice_rows(Database& db, const Scope& scope) {
+  DiceTally f;
+  if (scope.empty()) return f;
   Statement s = ranged(db,
                        "SELECT r.session_id, r.die1, r.die2, r.shooter, r.dice_passed"
-                       " FROM roll r WHERE " + in_range(range, "r") + " ORDER BY r.id",
-                       range);
+                       " FROM roll r WHERE " + in_range(scope, "r") + " ORDER BY r.id",
+                       scope);
   // A hand runs from a shooter's first roll to the roll that passes the dice; a session's end
   // ends it too.
   std::int64_t hand_session = -1, hand = 0;
@@ -73,9 +76,9 @@ DiceFigures dice(Database& db, const Range& range) {
     const auto d1 = s.integer(1), d2 = s.integer(2);
     if (d1 < 1 || d1 > 6 || d2 < 1 || d2 > 6) continue;  // not dice: never counted
     ++f.rolls;
-    ++totals[static_cast<std::size_t>(d1 + d2 - 2)];
-    ++faces[0][static_cast<std::size_t>(d1 - 1)];
-    ++faces[1][static_cast<std::size_t>(d2 - 1)];
+    ++f.totals[static_cast<std::size_t>(d1 + d2 - 2)];
+    ++f.faces[0][static_cast<std::size_t>(d1 - 1)];
+    ++f.faces[1][static_cast<std::size_t>(d2 - 1)];
     const std::string shooter = s.text(3);
     if (shooter == "point_made") ++f.points_made;
     if (shooter == "point_set") ++f.points_set;
@@ -87,12 +90,50 @@ DiceFigures dice(Database& db, const Range& range) {
     if (s.integer(4) != 0) close_hand();
   }
   close_hand();
+  return f;
+}
+
+DrawTally draw_rows(Database& db, const Scope& scope) {
+  DrawTally f;
+  if (scope.empty()) return f;
+  Statement s = ranged(db, "SELECT d.numbers FROM draw d WHERE " + in_range(scope, "d"), scope);
+  while (s.step()) {
+    ++f.games;
+    const std::string text = s.text(0);
+    const char* p = text.data();
+    const char* end = p + text.size();
+    while (p < end) {
+      int n = 0;
+      const auto [next, ec] = std::from_chars(p, end, n);
+      if (ec != std::errc()) break;
+      if (n >= 1 && n <= keno::kNumbers) ++f.numbers[static_cast<std::size_t>(n - 1)];
+      p = next;
+      while (p < end && *p == ' ') ++p;
+    }
+  }
+  return f;
+}
+
+}  // namespace detail
+
+DiceFigures dice(Database& db, const Range& range) {
+  const detail::Sources from = detail::sources(db, range);
+  detail::DiceTally t = detail::stored_dice(db, from);
+  t.add(detail::dice_rows(db, from.rest));
+  DiceFigures f;
+  f.rolls = t.rolls;
+  f.points_made = t.points_made;
+  f.points_set = t.points_set;
+  f.longest_hand = t.longest_hand;
+  f.longest_hand_session = t.longest_hand_session;
   const auto n = static_cast<double>(f.rolls);
   std::vector<double> total_expected;
-  for (int t = 2; t <= 12; ++t) total_expected.push_back(n * (6 - std::abs(t - 7)) / 36.0);
-  f.totals = count_test(numbered(2, 12), std::move(totals), std::move(total_expected));
+  for (int total = 2; total <= 12; ++total)
+    total_expected.push_back(n * (6 - std::abs(total - 7)) / 36.0);
+  f.totals = count_test(numbered(2, 12), {t.totals.begin(), t.totals.end()}, std::move(total_expected));
   for (std::size_t die = 0; die < 2; ++die)
-    f.faces[die] = count_test(numbered(1, 6), std::move(faces[die]), std::vector(6, n / 6.0));
+    f.faces[die] = count_test(numbered(1, 6), {t.faces[die].begin(), t.faces[die].end()},
+                              std::vector(6, n / 6.0));
   return f;
 }
 
@@ -115,24 +156,12 @@ CountTest keno_number_test(std::vector<std::int64_t> counts, std::int64_t games)
 }
 
 DrawFigures draws(Database& db, const Range& range) {
+  const detail::Sources from = detail::sources(db, range);
+  detail::DrawTally t = detail::stored_draws(db, from);
+  t.add(detail::draw_rows(db, from.rest));
   DrawFigures f;
-  std::vector<std::int64_t> counts(keno::kNumbers, 0);
-  Statement s = ranged(db, "SELECT d.numbers FROM draw d WHERE " + in_range(range, "d"), range);
-  while (s.step()) {
-    ++f.games;
-    const std::string text = s.text(0);
-    const char* p = text.data();
-    const char* end = p + text.size();
-    while (p < end) {
-      int n = 0;
-      const auto [next, ec] = std::from_chars(p, end, n);
-      if (ec != std::errc()) break;
-      if (n >= 1 && n <= keno::kNumbers) ++counts[static_cast<std::size_t>(n - 1)];
-      p = next;
-      while (p < end && *p == ' ') ++p;
-    }
-  }
-  f.numbers = keno_number_test(std::move(counts), f.games);
+  f.games = t.games;
+  f.numbers = keno_number_test({t.numbers.begin(), t.numbers.end()}, f.games);
   return f;
 }
 

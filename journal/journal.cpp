@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "journal/schema.h"
-#include "journal/statistics.h"
+#include "journal/session_summary.h"
 
 namespace felt::journal {
 namespace {
@@ -81,7 +81,7 @@ Database open_database(const std::filesystem::path& file) {
   // In WAL mode FULL syncs the log at every commit: a committed roll survives a power cut.
   db.exec("PRAGMA synchronous = FULL");
   create_or_migrate(db);
-  ensure_statistics_indexes(db);
+  ensure_statistics_tables(db);
   return db;
 }
 
@@ -190,6 +190,16 @@ void Journal::end_session(std::string_view how, std::optional<int> detail) {
     if (detail) s.bind(3, *detail); else s.bind_null(3);
     s.bind(4, session_).run();
   });
+  // The operator's ending, or the script's: the session's summary for the statistics, worked out
+  // now, while the rows are in the cache. Not on a signal or an error, when the run should end at
+  // once; the lobby's statistics work those out when next opened. A summary is only a cache, so
+  // nothing about it may turn the journal off or reach the table.
+  if (on() && how != ending::signal && how != ending::error) {
+    try {
+      summarise_session(*db_, session_);
+    } catch (const std::exception&) {
+    }
+  }
 }
 
 }  // namespace felt::journal

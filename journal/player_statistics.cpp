@@ -11,14 +11,18 @@
 #include <map>
 #include <set>
 
+#include "journal/session_summary.h"
 #include "journal/statistics.h"
 #include "journal/statistics_query.h"
+#include "journal/statistics_tally.h"
 
 namespace felt::journal {
 namespace {
 
 using detail::Play;
+using detail::PlayerSums;
 using detail::Plays;
+using detail::Scope;
 
 // Where a seat's name changed, in session order.
 struct NameRun {
@@ -27,13 +31,23 @@ struct NameRun {
 };
 using NameRuns = std::map<std::pair<std::int64_t, int>, std::vector<NameRun>>;  // (session, seat)
 
-NameRuns name_runs(Database& db) {
+// The seats of the scope's sessions (all when it names none).
+NameRuns name_runs(Database& db, const Scope& scope) {
   NameRuns runs;
+  std::string only;
+  if (scope.range.kind == Range::Kind::session) only = " AND x.session_id = ?1";
+  if (scope.sessions) {
+    only += " AND x.session_id IN (";
+    for (std::size_t i = 0; i < scope.sessions->size(); ++i)
+      only += (i ? "," : "") + std::to_string((*scope.sessions)[i]);
+    only += ")";
+  }
   Statement s = db.prepare(
-      "SELECT session_id, seat, 0, rtrim(name) FROM seat"
-      " UNION ALL SELECT session_id, seat, seq, rtrim(name) FROM command"
-      "   WHERE seat IS NOT NULL AND name IS NOT NULL"
+      "SELECT session_id, seat, 0, rtrim(name) FROM seat x WHERE 1" + only +
+      " UNION ALL SELECT session_id, seat, seq, rtrim(name) FROM command x"
+      "   WHERE seat IS NOT NULL AND name IS NOT NULL" + only +
       " ORDER BY 1, 2, 3");
+  if (scope.range.kind == Range::Kind::session) s.bind(1, scope.range.session);
   while (s.step()) {
     std::vector<NameRun>& seat = runs[{s.integer(0), static_cast<int>(s.integer(1))}];
     std::string name = s.text(3);
@@ -42,19 +56,12 @@ NameRuns name_runs(Database& db) {
   return runs;
 }
 
-struct Sums {
-  std::set<std::int64_t> sessions;
-  std::int64_t plays = 0;
-  double bet = 0;
-  double net = 0;
-};
-
 class Players {
  public:
-  Players(Database& db) : runs_(name_runs(db)) {}
+  Players(Database& db, const Scope& scope) : runs_(name_runs(db, scope)) {}
 
   // The running sums of the name seat `seat` had at `play`; none outside the range.
-  Sums* at(const std::string& table, const Play& play, int seat) {
+  PlayerSums* at(const std::string& table, const Play& play, int seat) {
     const auto found = runs_.find({play.session, seat});
     if (found == runs_.end()) return nullptr;
     const std::vector<NameRun>& runs = found->second;
@@ -64,49 +71,66 @@ class Players {
     if (it == runs.begin()) return nullptr;
     const std::string& name = std::prev(it)->name;
     if (name.empty()) return nullptr;
-    return &sums_[{table, name}];
+    return &sums_.by_name[{table, name}];
   }
-  std::map<std::pair<std::string, std::string>, Sums>& sums() { return sums_; }
+  detail::PlayerTally& sums() { return sums_; }
 
  private:
   NameRuns runs_;
-  std::map<std::pair<std::string, std::string>, Sums> sums_;
+  detail::PlayerTally sums_;
 };
+
+// The rows of one outcome table for the plays: the whole table in the order it was written when
+// the plays are all of them, else the span of their ids.
+Statement outcome_rows(Database& db, const std::string& columns, const std::string& table,
+                       const std::string& play_column, const Plays& plays, bool everything,
+                       const std::string& where = "1") {
+  if (everything)
+    return db.prepare("SELECT " + columns + " FROM " + table + " WHERE " + where + " ORDER BY rowid");
+  Statement s = db.prepare("SELECT " + columns + " FROM " + table + " WHERE " + where + " AND " +
+                           play_column + " BETWEEN ?1 AND ?2");
+  s.bind(1, plays.first()).bind(2, plays.last());
+  return s;
+}
 
 }  // namespace
 
-std::vector<PlayerFigures> players(Database& db, const Range& range) {
-  Players players(db);
+namespace detail {
+
+PlayerTally player_rows(Database& db, const Scope& scope) {
+  if (scope.empty()) return {};
+  const bool everything = scope.range.kind == Range::Kind::all_time && !scope.sessions;
+  Players players(db, scope);
   {
-    const Plays rolls(db, "roll", range);
-    Statement outcomes = db.prepare(
-        "SELECT roll_id, seat, bank_after - bank_before FROM roll_outcome ORDER BY rowid");
-    while (outcomes.step()) {
+    const Plays rolls(db, "roll", scope);
+    Statement outcomes = outcome_rows(db, "roll_id, seat, bank_after - bank_before", "roll_outcome",
+                                      "roll_id", rolls, everything);
+    while (!rolls.empty() && outcomes.step()) {
       const Play* play = rolls.find(outcomes.integer(0));
       if (play == nullptr) continue;
-      Sums* sums = players.at("craps", *play, static_cast<int>(outcomes.integer(1)));
+      PlayerSums* sums = players.at("craps", *play, static_cast<int>(outcomes.integer(1)));
       if (sums == nullptr) continue;
       sums->sessions.insert(play->session);
       ++sums->plays;
       sums->net += outcomes.real(2);
     }
-    Statement steps = db.prepare(
-        "SELECT roll_id, seat, stake FROM money_step WHERE counted ORDER BY rowid");
-    while (steps.step()) {
+    Statement steps = outcome_rows(db, "roll_id, seat, stake", "money_step", "roll_id", rolls,
+                                   everything, "counted");
+    while (!rolls.empty() && steps.step()) {
       const Play* play = rolls.find(steps.integer(0));
       if (play == nullptr) continue;
-      if (Sums* sums = players.at("craps", *play, static_cast<int>(steps.integer(1))))
+      if (PlayerSums* sums = players.at("craps", *play, static_cast<int>(steps.integer(1))))
         sums->bet += steps.real(2);
     }
   }
   {
-    const Plays draws(db, "draw", range);
-    Statement outcomes = db.prepare(
-        "SELECT draw_id, card, stake, bank_after - bank_before FROM card_outcome ORDER BY rowid");
-    while (outcomes.step()) {
+    const Plays draws(db, "draw", scope);
+    Statement outcomes = outcome_rows(db, "draw_id, card, stake, bank_after - bank_before",
+                                      "card_outcome", "draw_id", draws, everything);
+    while (!draws.empty() && outcomes.step()) {
       const Play* play = draws.find(outcomes.integer(0));
       if (play == nullptr) continue;
-      Sums* sums = players.at("keno", *play, static_cast<int>(outcomes.integer(1)));
+      PlayerSums* sums = players.at("keno", *play, static_cast<int>(outcomes.integer(1)));
       if (sums == nullptr) continue;
       sums->sessions.insert(play->session);
       ++sums->plays;
@@ -114,9 +138,20 @@ std::vector<PlayerFigures> players(Database& db, const Range& range) {
       sums->net += outcomes.real(3);
     }
   }
+  // A name that only bet on rolls out of the range is no player of it.
+  std::erase_if(players.sums().by_name, [](const auto& entry) { return entry.second.plays == 0; });
+  return std::move(players.sums());
+}
+
+}  // namespace detail
+
+std::vector<PlayerFigures> players(Database& db, const Range& range) {
+  const detail::Sources from = detail::sources(db, range);
+  detail::PlayerTally t = detail::stored_players(db, from);
+  t.add(detail::player_rows(db, from.rest));
   std::vector<PlayerFigures> out;
-  for (auto& [key, sums] : players.sums()) {
-    if (sums.plays == 0) continue;  // a name that only bet on rolls out of the range
+  for (auto& [key, sums] : t.by_name) {
+    if (sums.plays == 0) continue;
     out.push_back({key.second, key.first, static_cast<std::int64_t>(sums.sessions.size()),
                    sums.plays, sums.bet, sums.net});
   }

@@ -5,8 +5,9 @@ namespace felt::journal {
 
 Database::Database(const std::filesystem::path& file, Access access) {
   sqlite3* raw = nullptr;
-  const int mode = access == Access::read_only ? SQLITE_OPEN_READONLY
-                                                : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  const int mode = access == Access::read_only        ? SQLITE_OPEN_READONLY
+                   : access == Access::write_existing ? SQLITE_OPEN_READWRITE
+                                                      : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
   const int rc = sqlite3_open_v2(file.c_str(), &raw, mode | SQLITE_OPEN_NOMUTEX, nullptr);
   db_.reset(raw);  // a handle comes back even on failure, and must be closed
   if (rc != SQLITE_OK) {

@@ -28,8 +28,9 @@ class Statement;
 
 class Database {
  public:
-  enum class Access { read_write, read_only };
-  // Opens the file read-write (creating it when missing), or read-only (never creating it).
+  enum class Access { read_write, read_only, write_existing };
+  // Opens the file read-write (creating it when missing), read-only, or read-write only when it
+  // is there (the last two never create it).
   // Throws SqliteError.
   explicit Database(const std::filesystem::path& file, Access access = Access::read_write);
   Database(Database&&) noexcept = default;

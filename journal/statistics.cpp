@@ -6,7 +6,9 @@
 #include <memory>
 #include <system_error>
 
+#include "journal/session_summary.h"
 #include "journal/statistics_query.h"
+#include "journal/statistics_tally.h"
 
 namespace felt::journal {
 namespace {
@@ -28,71 +30,38 @@ std::string session_condition(const Range& range) {
   return "1";
 }
 
-// The session's rolls or games in the range: count, money bet, house result. Each reads only
-// that session's rows (the by-session indexes).
+// The session's rolls or games in the range: count, money bet, house result, from its summary
+// when one stands for it.
 void add_play_figures(Database& db, const Range& range, SessionFigures& f) {
-  const bool craps = f.table == "craps";
-  const std::string play = craps ? "roll" : "draw";
-  const std::string cond = in_range(range, "p");
-  const std::string count_sql =
-      "SELECT count(*) FROM " + play + " p WHERE p.session_id = ?2 AND " + cond;
-  const std::string money_sql =
-      craps ? "SELECT coalesce(sum(m.stake), 0) FROM roll p JOIN money_step m ON m.roll_id = p.id"
-              " WHERE p.session_id = ?2 AND m.counted AND " + cond
-            : "SELECT coalesce(sum(o.stake), 0) FROM draw p JOIN card_outcome o"
-              " ON o.draw_id = p.id WHERE p.session_id = ?2 AND " + cond;
-  const std::string house_sql =
-      craps ? "SELECT coalesce(sum(o.bank_before - o.bank_after), 0) FROM roll p"
-              " JOIN roll_outcome o ON o.roll_id = p.id WHERE p.session_id = ?2 AND " + cond
-            : "SELECT coalesce(sum(o.bank_before - o.bank_after), 0) FROM draw p"
-              " JOIN card_outcome o ON o.draw_id = p.id WHERE p.session_id = ?2 AND " + cond;
-  auto one = [&](const std::string& sql) {
-    Statement s = ranged(db, sql, range);
-    s.bind(2, f.id);
-    s.step();
-    return s;
-  };
-  f.plays = one(count_sql).integer(0);
-  f.money_bet = one(money_sql).real(0);
-  f.house_result = one(house_sql).real(0);
+  const std::optional<detail::PlayTally> stored = detail::stored_plays(db, range, f.id);
+  const detail::PlayTally t = stored ? *stored : detail::play_rows(db, range, f.id, f.table == "craps");
+  f.plays = t.plays;
+  f.money_bet = t.money_bet;
+  f.house_result = t.house;
   if (f.money_bet != 0) f.hold = f.house_result / f.money_bet;
 }
 
-// "today" ranges find their rolls and games by time; the per-session queries of a since range
-// look for a session's rows since a time; player names come from a seat's commands in order, and
-// the players' figures read each roll's or game's session and place from a narrow index.
-constexpr const char* kStatisticsIndexes =
-    "CREATE INDEX IF NOT EXISTS statistics_roll_by_time ON roll(at);"
-    "CREATE INDEX IF NOT EXISTS statistics_draw_by_time ON draw(at);"
-    "CREATE INDEX IF NOT EXISTS statistics_roll_by_session_time ON roll(session_id, at);"
-    "CREATE INDEX IF NOT EXISTS statistics_draw_by_session_time ON draw(session_id, at);"
-    "CREATE INDEX IF NOT EXISTS statistics_command_by_seat ON command(session_id, seat, seq);"
-    "CREATE INDEX IF NOT EXISTS statistics_roll_by_session_seq ON roll(session_id, seq);"
-    "CREATE INDEX IF NOT EXISTS statistics_draw_by_session_seq ON draw(session_id, seq);";
-
-// A journal last written by an older program lacks the statistics indexes: they are added once,
-// when the file can be written (never created: no SQLITE_OPEN_CREATE). Anything in the way (a
-// read-only file, a table holding the write lock, a damaged file) leaves the figures to be found
-// without them, only slower.
-void add_missing_indexes(const std::filesystem::path& file) {
-  sqlite3* raw = nullptr;
-  const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close_v2);
-  if (rc != SQLITE_OK) return;
-  sqlite3_busy_timeout(raw, 200);
-  sqlite3_stmt* version = nullptr;
-  if (sqlite3_prepare_v2(raw, "PRAGMA user_version", -1, &version, nullptr) != SQLITE_OK) return;
-  const bool has_tables = sqlite3_step(version) == SQLITE_ROW && sqlite3_column_int(version, 0) > 0;
-  sqlite3_finalize(version);
-  if (has_tables) sqlite3_exec(raw, kStatisticsIndexes, nullptr, nullptr, nullptr);
+// A journal last written by an older program lacks the statistics indexes and summaries: they
+// are added when the file can be written (never created: no SQLITE_OPEN_CREATE), and every ended
+// session without a summary gets one. Anything in the way (a read-only file, a table holding the
+// write lock, a damaged file) leaves the figures to be found from the rows, only slower.
+void prepare_for_statistics(const std::filesystem::path& file, const SummaryReport& progress) {
+  try {
+    Database db(file, Database::Access::write_existing);
+    sqlite3_busy_timeout(db.handle(), 200);
+    if (Statement v = db.prepare("PRAGMA user_version"); !v.step() || v.integer(0) == 0) return;
+    ensure_statistics_tables(db);
+    summarise_ended_sessions(db, progress);
+  } catch (const SqliteError&) {
+    // Read from the rows instead.
+  }
 }
 
 }  // namespace
 
-std::optional<Database> open_for_statistics(const std::filesystem::path& file) {
+std::optional<Database> open_for_reading(const std::filesystem::path& file) {
   std::error_code ignored;
   if (!std::filesystem::is_regular_file(file, ignored)) return std::nullopt;
-  add_missing_indexes(file);
   Database db(file, Database::Access::read_only);
   // A journal without tables yet (version 0) has nothing to count.
   if (Statement v = db.prepare("PRAGMA user_version"); !v.step() || v.integer(0) == 0)
@@ -100,7 +69,13 @@ std::optional<Database> open_for_statistics(const std::filesystem::path& file) {
   return db;
 }
 
-void ensure_statistics_indexes(Database& db) { db.exec(kStatisticsIndexes); }
+std::optional<Database> open_for_statistics(const std::filesystem::path& file,
+                                            const SummaryReport& progress) {
+  std::error_code ignored;
+  if (!std::filesystem::is_regular_file(file, ignored)) return std::nullopt;
+  prepare_for_statistics(file, progress);
+  return open_for_reading(file);
+}
 
 std::string journal_time(std::chrono::system_clock::time_point t) {
   using namespace std::chrono;
@@ -163,22 +138,67 @@ SessionPage sessions(Database& db, const Range& range, std::int64_t offset, std:
   return page;
 }
 
-std::vector<SeriesPoint> session_result_series(Database& db, std::int64_t session,
-                                               std::size_t max_points) {
-  // One row per roll or game, in order (a session is one table, so one of the two is empty).
+namespace detail {
+
+PlayTally play_rows(Database& db, const Range& range, std::int64_t session, bool craps) {
+  const std::string play = craps ? "roll" : "draw";
+  const std::string cond = in_range(range, "p");
+  const std::string count_sql =
+      "SELECT count(*) FROM " + play + " p WHERE p.session_id = ?2 AND " + cond;
+  const std::string money_sql =
+      craps ? "SELECT coalesce(sum(m.stake), 0) FROM roll p JOIN money_step m ON m.roll_id = p.id"
+              " WHERE p.session_id = ?2 AND m.counted AND " + cond
+            : "SELECT coalesce(sum(o.stake), 0) FROM draw p JOIN card_outcome o"
+              " ON o.draw_id = p.id WHERE p.session_id = ?2 AND " + cond;
+  const std::string house_sql =
+      craps ? "SELECT coalesce(sum(o.bank_before - o.bank_after), 0) FROM roll p"
+              " JOIN roll_outcome o ON o.roll_id = p.id WHERE p.session_id = ?2 AND " + cond
+            : "SELECT coalesce(sum(o.bank_before - o.bank_after), 0) FROM draw p"
+              " JOIN card_outcome o ON o.draw_id = p.id WHERE p.session_id = ?2 AND " + cond;
+  auto one = [&](const std::string& sql) {
+    Statement s = ranged(db, sql, range);
+    s.bind(2, session);
+    s.step();
+    return s;
+  };
+  PlayTally t;
+  t.plays = one(count_sql).integer(0);
+  t.money_bet = one(money_sql).real(0);
+  t.house = one(house_sql).real(0);
+  return t;
+}
+
+std::vector<double> series_rows(Database& db, std::int64_t session) {
+  // One row per outcome (or per roll or game without one), in order of play (a session is one
+  // table, so one of the two halves is empty).
   Statement s = db.prepare(
-      "SELECT coalesce((SELECT sum(o.bank_before - o.bank_after) FROM roll_outcome o"
-      "   WHERE o.roll_id = r.id), 0) FROM roll r WHERE r.session_id = ?1"
+      "SELECT r.id, o.bank_before - o.bank_after FROM roll r LEFT JOIN roll_outcome o"
+      " ON o.roll_id = r.id WHERE r.session_id = ?1"
       " UNION ALL "
-      "SELECT coalesce((SELECT sum(o.bank_before - o.bank_after) FROM card_outcome o"
-      "   WHERE o.draw_id = d.id), 0) FROM draw d WHERE d.session_id = ?1");
+      "SELECT d.id, o.bank_before - o.bank_after FROM draw d LEFT JOIN card_outcome o"
+      " ON o.draw_id = d.id WHERE d.session_id = ?1 ORDER BY 1");
   s.bind(1, session);
   std::vector<double> to_date;
-  double sum = 0;
+  double sum = 0, this_play = 0;
+  std::int64_t play = -1;
   while (s.step()) {
-    sum += s.real(0);
-    to_date.push_back(sum);
+    if (s.integer(0) != play) {
+      if (play != -1) to_date.push_back(sum += this_play);
+      play = s.integer(0);
+      this_play = 0;
+    }
+    if (!s.is_null(1)) this_play += s.real(1);
   }
+  if (play != -1) to_date.push_back(sum += this_play);
+  return to_date;
+}
+
+}  // namespace detail
+
+std::vector<SeriesPoint> session_result_series(Database& db, std::int64_t session,
+                                               std::size_t max_points) {
+  std::optional<std::vector<double>> stored = detail::stored_series(db, session);
+  const std::vector<double> to_date = stored ? std::move(*stored) : detail::series_rows(db, session);
   std::vector<SeriesPoint> out;
   const std::size_t n = to_date.size();
   if (n == 0 || max_points == 0) return out;

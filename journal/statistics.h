@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,16 +24,26 @@
 
 namespace felt::journal {
 
-// The journal file opened read-only for statistics; none when the file does not exist or holds
-// no tables yet (a table opened it but never wrote). Never creates a file. A journal written
-// before the statistics indexes existed gets them first, when the file can be written. Throws
-// SqliteError for a file SQLite cannot read.
-std::optional<Database> open_for_statistics(const std::filesystem::path& file);
+// Sessions are summed up once, as they end (session_summary.h); a journal whose sessions ended
+// without (an older program, a signal) gets theirs when the statistics are next opened, and each
+// is told as it is begun: how many done, how many in all, the session and its rolls or games.
+struct SummaryProgress {
+  std::size_t done = 0;
+  std::size_t count = 0;
+  std::int64_t session = 0;
+  std::int64_t plays = 0;
+};
+using SummaryReport = std::function<void(const SummaryProgress&)>;
 
-// The indexes the statistics queries rely on for large journals. CREATE INDEX IF NOT EXISTS, so
-// running it at every open is cheap; the tables' journal runs it when it opens the file. They are
-// not a numbered schema step: they change no table, and an older program ignores them.
-void ensure_statistics_indexes(Database& db);
+// The journal file opened read-only for statistics; none when the file does not exist or holds
+// no tables yet (a table opened it but never wrote). Never creates a file. When the file can be
+// written, it first gets what the statistics rely on for large journals (session_summary.h): the
+// indexes, and a summary of every ended session that lacks one (told to `progress` as they are
+// worked out). Throws SqliteError for a file SQLite cannot read.
+std::optional<Database> open_for_statistics(const std::filesystem::path& file,
+                                            const SummaryReport& progress = {});
+// The same without writing anything first: for reading the rows as they are (the CSV export).
+std::optional<Database> open_for_reading(const std::filesystem::path& file);
 
 // Which part of the journal the figures cover.
 struct Range {

@@ -1,10 +1,11 @@
 // Pieces the statistics queries share (statistics.cpp, bet_statistics.cpp, fairness.cpp,
-// player_statistics.cpp): the SQL condition that puts a roll or game in a Range, its binding, and
-// the rolls or games of a range by id. Not for the lobby.
+// player_statistics.cpp, session_summary.cpp): the SQL condition that puts a roll or game in a
+// Scope, its binding, and the rolls or games of a scope by id. Not for the lobby.
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -15,30 +16,48 @@
 
 namespace felt::journal::detail {
 
+// The rows a figure is worked out from: those of `range`, and of those only the sessions listed
+// (none: every session). The list leaves out the sessions whose stored summaries stand for them.
+struct Scope {
+  Scope(Range r, std::optional<std::vector<std::int64_t>> only = std::nullopt)  // NOLINT: a Range is a Scope
+      : range(std::move(r)), sessions(std::move(only)) {}
+  Range range;
+  std::optional<std::vector<std::int64_t>> sessions;
+  // Nothing to read: every session is summarised.
+  bool empty() const { return sessions && sessions->empty(); }
+};
+
 // A condition on the roll or draw row `alias` (its `at` and `session_id`) that holds for the
-// rows in `range`. It uses the parameter ?1, which bind_range fills.
-inline std::string in_range(const Range& range, std::string_view alias) {
+// rows in `scope`. It uses the parameter ?1, which bind_range fills.
+inline std::string in_range(const Scope& scope, std::string_view alias) {
   const std::string a(alias);
-  switch (range.kind) {
-    case Range::Kind::all_time: return "1";
-    case Range::Kind::since: return a + ".at >= ?1";
-    case Range::Kind::session: return a + ".session_id = ?1";
+  std::string c = "1";
+  switch (scope.range.kind) {
+    case Range::Kind::all_time: break;
+    case Range::Kind::since: c = a + ".at >= ?1"; break;
+    case Range::Kind::session: c = a + ".session_id = ?1"; break;
   }
-  return "1";
+  if (scope.sessions) {
+    c += " AND " + a + ".session_id IN (";
+    for (std::size_t i = 0; i < scope.sessions->size(); ++i)
+      c += (i ? "," : "") + std::to_string((*scope.sessions)[i]);
+    c += ")";
+  }
+  return c;
 }
 
-inline void bind_range(Statement& s, const Range& range) {
-  switch (range.kind) {
+inline void bind_range(Statement& s, const Scope& scope) {
+  switch (scope.range.kind) {
     case Range::Kind::all_time: break;
-    case Range::Kind::since: s.bind(1, std::string_view(range.since)); break;
-    case Range::Kind::session: s.bind(1, range.session); break;
+    case Range::Kind::since: s.bind(1, std::string_view(scope.range.since)); break;
+    case Range::Kind::session: s.bind(1, scope.range.session); break;
   }
 }
 
 // A prepared statement for `sql` with the range bound.
-inline Statement ranged(Database& db, const std::string& sql, const Range& range) {
+inline Statement ranged(Database& db, const std::string& sql, const Scope& scope) {
   Statement s = db.prepare(sql);
-  bind_range(s, range);
+  bind_range(s, scope);
   return s;
 }
 
@@ -52,11 +71,12 @@ class Plays {
  public:
   // `table`: "roll" or "draw". SQLite reads them from the narrow statistics index on session
   // and place.
-  Plays(Database& db, const std::string& table, const Range& range) {
+  Plays(Database& db, const std::string& table, const Scope& scope) {
+    if (scope.empty()) return;
     Statement s = ranged(db,
                          "SELECT p.id, p.session_id, p.seq FROM " + table + " p WHERE " +
-                             in_range(range, "p"),
-                         range);
+                             in_range(scope, "p"),
+                         scope);
     std::vector<std::tuple<std::int64_t, std::int64_t, std::int64_t>> rows;
     while (s.step()) rows.emplace_back(s.integer(0), s.integer(1), s.integer(2));
     if (rows.empty()) return;
@@ -66,6 +86,10 @@ class Plays {
     for (const auto& [id, session, seq] : rows)
       by_id_[static_cast<std::size_t>(id - first_)] = {session, seq};
   }
+  bool empty() const { return by_id_.empty(); }
+  // The lowest and highest id there (empty: 0 and -1).
+  std::int64_t first() const { return first_; }
+  std::int64_t last() const { return first_ + static_cast<std::int64_t>(by_id_.size()) - 1; }
   const Play* find(std::int64_t id) const {
     if (id < first_ || id - first_ >= static_cast<std::int64_t>(by_id_.size())) return nullptr;
     const Play& p = by_id_[static_cast<std::size_t>(id - first_)];

@@ -1,6 +1,7 @@
 // lobby --export; see export.h.
 #include "lobby/export.h"
 
+#include <filesystem>
 #include <ostream>
 
 #include "journal/csv_export.h"
@@ -8,7 +9,7 @@
 
 namespace felt {
 
-int export_journal(const std::string& dir, std::ostream& out, std::ostream& err) {
+int export_journal(const std::string& dir, std::ostream& out, std::ostream& err, bool progress) {
   const auto file = journal::journal_file_from_environment();
   if (!file) {
     err << "lobby: the journal of play is off (FELT_JOURNAL=off)\n";
@@ -16,7 +17,9 @@ int export_journal(const std::string& dir, std::ostream& out, std::ostream& err)
   }
   const std::string shown = file->has_parent_path() ? file->string() : "./" + file->string();
   try {
-    const auto written = journal::export_csv(*file, dir);
+    const auto written = journal::export_csv(*file, dir, [&](const std::filesystem::path& f) {
+      if (progress) err << "lobby: writing " << f.string() << " ..." << std::endl;
+    });
     if (!written) {
       err << "lobby: no journal of play in " << shown << " yet; nothing exported\n";
       return 1;

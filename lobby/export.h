@@ -8,7 +8,9 @@ namespace felt {
 
 // Exports the journal FELT_JOURNAL names (./felt.db by default) into `dir`, naming the files on
 // `out`; returns the exit status: 0, or 1 with the reason on `err` (no journal yet, the journal
-// off or unreadable, a file that cannot be written).
-int export_journal(const std::string& dir, std::ostream& out, std::ostream& err);
+// off or unreadable, a file that cannot be written). With `progress`, a line on `err` as each
+// file is begun (a large journal takes a while).
+int export_journal(const std::string& dir, std::ostream& out, std::ostream& err,
+                   bool progress = false);
 
 }  // namespace felt

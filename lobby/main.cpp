@@ -1,4 +1,6 @@
 // The lobby program: the menu the tables start when they end.
+#include <unistd.h>
+
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
       "--report FILE.html writes the statistics of the journal (every table and chart of the S\n"
       "pages, for all time and for each of the last 10 sessions) as one self-contained page\n"
       "for a browser or a printer; status 1 when there is no journal yet.\n"
+      "On a terminal, --export and --report tell on standard error what takes a while.\n"
       "\n"
       "Keys:\n"
       "  C            craps (eight players)\n"
@@ -58,9 +61,9 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::string_view(argv[1]) == "--cashout")
     return felt::print_cashout(std::cout, std::cerr);
   if (argc == 3 && std::string_view(argv[1]) == "--export")
-    return felt::export_journal(argv[2], std::cout, std::cerr);
+    return felt::export_journal(argv[2], std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
   if (argc == 3 && std::string_view(argv[1]) == "--report")
-    return felt::write_report(argv[2], std::cerr);
+    return felt::write_report(argv[2], std::cerr, isatty(STDERR_FILENO) == 1);
   std::string after_error;
   if (argc == 3 && std::string_view(argv[1]) == "--after-error") {
     after_error = argv[2];

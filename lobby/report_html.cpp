@@ -391,7 +391,12 @@ std::string report_html(const std::vector<StatisticsFigures>& parts, const std::
   return html + "</body>\n</html>\n";
 }
 
-int write_report(const std::filesystem::path& file, std::ostream& err) {
+namespace {
+// A session this long takes a noticeable time to sum up.
+constexpr std::int64_t kLargeSession = 20000;
+}  // namespace
+
+int write_report(const std::filesystem::path& file, std::ostream& err, bool progress) {
   const auto journal_file = journal::journal_file_from_environment();
   if (!journal_file) {
     err << "lobby: the journal of play is off (FELT_JOURNAL=off); no report written\n";
@@ -401,7 +406,12 @@ int write_report(const std::filesystem::path& file, std::ostream& err) {
       journal_file->has_parent_path() ? journal_file->string() : "./" + journal_file->string();
   std::string html;
   try {
-    std::optional<journal::Database> db = journal::open_for_statistics(*journal_file);
+    std::optional<journal::Database> db =
+        journal::open_for_statistics(*journal_file, [&](const journal::SummaryProgress& p) {
+          if (progress && p.plays >= kLargeSession)
+            err << "lobby: summing up session " << p.session << " (" << count_text(p.plays)
+                << " rolls or games) ..." << std::endl;
+        });
     if (!db) {
       err << "lobby: no journal of play in " << shown << " yet; no report written\n";
       return 1;

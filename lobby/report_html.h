@@ -28,7 +28,9 @@ std::string report_html(const std::vector<StatisticsFigures>& parts, const std::
 
 // Writes the report of the journal FELT_JOURNAL names to `file` (through a temporary file beside
 // it, renamed over it once whole). Returns the exit status: 0, or 1 with the reason on `err`
-// when there is no journal yet or the file cannot be written. Never creates a journal.
-int write_report(const std::filesystem::path& file, std::ostream& err);
+// when there is no journal yet or the file cannot be written. Never creates a journal. With
+// `progress`, a line on `err` for each large session summed up before the figures (the first
+// report after a long session ended without its summary takes a while).
+int write_report(const std::filesystem::path& file, std::ostream& err, bool progress = false);
 
 }  // namespace felt

@@ -186,7 +186,11 @@ void show_statistics(Console& con, const std::optional<std::filesystem::path>& f
   notice(con, "Opening the journal of play ...");
   std::string failure;
   try {
-    std::optional<journal::Database> db = journal::open_for_statistics(*file);
+    std::optional<journal::Database> db =
+        journal::open_for_statistics(*file, [&](const journal::SummaryProgress& p) {
+          notice(con, "Summing up session " + std::to_string(p.session) + " (" +
+                          std::to_string(p.done + 1) + " of " + std::to_string(p.count) + ") ...");
+        });
     if (!db) {
       show_single(con, no_journal_page("No journal of play in " + file->filename().string() + " yet"));
       return;

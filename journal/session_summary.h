@@ -1,0 +1,58 @@
+// Stored summaries of ended sessions: a session's rows never change once it has ended, so its
+// sums (statistics_tally.h) are worked out once and kept in the journal beside it, and the
+// statistics of a range read the summaries of its ended sessions instead of their millions of
+// rows. They are a cache: triggers drop a session's summary whenever any row of it is inserted,
+// changed or deleted afterwards (a hand edit in the sqlite3 shell included), and a summary is
+// only ever written from one consistent snapshot of the rows. Tables, triggers and the layout
+// number are not a schema step: an older program ignores them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "journal/sqlite_db.h"
+#include "journal/statistics.h"
+#include "journal/statistics_query.h"
+#include "journal/statistics_tally.h"
+
+namespace felt::journal {
+
+// The indexes the statistics queries rely on, and the summaries' tables and triggers. IF NOT
+// EXISTS throughout, so running it at every open is cheap.
+void ensure_statistics_tables(Database& db);
+
+// Works out and stores the summary of `session` when it has ended and has none. False when it
+// was not stored: not ended, summarised already, or the journal changed (or was busy) while it
+// was being worked out; the next reader tries again. Throws SqliteError for a failing journal.
+bool summarise_session(Database& db, std::int64_t session);
+
+// Summarises every ended session that has no summary, oldest first, telling `progress` before
+// each. Returns how many were stored.
+std::size_t summarise_ended_sessions(Database& db, const SummaryReport& progress = {});
+
+}  // namespace felt::journal
+
+namespace felt::journal::detail {
+
+// Where a range's figures come from: the stored summaries that stand for whole sessions of it
+// (none when the journal has no summary tables), and the rows of the rest.
+struct Sources {
+  Range range;
+  bool stored = false;
+  Scope rest;
+};
+Sources sources(Database& db, const Range& range);
+
+MoneyTally stored_money(Database& db, const Sources& from);
+DiceTally stored_dice(Database& db, const Sources& from);
+DrawTally stored_draws(Database& db, const Sources& from);
+PlayerTally stored_players(Database& db, const Sources& from);
+// The session's figures in the range from its summary, when one stands for it.
+std::optional<PlayTally> stored_plays(Database& db, const Range& range, std::int64_t session);
+// The session's house result to date after each roll or game, when it has a summary.
+std::optional<std::vector<double>> stored_series(Database& db, std::int64_t session);
+
+}  // namespace felt::journal::detail
