@@ -50,6 +50,53 @@ std::string signed_money_text(double v) {
   return text[0] != '-' && !zero_when_shown(text) ? "+" + text : text;
 }
 
+namespace {
+
+// `full`, or the first shorter spelling of `v` that fits `width`.
+std::string fitted(std::string full, double v, bool sign, bool cents, std::size_t width) {
+  if (full.size() <= width) return full;
+  std::string plus = sign && std::llround(v) > 0 ? "+" : "";
+  if (cents) {
+    std::string whole = count_text(std::llround(v));
+    if (plus.size() + whole.size() <= width) return plus + whole;
+  }
+  struct Unit {
+    double size;
+    const char* suffix;
+  };
+  for (const Unit u : {Unit{1e3, "K"}, Unit{1e6, "M"}, Unit{1e9, "B"}, Unit{1e12, "T"}}) {
+    // The unit that keeps the figure under a thousand of it ("57.7M", not "57,692.0K").
+    if (std::abs(v) >= u.size * 999.95 && u.size < 1e12) continue;
+    for (int decimals : {1, 0}) {
+      std::string t = decimal_text(v / u.size, decimals);
+      const bool negative = t[0] == '-';
+      if (negative) t.erase(0, 1);
+      const std::size_t point = std::min(t.find('.'), t.size());
+      t = (negative ? "-" : plus) + grouped_digits(t.substr(0, point)) + t.substr(point) + u.suffix;
+      if (t.size() <= width) return t;
+    }
+  }
+  return full;  // beyond trillions: let it run over rather than lie
+}
+
+}  // namespace
+
+std::string money_fit(double v, std::size_t width) { return fitted(money_text(v), v, false, true, width); }
+
+std::string signed_money_fit(double v, std::size_t width) {
+  return fitted(signed_money_text(v), v, true, true, width);
+}
+
+std::string count_fit(std::int64_t n, std::size_t width) {
+  return fitted(count_text(n), static_cast<double>(n), false, false, width);
+}
+
+std::string decimal_fit(double v, int decimals, bool sign, std::size_t width) {
+  std::string full = decimal_text(v, decimals);
+  if (sign && full[0] != '-' && !zero_when_shown(full)) full.insert(0, "+");
+  return fitted(full, v, sign, decimals > 0, width);
+}
+
 std::string percent_text(std::optional<double> share) {
   if (!share) return "--";
   std::string text = decimal_text(*share * 100, 2);

@@ -14,6 +14,14 @@ std::string count_text(std::int64_t n);
 std::string money_text(double v);
 // The same with a sign before any amount but zero: "+12.00", "-3.50", "0.00".
 std::string signed_money_text(double v);
+// The same for a screen column of `width` characters: as above when it fits, else whole dollars
+// (counts: as they are), else thousands (K), millions (M) or billions (B) with one decimal. The
+// HTML report, whose columns grow, always spells the figure in full.
+std::string money_fit(double v, std::size_t width);
+std::string signed_money_fit(double v, std::size_t width);
+std::string count_fit(std::int64_t n, std::size_t width);
+// decimal_text cut the same way; `sign`: a + before a figure above zero.
+std::string decimal_fit(double v, int decimals, bool sign, std::size_t width);
 // A share as a signed percentage with two decimals: "+1.41%", "-0.27%"; "--" for none.
 std::string percent_text(std::optional<double> share);
 // The band chance explains, `band` dollars either way on `money_bet`, as a share of it:

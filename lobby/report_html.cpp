@@ -309,7 +309,8 @@ std::string part_html(const StatisticsFigures& f, const std::vector<const journa
             count_table("dice-faces die-1", "Die 1", f.dice.faces[0]) +
             count_table("dice-faces die-2", "Die 2", f.dice.faces[1]) + "</div>\n";
     html += cell("p", "Rolls " + count_text(f.dice.rolls) + "; longest hand " +
-                          count_text(f.dice.longest_hand) + " rolls; points made " +
+                          count_text(f.dice.longest_hand) + (f.dice.longest_hand == 1 ? " roll" : " rolls") +
+                          "; points made " +
                           count_text(f.dice.points_made) + " of " + count_text(f.dice.points_set) + ".",
                  "note dice-summary");
   }

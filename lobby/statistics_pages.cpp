@@ -87,9 +87,9 @@ std::vector<RulesPage> session_pages(const StatisticsFigures& f) {
                          .at(8, kText, screen_text(local_time_text(s.started_at)).substr(0, 16))
                          .at(25, kText, screen_text(s.table).substr(0, 5))
                          .right(38, kText, duration_text(s.length_seconds))
-                         .right(48, kFigure, count_text(s.plays))
-                         .right(59, kFigure, money_text(s.money_bet))
-                         .right(71, result_colour(s.house_result), signed_money_text(s.house_result))
+                         .right(48, kFigure, count_fit(s.plays, 9))
+                         .right(59, kFigure, money_fit(s.money_bet, 10))
+                         .right(71, result_colour(s.house_result), signed_money_fit(s.house_result, 11))
                          .right(80, kFigure, percent_text(s.hold))
                          .done());
     }
@@ -141,9 +141,9 @@ std::vector<RulesPage> bet_pages(const StatisticsFigures& f) {
     for (const journal::BetFigures* b : chunks[p]) {
       RowBuilder row;
       row.at(2, kName, b->kind.substr(0, 12));
-      row.right(23, kFigure, money_text(b->money_bet))
-          .right(30, kFigure, count_text(b->decisions))
-          .right(41, result_colour(b->house_result), signed_money_text(b->house_result))
+      row.right(23, kFigure, money_fit(b->money_bet, 9))
+          .right(30, kFigure, count_fit(b->decisions, 6))
+          .right(41, result_colour(b->house_result), signed_money_fit(b->house_result, 10))
           .right(50, kFigure, percent_text(b->hold))
           .right(58, kText, percent_text(b->theoretical_hold))
           .right(67, kText, band_text(b->band, b->money_bet));
@@ -197,14 +197,14 @@ RulesPage dice_page(const StatisticsFigures& f) {
     RowBuilder row;
     const double diff = static_cast<double>(d.totals.observed[i]) - d.totals.expected[i];
     row.right(6, kName, d.totals.labels[i])
-        .right(15, kFigure, count_text(d.totals.observed[i]))
-        .right(25, kText, decimal_text(d.totals.expected[i], 1))
-        .right(34, kText, (diff > 0.05 ? "+" : "") + decimal_text(diff, 1));
+        .right(15, kFigure, count_fit(d.totals.observed[i], 8))
+        .right(25, kText, decimal_fit(d.totals.expected[i], 1, false, 9))
+        .right(34, kText, decimal_fit(diff, 1, true, 8));
     if (i < d.faces[0].labels.size()) {
       row.right(45, kName, d.faces[0].labels[i])
-          .right(55, kFigure, count_text(d.faces[0].observed[i]))
-          .right(65, kFigure, count_text(d.faces[1].observed[i]))
-          .right(77, kText, decimal_text(d.faces[0].expected[i], 1));
+          .right(55, kFigure, count_fit(d.faces[0].observed[i], 9))
+          .right(65, kFigure, count_fit(d.faces[1].observed[i], 9))
+          .right(77, kText, decimal_fit(d.faces[0].expected[i], 1, false, 11));
     }
     rows.push_back(row.done());
   }
@@ -214,15 +214,18 @@ RulesPage dice_page(const StatisticsFigures& f) {
   rows.push_back(test_row("Die 1", d.faces[0].test, rolled));
   rows.push_back(test_row("Die 2", d.faces[1].test, rolled));
   rows.push_back({});
+  // Two rows: a season's counts are too wide for one.
   rows.push_back(RowBuilder()
                      .at(2, kLabel, "Rolls ")
                      .then(kFigure, count_text(d.rolls))
-                     .at(20, kLabel, "Longest hand ")
-                     .then(kFigure, count_text(d.longest_hand) + " rolls")
+                     .at(30, kLabel, "Longest hand ")
+                     .then(kFigure, count_text(d.longest_hand) + (d.longest_hand == 1 ? " roll" : " rolls"))
                      .then(kText, d.longest_hand > 0 ? " (session " + std::to_string(d.longest_hand_session) + ")" : "")
-                     .at(56, kLabel, "Points made ")
+                     .done());
+  rows.push_back(RowBuilder()
+                     .at(2, kLabel, "Points made ")
                      .then(kFigure, count_text(d.points_made))
-                     .then(kText, " of " + count_text(d.points_set))
+                     .then(kText, " of " + count_text(d.points_set) + " set")
                      .done());
   return page("3 Dice and draws: craps", std::move(rows),
               {"p: the chance that fair dice stray at least this far from what they should show.",
@@ -247,7 +250,7 @@ RulesPage draws_page(const StatisticsFigures& f) {
       const std::size_t i = static_cast<std::size_t>(r * 10 + c);
       if (i >= k.numbers.observed.size()) break;
       row.right(c * 8 + 3, kName, k.numbers.labels[i])
-          .right(c * 8 + 8, kFigure, count_text(k.numbers.observed[i]));
+          .right(c * 8 + 8, kFigure, count_fit(k.numbers.observed[i], 4));
     }
     rows.push_back(row.done());
     rows.push_back({});
@@ -282,10 +285,10 @@ std::vector<RulesPage> player_pages(const StatisticsFigures& f) {
       rows.push_back(RowBuilder()
                          .at(2, kName, screen_text(pl.name).substr(0, 11))
                          .at(14, kText, screen_text(pl.table).substr(0, 5))
-                         .right(32, kFigure, count_text(pl.sessions))
-                         .right(48, kFigure, count_text(pl.plays))
-                         .right(62, kFigure, money_text(pl.money_bet))
-                         .right(76, result_colour(pl.net_result), signed_money_text(pl.net_result))
+                         .right(32, kFigure, count_fit(pl.sessions, 12))
+                         .right(48, kFigure, count_fit(pl.plays, 15))
+                         .right(62, kFigure, money_fit(pl.money_bet, 13))
+                         .right(76, result_colour(pl.net_result), signed_money_fit(pl.net_result, 13))
                          .done());
     }
     pages.push_back(page(numbered("4 Players", p + 1, count), std::move(rows),
@@ -347,8 +350,8 @@ RulesPage histogram_page(const StatisticsFigures& f) {
     for (const RulesText& run : bars[i]) width += static_cast<int>(run.text.size());
     bars[i].push_back({kText, std::string(static_cast<std::size_t>(std::max(0, 57 - width)), ' ')});
     for (RulesText& run : RowBuilder()
-                              .right(10, kFigure, count_text(totals.observed[i]))
-                              .right(21, kText, decimal_text(totals.expected[i], 1))
+                              .right(10, kFigure, count_fit(totals.observed[i], 9))
+                              .right(21, kText, decimal_fit(totals.expected[i], 1, false, 10))
                               .done())
       bars[i].push_back(std::move(run));
     rows.push_back(std::move(bars[i]));

@@ -269,6 +269,54 @@ TEST_F(StatisticsScreen, EveryRowFitsTheScreen) {
     *t = {99999.99, 79, 0.0};
   }
   cases.push_back(unfair);
+  // A season on one journal: every count and amount far wider than its column. Each figure must
+  // still stand apart from its neighbours (as many words in every row as with the evening's), and
+  // the rows keep to the screen.
+  StatisticsFigures season = cases.front();
+  for (journal::SessionFigures& x : season.sessions) {
+    x.plays = 123456789;
+    x.money_bet = 98765432.25;
+    x.house_result = -12345678.5;
+  }
+  for (journal::BetFigures& b : season.bets) {
+    if (b.decisions == 0) continue;
+    b.money_bet = 98765432.25;
+    b.decisions = 12345678;
+    b.house_result = -12345678.5;
+  }
+  for (journal::CountTest* t : {&season.dice.totals, &season.dice.faces[0], &season.dice.faces[1],
+                                &season.draws.numbers}) {
+    for (std::int64_t& n : t->observed) n = n * 1000000 + 1;
+    for (double& x : t->expected) x = x * 1000000 + 0.5;
+  }
+  season.dice.rolls = 1234567890;
+  season.dice.longest_hand = 1234;
+  season.dice.longest_hand_session = 123456;
+  season.dice.points_made = 123456789;
+  season.dice.points_set = 234567890;
+  for (journal::PlayerFigures& pl : season.players) {
+    pl.sessions = 123456;
+    pl.plays = 123456789;
+    pl.money_bet = 98765432.25;
+    pl.net_result = -12345678.5;
+  }
+  {
+    const StatisticsBook evening = statistics_pages(cases.front());
+    const StatisticsBook wide = statistics_pages(season);
+    ASSERT_EQ(wide.pages.size(), evening.pages.size());
+    for (std::size_t pg = 0; pg < wide.pages.size(); ++pg) {
+      const RulesPage &w = wide.pages[pg], &e = evening.pages[pg];
+      ASSERT_EQ(w.rows.size(), e.rows.size()) << w.title;
+      if (w.title.starts_with("5 Charts")) continue;  // bars change shape with the figures
+      for (std::size_t i = 0; i < w.rows.size(); ++i) {
+        std::string wt, et;
+        for (const RulesText& run : w.rows[i]) wt += run.text;
+        for (const RulesText& run : e.rows[i]) et += run.text;
+        EXPECT_EQ(words(wt).size(), words(et).size()) << w.title << ", row " << i + 2 << ":\n" << wt;
+      }
+    }
+  }
+  cases.push_back(season);
   for (const StatisticsFigures& figures : cases) {
     const StatisticsBook book = statistics_pages(figures);
     for (const RulesPage& page : book.pages) {

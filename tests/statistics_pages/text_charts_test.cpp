@@ -71,6 +71,11 @@ TEST(FigureText, Spellings) {
       {count_text(0), "0"}, {count_text(1234567), "1,234,567"}, {count_text(-1234), "-1,234"},
       {money_text(1234.5), "1,234.50"}, {money_text(-0.004), "0.00"}, {money_text(-1000), "-1,000.00"},
       {signed_money_text(12), "+12.00"}, {signed_money_text(-3.5), "-3.50"}, {signed_money_text(0.001), "0.00"},
+      // cut to a column: cents, then thousands or millions
+      {money_fit(12.5, 9), "12.50"}, {money_fit(2124923, 9), "2,124,923"}, {money_fit(57691985, 9), "57.7M"},
+      {signed_money_fit(222589.99, 10), "+222,590"}, {signed_money_fit(-3995509.84, 11), "-3,995,510"},
+      {signed_money_fit(-12345678.5, 6), "-12.3M"}, {signed_money_fit(0.4, 3), "0"},
+      {count_fit(1000000, 9), "1,000,000"}, {count_fit(268480, 6), "268.5K"}, {count_fit(25000, 4), "25K"},
       // shares
       {percent_text(0.0141), "+1.41%"}, {percent_text(-1), "-100.00%"}, {percent_text(std::nullopt), "--"},
       {percent_text(-0.00001), "0.00%"},
