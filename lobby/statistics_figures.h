@@ -28,9 +28,8 @@ struct StatisticsFigures {
   // over the sessions otherwise.
   std::vector<journal::SeriesPoint> result_series;
   bool series_over_plays = false;
-  // Which parts' figures are there (1 sessions .. 5 charts, at 0 .. 4): the pages ask for a
-  // part's figures only when it is shown, since each part's queries take their time on a large
-  // journal.
+  // Which parts' figures are there (1 sessions .. 5 charts, at 0 .. 4); a part not there yet
+  // stands as one empty page.
   std::array<bool, 5> gathered{};
 };
 

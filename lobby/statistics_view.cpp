@@ -57,14 +57,16 @@ class View {
   bool on_session_list() const { return index_ < book_.part_first[1] && !figures_.sessions.empty(); }
   int last() const { return static_cast<int>(book_.pages.size()) - 1; }
 
-  // A new range: the session list stays (it is every session whatever the range); the other
-  // parts are asked for again as they are shown.
+  // A new range: the session list stays (it is every session whatever the range), and so does
+  // the part shown; the other parts are asked for again.
   void choose(const journal::Range& range) {
+    const int part = book_.pages.empty() ? 0 : part_of(index_);
     StatisticsFigures next = figures_for(range);
     next.sessions = std::move(figures_.sessions);
     next.gathered[0] = figures_.gathered[0];
     figures_ = std::move(next);
     rebuild();
+    if (part != 0) index_ = book_.part_first[static_cast<std::size_t>(part)];
     index_ = std::min(index_, last());
     show_part(false);
   }
@@ -83,20 +85,25 @@ class View {
     return part;
   }
 
-  // Asks for the figures of the part the page shown belongs to, when they are not there yet,
-  // and lands on its first page (its last with `at_end`).
+  // Asks for the range's figures when they are not there yet, and lands on the first page of
+  // the part shown (its last with `at_end`; on the session list, the page it was on). Every part
+  // at once: the stored session summaries make them quick, and "Page n of m" then counts every
+  // page from the start.
   void show_part(bool at_end) {
-    const int part = part_of(index_);
-    if (figures_.gathered[static_cast<std::size_t>(part)]) {
+    const bool all_there = std::all_of(figures_.gathered.begin(), figures_.gathered.end(),
+                                       [](bool there) { return there; });
+    if (all_there) {
       keep_pointer_on_page();
       return;
     }
+    const int part = part_of(index_);
     notice(con_, "Working out the figures ...");
-    gather_part(db_, part, figures_);
+    for (int p = 0; p < kStatisticsParts; ++p) gather_part(db_, p, figures_);
     rebuild();
     const auto p = static_cast<std::size_t>(part);
     const int end = part + 1 < kStatisticsParts ? book_.part_first[p + 1] : last() + 1;
-    index_ = at_end ? end - 1 : book_.part_first[p];
+    if (part != 0) index_ = at_end ? end - 1 : book_.part_first[p];
+    index_ = std::min(index_, end - 1);
     keep_pointer_on_page();
   }
 

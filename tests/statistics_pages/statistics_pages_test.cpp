@@ -238,6 +238,14 @@ TEST_F(StatisticsScreen, KeysTurnThePagesAndGoToTheParts) {
         << case_con.screen().row_text(1);
     EXPECT_EQ(case_backend.tones().size(), c.beeps);
   }
+  // "Page n of m" counts every page from the first one shown: m is where End lands.
+  show({});
+  const std::size_t of = row(1).find("Page 1 of ");
+  ASSERT_NE(of, std::string::npos) << row(1);
+  const std::string count = words(row(1).substr(of)).at(3);
+  show({key::kEnd});
+  EXPECT_NE(row(1).find("Page " + count + " of " + count), std::string::npos) << row(1);
+
   // The journal was played today: today's figures are all time's.
   show({key::ch('t')});
   EXPECT_NE(row(2).find("Figures for today"), std::string::npos) << row(2);
