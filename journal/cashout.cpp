@@ -63,8 +63,7 @@ TableCashout table_cashout(Database& db, Statement& session) {
 }  // namespace
 
 std::optional<std::vector<TableCashout>> read_cashout(const std::filesystem::path& file) {
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(file, ignored)) return std::nullopt;
+  if (!database_file_there(file)) return std::nullopt;
   Database db(file, Database::Access::read_only);
   std::vector<TableCashout> tables;
   // A journal without tables yet (version 0) has no sessions either.

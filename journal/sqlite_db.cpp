@@ -17,6 +17,26 @@ Database::Database(const std::filesystem::path& file, Access access) {
   sqlite3_extended_result_codes(raw, 1);
 }
 
+bool database_file_there(const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::file_status linked = fs::symlink_status(file, ec);
+  if (linked.type() == fs::file_type::not_found) return false;
+  const fs::file_status target = fs::status(file, ec);
+  if (target.type() == fs::file_type::regular) return true;
+  const char* what = "not a regular file";
+  switch (target.type()) {
+    case fs::file_type::not_found: what = "a symbolic link to a missing file"; break;
+    case fs::file_type::directory: what = "a directory, not a journal"; break;
+    case fs::file_type::fifo: what = "a FIFO, not a journal"; break;
+    case fs::file_type::socket: what = "a socket, not a journal"; break;
+    case fs::file_type::block:
+    case fs::file_type::character: what = "a device, not a journal"; break;
+    default: if (ec) what = nullptr; break;
+  }
+  throw SqliteError(SQLITE_CANTOPEN, what ? what : ec.message());
+}
+
 void Database::check(int rc) const {
   if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
   throw SqliteError(rc, sqlite3_errmsg(db_.get()));

@@ -26,6 +26,11 @@ class SqliteError : public std::runtime_error {
 
 class Statement;
 
+// Whether a database file is there to be read: false when nothing is at `file` (reading never
+// creates one), true for a regular file or a link to one. Anything else (a directory, a FIFO, a
+// device, a dangling link) throws SqliteError naming what it is, rather than pass for "none yet".
+bool database_file_there(const std::filesystem::path& file);
+
 class Database {
  public:
   enum class Access { read_write, read_only, write_existing };

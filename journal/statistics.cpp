@@ -60,8 +60,7 @@ void prepare_for_statistics(const std::filesystem::path& file, const SummaryRepo
 }  // namespace
 
 std::optional<Database> open_for_reading(const std::filesystem::path& file) {
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(file, ignored)) return std::nullopt;
+  if (!database_file_there(file)) return std::nullopt;
   Database db(file, Database::Access::read_only);
   // A journal without tables yet (version 0) has nothing to count.
   if (Statement v = db.prepare("PRAGMA user_version"); !v.step() || v.integer(0) == 0)
@@ -71,8 +70,7 @@ std::optional<Database> open_for_reading(const std::filesystem::path& file) {
 
 std::optional<Database> open_for_statistics(const std::filesystem::path& file,
                                             const SummaryReport& progress) {
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(file, ignored)) return std::nullopt;
+  if (!database_file_there(file)) return std::nullopt;
   prepare_for_statistics(file, progress);
   return open_for_reading(file);
 }

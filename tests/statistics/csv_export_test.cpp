@@ -1,6 +1,8 @@
 // The CSV export read back: each file parsed as RFC 4180 and compared with what the games played,
 // and lobby --export run as its own process, without a terminal, with and without a journal and
 // against a directory an attacker prepared.
+#include <sys/stat.h>
+
 #include <bit>
 #include <cstdio>
 #include <fstream>
@@ -212,6 +214,37 @@ TEST(LobbyExport, SaysSoAndFailsWithoutAJournal) {
     EXPECT_FALSE(fs::exists("csv")) << c.setting;
     EXPECT_FALSE(fs::exists("felt.db")) << c.setting;  // asking never makes a journal
     EXPECT_FALSE(fs::exists("missing.db")) << c.setting;
+  }
+}
+
+// A journal name with something else behind it is said to be so by every command that reads
+// the journal, never passed off as "no journal yet"; nothing is written and nothing waits on it.
+TEST(LobbyCommands, AJournalNameThatIsNoFileSaysWhatItIs) {
+  felt::test::ScratchDirectory dir("lobby-not-a-file");
+  ASSERT_EQ(::mkfifo("fifo.db", 0600), 0);
+  fs::create_directory("directory.db");
+  fs::create_symlink("nowhere", "dangling.db");
+  struct Case {
+    const char* name;
+    const char* says;
+  } cases[] = {
+      {"fifo.db", "a FIFO, not a journal"},
+      {"directory.db", "a directory, not a journal"},
+      {"dangling.db", "a symbolic link to a missing file"},
+  };
+  for (const Case& c : cases) {
+    for (const char* command : {"--export csv", "--report report.html", "--cashout"}) {
+      SCOPED_TRACE(std::string(c.name) + " " + command);
+      const ExportRun run = felt::test::run_shell(std::string("FELT_JOURNAL=") + c.name + " " + FELT_BIN_DIR +
+                                                  "/lobby " + command + " </dev/null 2>&1");
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.out.find(std::string("cannot read the journal of play ./") + c.name + ": " + c.says),
+                std::string::npos)
+          << run.out;
+      EXPECT_FALSE(fs::exists("csv"));
+      EXPECT_FALSE(fs::exists("report.html"));
+      EXPECT_FALSE(fs::exists("nowhere"));
+    }
   }
 }
 
