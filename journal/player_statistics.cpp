@@ -36,12 +36,7 @@ NameRuns name_runs(Database& db, const Scope& scope) {
   NameRuns runs;
   std::string only;
   if (scope.range.kind == Range::Kind::session) only = " AND x.session_id = ?1";
-  if (scope.sessions) {
-    only += " AND x.session_id IN (";
-    for (std::size_t i = 0; i < scope.sessions->size(); ++i)
-      only += (i ? "," : "") + std::to_string((*scope.sessions)[i]);
-    only += ")";
-  }
+  if (scope.sessions) only += " AND x.session_id IN " + detail::id_list(*scope.sessions);
   Statement s = db.prepare(
       "SELECT session_id, seat, 0, rtrim(name) FROM seat x WHERE 1" + only +
       " UNION ALL SELECT session_id, seat, seq, rtrim(name) FROM command x"

@@ -27,6 +27,13 @@ struct Scope {
   bool empty() const { return sessions && sessions->empty(); }
 };
 
+// "(1,5,7)": ids for an IN condition (numbers only, so nothing needs quoting).
+inline std::string id_list(const std::vector<std::int64_t>& ids) {
+  std::string list = "(";
+  for (std::size_t i = 0; i < ids.size(); ++i) list += (i ? "," : "") + std::to_string(ids[i]);
+  return list + ")";
+}
+
 // A condition on the roll or draw row `alias` (its `at` and `session_id`) that holds for the
 // rows in `scope`. It uses the parameter ?1, which bind_range fills.
 inline std::string in_range(const Scope& scope, std::string_view alias) {
@@ -37,12 +44,7 @@ inline std::string in_range(const Scope& scope, std::string_view alias) {
     case Range::Kind::since: c = a + ".at >= ?1"; break;
     case Range::Kind::session: c = a + ".session_id = ?1"; break;
   }
-  if (scope.sessions) {
-    c += " AND " + a + ".session_id IN (";
-    for (std::size_t i = 0; i < scope.sessions->size(); ++i)
-      c += (i ? "," : "") + std::to_string((*scope.sessions)[i]);
-    c += ")";
-  }
+  if (scope.sessions) c += " AND " + a + ".session_id IN " + id_list(*scope.sessions);
   return c;
 }
 
