@@ -241,9 +241,7 @@ MoneyTally money_rows(Database& db, const Scope& scope) {
 }  // namespace detail
 
 std::vector<BetFigures> bets_against_odds(Database& db, const Range& range) {
-  const detail::Sources from = detail::sources(db, range);
-  MoneyTally t = detail::stored_money(db, from);
-  t.add(detail::money_rows(db, from.rest));
+  const MoneyTally t = detail::range_sums(db, range, detail::stored_money, detail::money_rows);
   std::vector<BetFigures> out;
   add_craps(t.craps, out);
   add_keno(t.keno, out);

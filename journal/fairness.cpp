@@ -117,9 +117,7 @@ DrawTally draw_rows(Database& db, const Scope& scope) {
 }  // namespace detail
 
 DiceFigures dice(Database& db, const Range& range) {
-  const detail::Sources from = detail::sources(db, range);
-  detail::DiceTally t = detail::stored_dice(db, from);
-  t.add(detail::dice_rows(db, from.rest));
+  const detail::DiceTally t = detail::range_sums(db, range, detail::stored_dice, detail::dice_rows);
   DiceFigures f;
   f.rolls = t.rolls;
   f.points_made = t.points_made;
@@ -156,9 +154,7 @@ CountTest keno_number_test(std::vector<std::int64_t> counts, std::int64_t games)
 }
 
 DrawFigures draws(Database& db, const Range& range) {
-  const detail::Sources from = detail::sources(db, range);
-  detail::DrawTally t = detail::stored_draws(db, from);
-  t.add(detail::draw_rows(db, from.rest));
+  const detail::DrawTally t = detail::range_sums(db, range, detail::stored_draws, detail::draw_rows);
   DrawFigures f;
   f.games = t.games;
   f.numbers = keno_number_test({t.numbers.begin(), t.numbers.end()}, f.games);

@@ -141,9 +141,7 @@ PlayerTally player_rows(Database& db, const Scope& scope) {
 }  // namespace detail
 
 std::vector<PlayerFigures> players(Database& db, const Range& range) {
-  const detail::Sources from = detail::sources(db, range);
-  detail::PlayerTally t = detail::stored_players(db, from);
-  t.add(detail::player_rows(db, from.rest));
+  detail::PlayerTally t = detail::range_sums(db, range, detail::stored_players, detail::player_rows);
   std::vector<PlayerFigures> out;
   for (auto& [key, sums] : t.by_name) {
     if (sums.plays == 0) continue;

@@ -55,4 +55,14 @@ std::optional<PlayTally> stored_plays(Database& db, const Range& range, std::int
 // The session's house result to date after each roll or game, when it has a summary.
 std::optional<std::vector<double>> stored_series(Database& db, std::int64_t session);
 
+// A range's sums: the stored summaries' for the sessions they stand for, the rows' for the rest.
+template <class Tally>
+Tally range_sums(Database& db, const Range& range, Tally (*stored)(Database&, const Sources&),
+                 Tally (*rows)(Database&, const Scope&)) {
+  const Sources from = sources(db, range);
+  Tally sums = stored(db, from);
+  sums.add(rows(db, from.rest));
+  return sums;
+}
+
 }  // namespace felt::journal::detail
