@@ -67,6 +67,9 @@ int main(int argc, char** argv) {
           sink += static_cast<std::int64_t>(j::summarise_ended_sessions(writable));
         }));
   }
+  row("opening the journal for statistics", best_seconds([&] {
+        sink += j::open_for_statistics(argv[1]).has_value() ? 1 : 0;
+      }));
   const j::Range all = j::Range::all_time();
   const j::Range session = j::Range::one_session(newest);
   const j::Range today = j::Range::today();
