@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
       "               started from beside this program\n"
       "  felt.db      the journal of play (FELT_JOURNAL names another file), read by\n"
       "               --cashout, --export, --report, S, O, H and for a stopped table; the\n"
-      "               lobby writes only its answers (a stopped table, a reset undone)\n"};
+      "               lobby writes only its answers (a stopped table, a reset undone) and,\n"
+      "               for --report and S, the sums of ended sessions that lack them\n"};
   // The lobby's own options; they are taken off before the common command line is read.
   if (argc == 2 && std::string_view(argv[1]) == "--cashout")
     return felt::print_cashout(std::cout, std::cerr);
