@@ -148,15 +148,35 @@ TEST_F(StatisticsScreen, ChartEndsOnTheHouseResultOfItsRange) {
   const std::vector<ExpectedSession> sessions = expected_sessions(*db);
   double all = 0;
   for (const ExpectedSession& e : sessions) all += e.house;
+  // Whether the house result to date is ever off zero in a session (the dice may decide none of
+  // a short session's bets), or over the sessions.
+  auto moved = [&](std::int64_t session) {
+    Statement plays = db->prepare(
+        "SELECT total(o.bank_before - o.bank_after) FROM roll r LEFT JOIN roll_outcome o"
+        " ON o.roll_id = r.id WHERE r.session_id = ?1 GROUP BY r.id"
+        " UNION ALL SELECT total(o.bank_before - o.bank_after) FROM draw d LEFT JOIN card_outcome o"
+        " ON o.draw_id = d.id WHERE d.session_id = ?1 GROUP BY d.id");
+    plays.bind(1, session);
+    double sum = 0;
+    bool off_zero = false;
+    while (plays.step()) off_zero |= std::abs(sum += plays.real(0)) > 0.004;
+    return off_zero;
+  };
+  bool all_moved = false;
+  double to_date = 0;
+  for (auto it = sessions.rbegin(); it != sessions.rend(); ++it)
+    all_moved |= std::abs(to_date += it->house) > 0.004;
   struct Case {
     std::initializer_list<KeyEvent> keys;
     double house;
     std::string first, last;
+    bool drawn;  // blocks are drawn
   };
   const Case kCases[] = {
-      {{key::ch('5')}, all, "session 1", "session 3"},
-      {{key::kDown, key::kReturn, key::ch('5')}, sessions[1].house, "game 1", "game 60"},
-      {{key::kDown, key::kDown, key::kReturn, key::ch('5')}, sessions[2].house, "roll 1", "roll 12"},
+      {{key::ch('5')}, all, "session 1", "session 3", all_moved},
+      {{key::kDown, key::kReturn, key::ch('5')}, sessions[1].house, "game 1", "game 60", moved(sessions[1].id)},
+      {{key::kDown, key::kDown, key::kReturn, key::ch('5')}, sessions[2].house, "roll 1", "roll 12",
+       moved(sessions[2].id)},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.last);
@@ -169,12 +189,12 @@ TEST_F(StatisticsScreen, ChartEndsOnTheHouseResultOfItsRange) {
     EXPECT_EQ(trimmed(s.row_text(22)), "At the end: " + signed_money_text(c.house));
     EXPECT_EQ(words(s.row_text(21)).front() + " " + words(s.row_text(21))[1], c.first);
     EXPECT_EQ(trimmed(s.row_text(21)).substr(trimmed(s.row_text(21)).size() - c.last.size()), c.last);
-    // Blocks are drawn, in the colour of whoever is ahead at the end.
+    // Blocks are drawn wherever the result is off zero.
     int blocks = 0;
     for (int r = 5; r <= 20; ++r)
       for (int col = 10; col <= 79; ++col)
         if (const Cell& cell = s.cell(r, col); cell.code == 0xDB || cell.code == 0xDC || cell.code == 0xDF) ++blocks;
-    EXPECT_GT(blocks, 0);
+    EXPECT_EQ(blocks > 0, c.drawn);
   }
 }
 
