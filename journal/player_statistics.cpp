@@ -75,17 +75,25 @@ class Players {
   detail::PlayerTally sums_;
 };
 
-// The rows of one outcome table for the plays: the whole table in the order it was written when
-// the plays are all of them, else the span of their ids.
+// The rows of one outcome table for the plays, a play's rows together (its id first in the
+// table's key, so the key's own index gives that order): the whole table when the plays are all
+// of them, else the span of their ids.
 Statement outcome_rows(Database& db, const std::string& columns, const std::string& table,
                        const std::string& play_column, const Plays& plays, bool everything,
                        const std::string& where = "1") {
-  if (everything)
-    return db.prepare("SELECT " + columns + " FROM " + table + " WHERE " + where + " ORDER BY rowid");
-  Statement s = db.prepare("SELECT " + columns + " FROM " + table + " WHERE " + where + " AND " +
-                           play_column + " BETWEEN ?1 AND ?2");
-  s.bind(1, plays.first()).bind(2, plays.last());
+  std::string sql = "SELECT " + columns + " FROM " + table + " WHERE " + where;
+  if (!everything) sql += " AND " + play_column + " BETWEEN ?1 AND ?2";
+  Statement s = db.prepare(sql + " ORDER BY " + play_column);
+  if (!everything) s.bind(1, plays.first()).bind(2, plays.last());
   return s;
+}
+
+// Counts a play once for a name, however many of its seats or cards the name had in it (the
+// rows of one play come together).
+void count_play(PlayerSums& sums, std::int64_t play, std::int64_t& last_counted) {
+  if (last_counted == play) return;
+  last_counted = play;
+  ++sums.plays;
 }
 
 }  // namespace
@@ -96,6 +104,7 @@ PlayerTally player_rows(Database& db, const Scope& scope) {
   if (scope.empty()) return {};
   const bool everything = scope.range.kind == Range::Kind::all_time && !scope.sessions;
   Players players(db, scope);
+  std::map<const PlayerSums*, std::int64_t> last_counted;  // play ids start at 1
   {
     const Plays rolls(db, "roll", scope);
     Statement outcomes = outcome_rows(db, "roll_id, seat, bank_after - bank_before", "roll_outcome",
@@ -106,7 +115,7 @@ PlayerTally player_rows(Database& db, const Scope& scope) {
       PlayerSums* sums = players.at("craps", *play, static_cast<int>(outcomes.integer(1)));
       if (sums == nullptr) continue;
       sums->sessions.insert(play->session);
-      ++sums->plays;
+      count_play(*sums, outcomes.integer(0), last_counted[sums]);
       sums->net += outcomes.real(2);
     }
     Statement steps = outcome_rows(db, "roll_id, seat, stake", "money_step", "roll_id", rolls,
@@ -128,7 +137,7 @@ PlayerTally player_rows(Database& db, const Scope& scope) {
       PlayerSums* sums = players.at("keno", *play, static_cast<int>(outcomes.integer(1)));
       if (sums == nullptr) continue;
       sums->sessions.insert(play->session);
-      ++sums->plays;
+      count_play(*sums, outcomes.integer(0), last_counted[sums]);
       sums->bet += outcomes.real(2);
       sums->net += outcomes.real(3);
     }

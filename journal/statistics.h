@@ -163,7 +163,8 @@ struct PlayerFigures {
   std::string name;
   std::string table;
   std::int64_t sessions = 0;  // sessions in which the name had a roll or game
-  std::int64_t plays = 0;     // rolls or games in which the name's seat had a bet or was paid
+  std::int64_t plays = 0;     // rolls or games in which a seat of the name had a bet or was
+                              // paid, each once however many seats had the name
   double money_bet = 0;
   double net_result = 0;      // the player's: positive when the player won
 };

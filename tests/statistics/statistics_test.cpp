@@ -544,31 +544,35 @@ std::string trimmed(std::string name) {
 TEST(StatisticsPlayers, ByTheNameTheSeatHadAtEachRollOrGame) {
   Database db = open_played();
   const Played& p = played_journal();
+  // A roll or game counts once for a name, however many seats have it (the fixture gives one
+  // name to several seats).
   struct Sum {
     std::set<std::int64_t> sessions;
-    std::int64_t plays = 0;
+    std::set<std::size_t> plays;  // places in the fixture's list of rolls, or of games
     double bet = 0, net = 0;
   };
   std::map<std::pair<std::string, std::string>, Sum> expected;
-  for (const PlayedRoll& r : p.rolls) {
+  for (std::size_t i = 0; i < p.rolls.size(); ++i) {
+    const PlayedRoll& r = p.rolls[i];
     for (int s = 1; s <= craps::kPlayers; ++s) {
       const craps::PlayerOutcome& o = r.roll.players[s];
       if (o.spot == Spot::none && o.step_count == 0) continue;  // no bet, nothing moved
       Sum& e = expected[{"craps", trimmed(r.names[s])}];
       e.sessions.insert(r.session);
-      ++e.plays;
+      e.plays.insert(i);
       for (int k = 0; k < o.step_count; ++k)
         if (o.steps[k].counted) e.bet += o.steps[k].stake;
       e.net += double(o.bank_after) - double(o.bank_before);
     }
   }
-  for (const PlayedDraw& d : p.draws) {
+  for (std::size_t i = 0; i < p.draws.size(); ++i) {
+    const PlayedDraw& d = p.draws[i];
     for (int c = 1; c <= keno::kCards; ++c) {
       const keno::CardOutcome& o = d.draw.cards[c];
       if (o.stake == 0 && o.paid == 0) continue;
       Sum& e = expected[{"keno", trimmed(d.names[c])}];
       e.sessions.insert(d.session);
-      ++e.plays;
+      e.plays.insert(i);
       e.bet += o.stake;
       e.net += o.paid - o.stake;
     }
@@ -581,7 +585,7 @@ TEST(StatisticsPlayers, ByTheNameTheSeatHadAtEachRollOrGame) {
     SCOPED_TRACE(f.table + " " + f.name);
     EXPECT_EQ(std::make_pair(f.table, f.name), e->first);
     EXPECT_EQ(f.sessions, static_cast<std::int64_t>(e->second.sessions.size()));
-    EXPECT_EQ(f.plays, e->second.plays);
+    EXPECT_EQ(f.plays, static_cast<std::int64_t>(e->second.plays.size()));
     EXPECT_NEAR(f.money_bet, e->second.bet, kCents);
     EXPECT_NEAR(f.net_result, e->second.net, kCents);
     ++e;
