@@ -47,7 +47,7 @@ TEST(JournalSoak, EveryRollJournaledAndEveryFigureAgrees) {
   Statement last = db->prepare(
       "SELECT count(*), max(roll_number), (SELECT house_profit_to_date_exact FROM roll"
       " ORDER BY id DESC LIMIT 1), (SELECT total_bet_to_date_exact FROM roll ORDER BY id DESC"
-      " LIMIT 1), (SELECT count(*) FROM roll_outcome) FROM roll");
+      " LIMIT 1), (SELECT count(DISTINCT roll_id) FROM roll_outcome) FROM roll");
   ASSERT_TRUE(last.step());
   ASSERT_EQ(last.integer(0), kRolls);
   // The evening began from nothing, and every stake is whole dollars: the game's total bet is
@@ -55,7 +55,7 @@ TEST(JournalSoak, EveryRollJournaledAndEveryFigureAgrees) {
   // (commissions bring fractions), so it trails what left the banks by less than 0.001 a roll.
   const double house = exact_value(last.text(2));
   const double total_bet = exact_value(last.text(3));
-  const std::int64_t outcomes = last.integer(4);
+  const std::int64_t rolls_with_a_bet = last.integer(4);
 
   const SessionPage page = sessions(*db, Range::all_time(), 0, 10);
   ASSERT_EQ(page.total, 1);
@@ -83,11 +83,12 @@ TEST(JournalSoak, EveryRollJournaledAndEveryFigureAgrees) {
             kRolls);
   EXPECT_GT(dice_figures.longest_hand, 0);
 
-  // Nobody was named: one player, "Player", on every outcome.
+  // Nobody was named: one player, "Player", on every outcome, with each roll counted once
+  // however many of the eight seats had a bet on it.
   const std::vector<PlayerFigures> people = players(*db, Range::all_time());
   ASSERT_EQ(people.size(), 1u);
   EXPECT_EQ(people[0].name, "Player");
-  EXPECT_EQ(people[0].plays, outcomes);
+  EXPECT_EQ(people[0].plays, rolls_with_a_bet);
   EXPECT_NEAR(people[0].net_result, -page.sessions[0].house_result, 1e-6);
 
   const auto files = export_csv("felt.db", "csv");
