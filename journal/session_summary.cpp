@@ -222,6 +222,8 @@ void ensure_statistics_tables(Database& db) {
 }
 
 bool summarise_session(Database& db, std::int64_t session) {
+  // Inside a caller's transaction: not ours to begin, nor to roll back on a failure.
+  if (sqlite3_get_autocommit(db.handle()) == 0) return false;
   // Deferred: what is read below is one snapshot, and the first write fails (SQLITE_BUSY) if
   // anything was committed since it was taken, so a summary never mixes two states of the rows.
   db.exec("BEGIN");

@@ -274,6 +274,11 @@ TEST(SessionSummaries, WrittenWhenATableEndsAndOnlyForEndedSessions) {
   EXPECT_EQ(summaries("felt.db"), 2);
   // No such session.
   EXPECT_FALSE(summarise_session(db, 999999));
+  // Inside a caller's transaction it does nothing, and leaves that transaction as it was.
+  db.exec("BEGIN; UPDATE session SET ended_at = '2026-01-01T00:00:00.000Z' WHERE id = " +
+          std::to_string(last));
+  EXPECT_FALSE(summarise_session(db, last));
+  db.exec("ROLLBACK");
   // Ended again: summarised, once.
   db.exec("UPDATE session SET ended_at = '2026-01-01T00:00:00.000Z' WHERE id = " + std::to_string(last));
   EXPECT_EQ(summarise_ended_sessions(db), 1u);
