@@ -51,8 +51,7 @@ bool left_file_alone(std::string_view how) {
 
 std::optional<ResetToUndo> find_reset_to_undo(const std::filesystem::path& file,
                                               std::string_view table) {
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(file, ignored)) return std::nullopt;
+  if (!database_file_there(file)) return std::nullopt;
   Database db(file, Database::Access::read_only);
   sqlite3_busy_timeout(db.handle(), kBusyTimeoutMs);
   if (Statement v = db.prepare("PRAGMA user_version"); !v.step() || v.integer(0) == 0)
@@ -88,10 +87,8 @@ std::optional<ResetToUndo> find_reset_to_undo(const std::filesystem::path& file,
 void record_reset_answer(const std::filesystem::path& file, std::int64_t session,
                          std::string_view answer) {
   // Never creates a journal: the reset being answered is in this one.
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(file, ignored))
-    throw SqliteError(SQLITE_CANTOPEN, "the journal is gone");
-  Database db(file);
+  if (!database_file_there(file)) throw SqliteError(SQLITE_CANTOPEN, "the journal is gone");
+  Database db(file, Database::Access::write_existing);
   sqlite3_busy_timeout(db.handle(), kBusyTimeoutMs);
   db.exec("BEGIN IMMEDIATE");
   try {

@@ -17,9 +17,8 @@ void record_resume_point(Journal& journal, std::int64_t seq, std::int64_t after,
 }
 
 std::optional<Database> open_existing_journal(const std::filesystem::path& file) {
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(file, ignored)) return std::nullopt;
-  Database db(file);
+  if (!database_file_there(file)) return std::nullopt;
+  Database db(file, Database::Access::write_existing);
   // A table may be writing it: wait for its roll to commit, as a second table would.
   sqlite3_busy_timeout(db.handle(), 2000);
   create_or_migrate(db);

@@ -91,8 +91,7 @@ void read_games(Database& db, std::int64_t session, int card, SeatHistory& out) 
 
 std::vector<SessionEntry> list_sessions(const std::filesystem::path& file) {
   std::vector<SessionEntry> sessions;
-  std::error_code ignored;
-  if (!std::filesystem::is_regular_file(file, ignored)) return sessions;
+  if (!database_file_there(file)) return sessions;
   Database db(file, Database::Access::read_only);
   if (!has_tables(db)) return sessions;
   Statement s = db.prepare(
