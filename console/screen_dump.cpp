@@ -18,12 +18,15 @@ std::string dump_glyphs(const Screen& screen) {
   return out;
 }
 
-std::string dump_cells(const Screen& screen) {
+namespace {
+
+template <class CellAt>
+std::string cells_text(CellAt cell_at) {
   std::string out;
   out.reserve(kRows * kColumns * 5);
   for (int r = 1; r <= kRows; ++r) {
     for (int c = 1; c <= kColumns; ++c) {
-      const Cell& cell = screen.cell(r, c);
+      const Cell& cell = cell_at(r, c);
       char field[8];
       std::snprintf(field, sizeof field, "%02X%02X", cell.code, cell.attr);
       if (c > 1) out += ' ';
@@ -32,6 +35,18 @@ std::string dump_cells(const Screen& screen) {
     out += '\n';
   }
   return out;
+}
+
+}  // namespace
+
+std::string dump_cells(const Screen& screen) {
+  return cells_text([&](int r, int c) -> const Cell& { return screen.cell(r, c); });
+}
+
+std::string dump_cells(std::span<const Cell> row_major) {
+  return cells_text([&](int r, int c) -> const Cell& {
+    return row_major[static_cast<std::size_t>((r - 1) * kColumns + (c - 1))];
+  });
 }
 
 }  // namespace felt

@@ -2,13 +2,17 @@
 // (per cell four hex digits: code then attribute). Used by scripted mode and by golden tests.
 #pragma once
 
+#include <span>
 #include <string>
 
 namespace felt {
 
 class Screen;
+struct Cell;
 
 std::string dump_glyphs(const Screen& screen);
 std::string dump_cells(const Screen& screen);
+// The same for cells kept row after row elsewhere (a copy of a screen sent over the wire).
+std::string dump_cells(std::span<const Cell> row_major);
 
 }  // namespace felt

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "console/cp437.h"
+#include "console/screen_dump.h"
 #include "testing/files.h"
 #include "testing/process.h"
 
@@ -214,20 +215,7 @@ bool WsClient::read_until(wire::ShadowScreen& screen, const std::function<bool()
   return true;
 }
 
-std::string cells_dump(const wire::ShadowScreen& screen) {
-  std::string out;
-  for (int r = 0; r < kRows; ++r) {
-    for (int c = 0; c < kColumns; ++c) {
-      const Cell& cell = screen.cells[r * kColumns + c];
-      char field[8];
-      std::snprintf(field, sizeof field, "%02X%02X", cell.code, cell.attr);
-      if (c > 0) out += ' ';
-      out += field;
-    }
-    out += '\n';
-  }
-  return out;
-}
+std::string cells_dump(const wire::ShadowScreen& screen) { return dump_cells(screen.cells); }
 
 std::string row_text(const wire::ShadowScreen& screen, int row) {
   std::string out;
