@@ -17,6 +17,7 @@
 #include "lobby/rules.h"
 #include "testing/golden_match.h"
 #include "testing/headless_backend.h"
+#include "page_fit.h"
 
 namespace felt {
 namespace {
@@ -42,18 +43,8 @@ TEST_F(RulesScreen, PagesMatchGoldens) {
   }
 }
 
-// Text cut off at the edge would be lost silently: every row must fit as written, and row 24
-// must keep out of column 80 (a character there scrolls the screen).
 TEST(RulesPages, RowsFitTheScreen) {
-  for (const RulesPage& page : pages()) {
-    ASSERT_LE(page.rows.size(), 23u) << page.title;
-    EXPECT_LE(page.title.size(), 50u) << page.title;
-    for (std::size_t i = 0; i < page.rows.size(); ++i) {
-      std::size_t width = 0;
-      for (const RulesText& run : page.rows[i]) width += run.text.size();
-      EXPECT_LE(width, i + 1 == 23 ? 79u : 80u) << page.title << ", row " << i + 2;
-    }
-  }
+  for (const RulesPage& page : pages()) test::expect_fits_the_screen(page);
 }
 
 TEST_F(RulesScreen, ColoursOfBarsAndFigures) {

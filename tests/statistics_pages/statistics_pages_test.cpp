@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "lobby/figure_text.h"
 #include "lobby/menu.h"
+#include "../lobby/page_fit.h"
 #include "played_journal.h"
 #include "testing/files.h"
 #include "testing/headless_backend.h"
@@ -96,11 +97,8 @@ TEST_F(StatisticsScreen, DiceOfAllTimeAndOfTheSessionChosenOnTheList) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
-    HeadlessBackend case_backend;
-    Console case_con{case_backend, Pacing{0}};
-    for (KeyEvent k : c.keys) case_backend.script(k);
-    EXPECT_THROW(show_statistics(case_con, PlayedJournal::get().journal), ScriptEnded);
-    const Screen& s = case_con.screen();
+    show(c.keys);
+    const Screen& s = con.screen();
     EXPECT_NE(s.row_text(1).find("3 Dice and draws: craps"), std::string::npos) << s.row_text(1);
     EXPECT_NE(s.row_text(2).find(std::string("Figures for ") + c.range), std::string::npos);
     const std::vector<std::int64_t> totals = expected_totals(*db, c.session);
@@ -180,11 +178,8 @@ TEST_F(StatisticsScreen, ChartEndsOnTheHouseResultOfItsRange) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.last);
-    HeadlessBackend case_backend;
-    Console case_con{case_backend, Pacing{0}};
-    for (KeyEvent k : c.keys) case_backend.script(k);
-    EXPECT_THROW(show_statistics(case_con, PlayedJournal::get().journal), ScriptEnded);
-    const Screen& s = case_con.screen();
+    show(c.keys);
+    const Screen& s = con.screen();
     EXPECT_NE(s.row_text(1).find("5 Charts: the house result"), std::string::npos);
     EXPECT_EQ(trimmed(s.row_text(22)), "At the end: " + signed_money_text(c.house));
     EXPECT_EQ(words(s.row_text(21)).front() + " " + words(s.row_text(21))[1], c.first);
@@ -337,26 +332,15 @@ TEST_F(StatisticsScreen, EveryRowFitsTheScreen) {
       ASSERT_EQ(w.rows.size(), e.rows.size()) << w.title;
       if (w.title.starts_with("5 Charts")) continue;  // bars change shape with the figures
       for (std::size_t i = 0; i < w.rows.size(); ++i) {
-        std::string wt, et;
-        for (const RulesText& run : w.rows[i]) wt += run.text;
-        for (const RulesText& run : e.rows[i]) et += run.text;
-        EXPECT_EQ(words(wt).size(), words(et).size()) << w.title << ", row " << i + 2 << ":\n" << wt;
+        const std::string wt = test::joined(w.rows[i]);
+        EXPECT_EQ(words(wt).size(), words(test::joined(e.rows[i])).size())
+            << w.title << ", row " << i + 2 << ":\n" << wt;
       }
     }
   }
   cases.push_back(season);
-  for (const StatisticsFigures& figures : cases) {
-    const StatisticsBook book = statistics_pages(figures);
-    for (const RulesPage& page : book.pages) {
-      ASSERT_LE(page.rows.size(), 23u) << page.title;
-      EXPECT_LE(page.title.size(), 50u) << page.title;
-      for (std::size_t i = 0; i < page.rows.size(); ++i) {
-        std::size_t width = 0;
-        for (const RulesText& run : page.rows[i]) width += run.text.size();
-        EXPECT_LE(width, i + 1 == 23 ? 79u : 80u) << page.title << ", row " << i + 2;
-      }
-    }
-  }
+  for (const StatisticsFigures& figures : cases)
+    for (const RulesPage& page : statistics_pages(figures).pages) test::expect_fits_the_screen(page);
 }
 
 // Nothing to read: a page that says why, and Esc back. Looking never creates a journal, nor
