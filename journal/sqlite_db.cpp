@@ -1,14 +1,54 @@
 // The SQLite wrapper; see sqlite_db.h.
 #include "journal/sqlite_db.h"
 
+#include <cctype>
+
 namespace felt::journal {
 
+namespace {
+
+// A file name as an SQLite URI path: every byte but the unreserved ones and '/' percent-encoded.
+std::string uri_path(const std::filesystem::path& file) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : std::filesystem::absolute(file).string()) {
+    if (std::isalnum(c) || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 Database::Database(const std::filesystem::path& file, Access access) {
-  sqlite3* raw = nullptr;
   const int mode = access == Access::read_only        ? SQLITE_OPEN_READONLY
                    : access == Access::write_existing ? SQLITE_OPEN_READWRITE
                                                       : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  const int rc = sqlite3_open_v2(file.c_str(), &raw, mode | SQLITE_OPEN_NOMUTEX, nullptr);
+  open(file.c_str(), mode);
+  if (access != Access::read_only) return;
+  // A journal in write-ahead-log mode needs its shared-memory file to be read, and SQLite
+  // cannot make one in a directory the reader may not write. With neither that file nor a log
+  // beside it, no writer is at work (each keeps both) and nothing waits in a log, so the file
+  // is read as it stands.
+  const int rc = sqlite3_exec(db_.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr,
+                              nullptr);
+  if ((rc & 0xff) != SQLITE_READONLY && (rc & 0xff) != SQLITE_CANTOPEN) return;
+  std::error_code ec;
+  std::filesystem::path wal = file, shm = file;
+  wal += "-wal";
+  shm += "-shm";
+  if (std::filesystem::exists(wal, ec) || std::filesystem::exists(shm, ec)) return;
+  open(("file:" + uri_path(file) + "?immutable=1").c_str(), mode | SQLITE_OPEN_URI);
+}
+
+void Database::open(const char* name, int mode) {
+  sqlite3* raw = nullptr;
+  const int rc = sqlite3_open_v2(name, &raw, mode | SQLITE_OPEN_NOMUTEX, nullptr);
   db_.reset(raw);  // a handle comes back even on failure, and must be closed
   if (rc != SQLITE_OK) {
     const std::string message = raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc);

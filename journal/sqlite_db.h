@@ -50,6 +50,8 @@ class Database {
   void check(int rc) const;
 
  private:
+  void open(const char* name, int mode);
+
   struct Close {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
   };

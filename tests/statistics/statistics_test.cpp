@@ -1,6 +1,9 @@
 // Every statistics figure over a journal of real play, against the same figure worked out from
 // what the games reported while they played (not from the journal's rows), and the odds and
 // chi-square figures against values worked out by hand.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -11,6 +14,7 @@
 #include "journal/statistics.h"
 #include "keno/odds.h"
 #include "played_journal.h"
+#include "testing/process.h"
 
 namespace felt::journal::test {
 namespace {
@@ -635,6 +639,59 @@ TEST(StatisticsOpen, NoFileOrAnEmptyJournalIsNoJournal) {
   EXPECT_FALSE(fs::exists("felt.db"));  // never made by asking
   { Database empty("felt.db"); }        // a file SQLite made, without tables
   EXPECT_FALSE(open_for_statistics("felt.db").has_value());
+}
+
+// What an unprivileged reader (nobody, when the tests run as root, to whom no file is
+// read-only) finds in `file`: the sessions and rolls of all time, or why it could not.
+std::string read_as_nobody(const fs::path& file) {
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(out[0]);
+    if (::geteuid() == 0 && (::setgid(felt::test::kNobody) != 0 || ::setuid(felt::test::kNobody) != 0))
+      ::_exit(1);
+    std::string seen;
+    try {
+      std::optional<Database> db = open_for_statistics(file);
+      seen = db ? std::to_string(sessions(*db, Range::all_time(), 0, 10).total) + " sessions, " +
+                      std::to_string(dice(*db, Range::all_time()).rolls) + " rolls"
+                : "no journal";
+    } catch (const std::exception& e) {
+      seen = e.what();
+    }
+    (void)!::write(out[1], seen.data(), seen.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string seen;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) seen.append(buffer, n);
+  ::close(out[0]);
+  ::waitpid(pid, nullptr, 0);
+  return seen;
+}
+
+// A journal the reader may not write, in a directory it may not write either (a copy handed
+// over, a shared folder): SQLite cannot make the write-ahead log's shared-memory file there, yet
+// the figures are read, the ended session without a summary from its rows.
+TEST(StatisticsOpen, AJournalTheReaderCannotWriteInADirectoryItCannotWrite) {
+  const Played& p = played_journal();
+  felt::test::ScratchDirectory dir("read-only");
+  fs::permissions(dir.path(), fs::perms::all);
+  const fs::path shelf = dir.path() / "shelf";
+  fs::create_directory(shelf);
+  fs::copy_file(p.journal, shelf / "felt.db");
+  { Database("shelf/felt.db").exec("DELETE FROM statistics_session WHERE session_id = " + std::to_string(p.sessions[1])); }
+  ASSERT_FALSE(fs::exists(shelf / "felt.db-wal"));
+  ASSERT_FALSE(fs::exists(shelf / "felt.db-shm"));
+  fs::permissions(shelf / "felt.db", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(shelf, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  EXPECT_EQ(read_as_nobody(shelf / "felt.db"),
+            "3 sessions, " + std::to_string(p.rolls.size()) + " rolls");
+  EXPECT_FALSE(fs::exists(shelf / "felt.db-shm"));
+  fs::permissions(shelf, fs::perms::owner_all);
 }
 
 }  // namespace
