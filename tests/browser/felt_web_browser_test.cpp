@@ -17,6 +17,7 @@
 #include "testing/browser/felt_web_server.h"
 #include "testing/browser/png_pixels.h"
 #include "testing/files.h"
+#include "testing/needed_tool.h"
 #include "testing/process.h"
 
 namespace felt::test {
@@ -119,7 +120,7 @@ constexpr const char* kPalette[8] = {"#000000", "#0000aa", "#00aa00", "#00aaaa",
 class FeltWebInBrowser : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!DevtoolsBrowser::find()) GTEST_SKIP() << "no chromium";
+    FELT_NEEDS_TOOL(DevtoolsBrowser::find(), "browser", "chromium");
     data_ = make_temp_dir("web-data");
     scratch_ = make_temp_dir("web-scripted");
     ASSERT_FALSE(data_.empty());

@@ -9,13 +9,19 @@ import subprocess
 import sys
 import tempfile
 
-from fontTools.ttLib import TTFont
+try:
+    from fontTools.ttLib import TTFont
+except ImportError:
+    sys.exit("this check needs the Debian package python3-fonttools, which is not installed")
 
 SPACES = {0x20, 0xA0}
 
 
 def main():
     font_path, tool = sys.argv[1], sys.argv[2]
+    if not font_path:
+        print("the page has no font built in: the build needs the Debian package fonts-dejavu-core")
+        return 1
     with tempfile.TemporaryDirectory() as tmp:
         listing = os.path.join(tmp, "unicodes.txt")
         subprocess.run([tool, "unicodes", listing], check=True)

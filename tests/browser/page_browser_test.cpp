@@ -13,6 +13,7 @@
 #include "testing/browser/devtools_browser.h"
 #include "testing/browser/png_pixels.h"
 #include "testing/files.h"
+#include "testing/needed_tool.h"
 #include "web/assets.h"
 
 namespace felt::test {
@@ -89,7 +90,7 @@ std::string js_bytes(const Bytes& m) {
 class PageInBrowser : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!DevtoolsBrowser::find()) GTEST_SKIP() << "no chromium";
+    FELT_NEEDS_TOOL(DevtoolsBrowser::find(), "browser", "chromium");
     dir_ = make_temp_dir("page");
     ASSERT_FALSE(dir_.empty());
     fs::create_directory(dir_ / "assets");
@@ -132,7 +133,7 @@ class PageInBrowser : public ::testing::Test {
 
 // The client itself, on a page of its own: values, keys as the page sees them, thrown errors.
 TEST(DevtoolsClient, EvaluatesTypesAndReportsScriptErrors) {
-  if (!DevtoolsBrowser::find()) GTEST_SKIP() << "no chromium";
+  FELT_NEEDS_TOOL(DevtoolsBrowser::find(), "browser", "chromium");
   DevtoolsBrowser browser;
   BrowserPage page = browser.open_page();
   page.navigate(

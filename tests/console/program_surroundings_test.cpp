@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/needed_tool.h"
 #include "testing/pty_screen.h"
 
 namespace felt::test {
@@ -267,7 +268,7 @@ std::string with_terminal_notes(const std::string& command) {
 }
 
 TEST(TerminalSurroundings, TerminationEndsARunBlockedInAFifosOpenWithTheTerminalRestored) {
-  if (!has_pyte()) GTEST_SKIP() << "python3-pyte is not installed";
+  FELT_NEEDS_TOOL(has_pyte(), "terminal", "python3-pyte");
   for (const auto& [sig, status] : {std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
     SCOPED_TRACE(strsignal(sig));
     // A directory, and so a terminal, of its own for each run.
@@ -300,7 +301,7 @@ TEST(TerminalSurroundings, TerminationEndsARunBlockedInAFifosOpenWithTheTerminal
 }
 
 TEST_F(Surroundings, TerminalThatCannotMoveTheCursorIsRefusedUntouched) {
-  if (!has_pyte()) GTEST_SKIP() << "python3-pyte is not installed";
+  FELT_NEEDS_TOOL(has_pyte(), "terminal", "python3-pyte");
   PtyScreen terminal(dir_);
   ASSERT_TRUE(terminal.start("sh -c " + quoted(with_terminal_notes(
                                             "TERM=dumb FELT_SOUND=off " +

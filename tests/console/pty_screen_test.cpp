@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "testing/needed_tool.h"
 #include "testing/pty_screen.h"
 
 namespace felt::test {
@@ -23,7 +24,7 @@ bool running(int pid) {
 class PtyScreenTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (pyte_python().empty()) GTEST_SKIP() << "python3-pyte is not installed";
+    FELT_NEEDS_TOOL(!pyte_python().empty(), "terminal", "python3-pyte");
     dir_ = make_temp_dir("pty");
     ASSERT_FALSE(dir_.empty());
   }

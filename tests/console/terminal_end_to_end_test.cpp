@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/needed_tool.h"
 #include "testing/pty_screen.h"
 
 namespace {
@@ -46,7 +47,7 @@ std::string look(const std::optional<StyledCell>& cell) {
 class TerminalEndToEnd : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (pyte_python().empty()) GTEST_SKIP() << "python3-pyte is not installed";
+    FELT_NEEDS_TOOL(!pyte_python().empty(), "terminal", "python3-pyte");
     dir_ = make_temp_dir();
     ASSERT_FALSE(dir_.empty());
     session_.emplace(dir_);
@@ -171,7 +172,7 @@ TEST_F(TerminalEndToEnd, SmallWindowShowsANoticeAndRedrawsWhenLargeAgain) {
 // The window many terminals open with, one row short: the notice names both sizes and the ways
 // out (the terminal here does not resize itself on request, so the notice stays).
 TEST(SmallTerminalWindow, StartShowsWhatToDo) {
-  if (pyte_python().empty()) GTEST_SKIP() << "python3-pyte is not installed";
+  FELT_NEEDS_TOOL(!pyte_python().empty(), "terminal", "python3-pyte");
   const fs::path dir = make_temp_dir();
   ASSERT_FALSE(dir.empty());
   {
@@ -211,7 +212,7 @@ TEST_F(TerminalEndToEnd, StartedProgramTakesOverTheTerminal) {
 // through the terminal's line-drawing set, shifted in by SO and out by SI. A terminal type whose
 // line-drawing set has the arrows (xterm's has none) shows the PC's glyphs for them.
 TEST(TerminalWithoutUtf8, DrawsLinesAndAsciiStandIns) {
-  if (pyte_python().empty()) GTEST_SKIP() << "python3-pyte is not installed";
+  FELT_NEEDS_TOOL(!pyte_python().empty(), "terminal", "python3-pyte");
   const fs::path dir = make_temp_dir();
   ASSERT_FALSE(dir.empty());
   {

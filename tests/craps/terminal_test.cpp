@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testing/golden.h"
+#include "testing/needed_tool.h"
 #include "testing/pty_screen.h"
 
 namespace {
@@ -26,7 +27,7 @@ std::string without_trailing_blanks(std::string s) {
 class CrapsOnTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (pyte_python().empty()) GTEST_SKIP() << "python3-pyte is not installed";
+    FELT_NEEDS_TOOL(!pyte_python().empty(), "terminal", "python3-pyte");
     dir_ = make_temp_dir();
     ASSERT_FALSE(dir_.empty());
     std::ofstream(dir_ / "CRAPS.DAT") << " 0  0  0  0 ";

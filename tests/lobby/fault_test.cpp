@@ -12,6 +12,7 @@
 #include <set>
 
 #include "testing/files.h"
+#include "testing/needed_tool.h"
 #include "testing/process.h"
 #include "testing/pty_screen.h"
 
@@ -155,7 +156,7 @@ std::string with_terminal_notes(const std::string& command) {
 
 // In a real terminal: the report is left readable and the terminal settings are as they were.
 TEST_F(Faults, BadStatisticsFileLeavesTheTerminalAsItWas) {
-  if (pyte_python().empty()) GTEST_SKIP() << "python3-pyte is not installed";
+  FELT_NEEDS_TOOL(!pyte_python().empty(), "terminal", "python3-pyte");
   for (const FileFault& fault : kFileFaults) {
     const FileFault* f = &fault;
     SCOPED_TRACE(std::string(f->game->program) + ", " + f->what);
@@ -216,7 +217,7 @@ TEST_F(Faults, FullDiskAtTheEndKeepsThePreviousFile) {
 
 // The same in a real terminal, ended by its keys: the terminal comes back as it was, too.
 TEST_F(Faults, FullDiskAtTheEndLeavesTheTerminalAsItWas) {
-  if (pyte_python().empty()) GTEST_SKIP() << "python3-pyte is not installed";
+  FELT_NEEDS_TOOL(!pyte_python().empty(), "terminal", "python3-pyte");
   struct Case {
     const Game* game;
     const char* betting_wait;  // on the screen when the game waits for a key

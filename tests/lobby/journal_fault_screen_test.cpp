@@ -9,6 +9,7 @@
 
 #include "../journal/journal_builder.h"
 #include "testing/files.h"
+#include "testing/needed_tool.h"
 #include "testing/process.h"
 #include "testing/pty_screen.h"
 
@@ -16,7 +17,7 @@ namespace felt::test {
 namespace {
 
 TEST(JournalFaultScreen, TheReportWaitsUntilTheTerminalIsRestored) {
-  if (pyte_python().empty()) GTEST_SKIP() << "python3-pyte is not installed";
+  FELT_NEEDS_TOOL(!pyte_python().empty(), "terminal", "python3-pyte");
   ScratchDirectory dir("pty-journal");
   write_file(dir.path() / "CRAPS.DAT", " 0  0  0  0 ");
   // Another process holds the journal's write lock for the whole run: the table opens it (a

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "testing/files.h"
+#include "testing/needed_tool.h"
 #include "testing/process.h"
 #include "testing/pty_screen.h"
 
@@ -86,7 +87,7 @@ class RealTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
     python_ = pyte_python();
-    if (python_.empty()) GTEST_SKIP() << "python3-pyte is not installed";
+    FELT_NEEDS_TOOL(!python_.empty(), "terminal", "python3-pyte");
     dir_ = make_temp_dir("pty-run");
     ASSERT_FALSE(dir_.empty());
   }

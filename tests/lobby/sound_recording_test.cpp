@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "testing/files.h"
+#include "testing/needed_tool.h"
 #include "testing/process.h"
 
 namespace felt::test {
@@ -69,6 +70,7 @@ class SoundRecording : public ::testing::Test {
 // lobby beeps at an unknown key (x) and pauses while it shows a fresh statistics file, so its
 // beep sounds whole before the next program takes over.
 TEST_F(SoundRecording, RunsAcrossTheProgramsItStarts) {
+  FELT_NEEDS_TOOL(run_shell("command -v soxi >/dev/null").status == 0, "sound", "sox");
   const fs::path wav = dir / "round.wav";
   // Lobby: beep, craps; craps: a roll, the end question answered N; lobby: beep, keno; keno's
   // start-up, then the keys run out.

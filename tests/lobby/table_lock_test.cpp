@@ -17,6 +17,7 @@
 
 #include "console/table_lock.h"
 #include "testing/files.h"
+#include "testing/needed_tool.h"
 #include "testing/process.h"
 #include "testing/pty_screen.h"
 
@@ -221,7 +222,7 @@ TEST_F(OneTablePerDirectory, ARefusedTableLeavesTheTerminalAlone) {
   write_file(dir / "KENO.DAT", kGames[1].fresh);
   const TableLock held(dir / "KENO.DAT");
   ASSERT_EQ(held.state(), TableLock::State::held);
-  if (pyte_python().empty()) GTEST_SKIP() << "python3-pyte is not installed";
+  FELT_NEEDS_TOOL(!pyte_python().empty(), "terminal", "python3-pyte");
   {
     PtyScreen terminal(dir);
     const std::string inner = "stty -a > stty.before; FELT_PACE=0 FELT_SOUND=off " +

@@ -11,9 +11,13 @@ if command -v mandoc >/dev/null; then
 elif command -v groff >/dev/null; then
   report=$(groff -man -ww -z "$page" 2>&1)
   text=$(groff -man -T ascii "$page" 2>/dev/null)
-else
-  echo "neither mandoc nor groff is installed: not checked"
+elif [[ " ${FELT_TESTS_WITHOUT//,/ } " == *" manual "* ]]; then
+  echo "left out on request: FELT_TESTS_WITHOUT names manual"
   exit 77
+else
+  echo "this check needs the Debian package mandoc, which is not installed (./test installs it);"
+  echo "FELT_TESTS_WITHOUT=manual leaves the manual tests out on purpose"
+  exit 1
 fi
 
 status=0

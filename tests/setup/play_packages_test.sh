@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# ./play for a user who is not root, on a machine without the ALSA (and ncurses) development
-# files: it prints the one install command of what is missing and stops before any build.
+# ./play and ./test for a user who is not root, on a machine without some of the packages of
+# packages.txt: each prints the one install command of what it lacks and stops before any build;
+# a group of tests left out on purpose (FELT_TESTS_WITHOUT) needs none of its packages, and a
+# group it does not know is refused.
 set -uo pipefail
 source=$1
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,9 +14,10 @@ if ! command -v pkg-config >/dev/null || ! command -v apt-get >/dev/null; then
 fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# play alone in a directory of its own: whatever it does, it can build nothing here.
-mkdir "$work/tree"
-cp "$source/play" "$work/tree/play"
+# The scripts alone in a directory of their own: whatever they do, they can build nothing here.
+mkdir -p "$work/tree/tools"
+cp "$source/play" "$source/test" "$source/packages.txt" "$work/tree/"
+cp "$source/tools/packages" "$source/tools/build" "$work/tree/tools/"
 chmod -R a+rX "$work"
 as_user=()
 if [ "$(id -u)" = 0 ]; then
@@ -27,25 +30,30 @@ fail() {
   failures=$((failures + 1))
 }
 
-# hidden libraries | the install line expected
+# script | hidden pkg-config modules | FELT_TESTS_WITHOUT | a line the output must hold
 cases=(
-  "alsa|sudo apt-get install libasound2-dev"
-  "alsa ncursesw|sudo apt-get install libncurses-dev libasound2-dev"
-  "sqlite3|sudo apt-get install libsqlite3-dev"
+  "play|alsa|browser|  sudo apt-get install libasound2-dev"
+  "play|alsa ncursesw||  sudo apt-get install libncurses-dev libasound2-dev"
+  "play|sqlite3 libpng||  sudo apt-get install libsqlite3-dev"
+  "test|libpng||  sudo apt-get install libpng-dev"
+  "test|sqlite3 libpng|manual|  sudo apt-get install libsqlite3-dev libpng-dev"
+  "test|alsa libpng|browser|  sudo apt-get install libasound2-dev"
+  "test|libpng|bogus|tools/packages: FELT_TESTS_WITHOUT names 'bogus'; the test groups are: browser manual sound terminal"
 )
 for entry in "${cases[@]}"; do
-  IFS='|' read -r hidden expected <<<"$entry"
-  rm -rf "${work:?}/pc"
+  IFS='|' read -r script hidden without expected <<<"$entry"
+  rm -rf "${work:?}/pc" "$work/tree/build" "$work/tree/build-release"
   # shellcheck disable=SC2086 # one word per library
   pkg_config_without "$work/pc" $hidden
   chmod -R a+rX "$work/pc"
   if output=$(cd "$work" && env HOME="$work" PKG_CONFIG_LIBDIR="$work/pc" PKG_CONFIG_PATH= \
-                "${as_user[@]}" "$work/tree/play" 2>&1); then
-    fail "play without $hidden succeeded"
+                FELT_TESTS_WITHOUT="$without" "${as_user[@]}" "$work/tree/$script" 2>&1); then
+    fail "$script without $hidden succeeded"
   fi
-  grep -qx "  $expected" <<<"$output" || fail "play without $hidden said: $output"
-  [ ! -e "$work/tree/build-release" ] || fail "play without $hidden started a build"
+  grep -qxF -- "$expected" <<<"$output" || fail "$script without $hidden ($without) said: $output"
+  [ ! -e "$work/tree/build-release" ] && [ ! -e "$work/tree/build" ] ||
+    fail "$script without $hidden started a build"
 done
 
-[ "$failures" = 0 ] && echo "play without build packages: all cases passed"
+[ "$failures" = 0 ] && echo "play and test without their packages: all cases passed"
 exit $((failures > 0))

@@ -11,6 +11,7 @@
 
 #include "../played_journal.h"
 #include "lobby/figure_text.h"
+#include "testing/needed_tool.h"
 #include "testing/process.h"
 
 namespace felt::statistics_test {
@@ -23,6 +24,10 @@ using felt::test::run_shell;
 std::string chromium() {
   const char* named = std::getenv("FELT_CHROMIUM");
   return named && *named ? named : "chromium";
+}
+
+bool chromium_installed() {
+  return run_shell("command -v " + quoted(chromium()) + " >/dev/null").status == 0;
 }
 
 // Headless, without the sandbox (it needs namespaces a container may not give), with a profile
@@ -90,28 +95,30 @@ std::size_t occurrences(const std::string& text, const std::string& what) {
 class ReportInBrowser : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
+    if (!chromium_installed()) return;
     const PlayedJournal& played = PlayedJournal::get();
-    work = new fs::path(felt::test::make_temp_dir("report-browser"));
+    work = felt::test::make_temp_dir("report-browser");
     const fs::path report = *work / "report.html";
     const felt::test::ShellRun made =
         run_shell("cd " + quoted(work->string()) + " && env -u TERM FELT_JOURNAL=" +
                   quoted(played.journal.string()) + " " + quoted(std::string(FELT_BIN_DIR) + "/lobby") +
                   " --report report.html </dev/null 2>&1");
     ASSERT_EQ(made.status, 0) << made.out;
-    dom = new std::string(run_shell(browser(*work / "profile", "--dump-dom", report)).out);
+    dom = run_shell(browser(*work / "profile", "--dump-dom", report)).out;
   }
   static void TearDownTestSuite() {
-    fs::remove_all(*work);
-    delete work;
-    delete dom;
+    if (work) fs::remove_all(*work);
+    work.reset();
+    dom.reset();
   }
   void SetUp() override {
-    ASSERT_FALSE(dom->empty()) << "no DOM from " << chromium() << ": is it installed?";
+    FELT_NEEDS_TOOL(chromium_installed(), "browser", "chromium");
+    ASSERT_TRUE(dom && !dom->empty()) << "no report or no DOM from " << chromium();
     db.emplace(PlayedJournal::get().journal, Database::Access::read_only);
   }
 
-  static inline fs::path* work = nullptr;
-  static inline std::string* dom = nullptr;
+  static inline std::optional<fs::path> work;
+  static inline std::optional<std::string> dom;
   std::optional<Database> db;
 };
 
