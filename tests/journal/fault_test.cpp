@@ -51,7 +51,9 @@ TEST_F(JournalFaults, ReadOnlyJournalIsLeftAsItWas) {
   make_journal(journal);
   fs::permissions(journal, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const std::string before = read_file(journal);
+  const ProgramsForAnyone programs;
   Launch unprivileged = table_launch("craps", dir.path(), journal, kCrapsEvening);
+  unprivileged.program = programs / "craps";
   unprivileged.without_rights = true;
   const Outcome run = run_table(unprivileged);
   const std::string& errors = run.errors;

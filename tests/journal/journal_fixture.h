@@ -33,6 +33,25 @@ inline Launch table_launch(const std::string& program, const fs::path& dir, cons
   return l;
 }
 
+// The three programs copied where a user without rights may run them, for the launches that run
+// as one: the build tree may lie where only root can enter (root's home on a fresh machine). They
+// sit side by side, as the lobby and the tables find each other.
+class ProgramsForAnyone {
+ public:
+  ProgramsForAnyone() {
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_read |
+                                     fs::perms::group_exec | fs::perms::others_read |
+                                     fs::perms::others_exec);
+    for (const char* program : {"lobby", "craps", "keno"}) {
+      fs::copy_file(fs::path(FELT_BIN_DIR) / program, dir_.path() / program);
+    }
+  }
+  fs::path operator/(const std::string& program) const { return dir_.path() / program; }
+
+ private:
+  ScratchDirectory dir_{"programs"};
+};
+
 // The run to its end: its keys, then the end of input.
 inline Outcome run_table(const Launch& launch) { return felt::test::run_child(launch); }
 

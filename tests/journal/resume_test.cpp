@@ -172,7 +172,9 @@ TEST_F(LobbyResume, AJournalThatCannotBeMarkedWritesNothing) {
   fs::permissions(dir.path(), fs::perms::all);
   fs::permissions(dir.path() / "CRAPS.DAT", fs::perms::all & ~fs::perms::others_exec);
   fs::permissions(journal, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const ProgramsForAnyone programs;
   Launch l = table_launch("lobby", dir.path(), journal.string(), "y");
+  l.program = programs / "lobby";
   l.without_rights = true;
   const Outcome o = run_table(l);
   fs::permissions(journal, fs::perms::owner_read | fs::perms::owner_write);
