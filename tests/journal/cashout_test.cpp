@@ -92,8 +92,10 @@ TEST(LobbyCashout, SaysSoAndFailsWithoutAJournalOrASession) {
     std::string message;
   } cases[] = {
       {"default file missing", "cd " + dir.path().string() + " && unset FELT_JOURNAL &&",
+       "lobby: the journal of play ./felt.db (the current directory)\n"
        "lobby: no journal of play in ./felt.db yet\n"},
       {"named file missing", "FELT_JOURNAL=" + (dir.path() / "none.db").string(),
+       "lobby: the journal of play " + (dir.path() / "none.db").string() + " (FELT_JOURNAL)\n"
        "lobby: no journal of play in " + (dir.path() / "none.db").string() + " yet\n"},
       {"journal off", "FELT_JOURNAL=off", "lobby: the journal of play is off (FELT_JOURNAL=off)\n"},
   };
