@@ -268,7 +268,7 @@ void run_lobby(Console& con, std::string_view after_error) {
   if (const std::vector<std::string> report = error_report_lines(after_error); !report.empty()) {
     show_lines(con, report, kReport);
   } else if (!undone.empty()) {
-    show_message(con, undone);
+    show_lines(con, error_report_lines(undone), kMessage);
   } else if (journal_line && !resume_spoke) {
     show_message(con, *journal_line);
   }

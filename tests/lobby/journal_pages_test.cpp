@@ -270,9 +270,15 @@ TEST_F(JournalPages, UndoingAResetPutsBackTheTotalsAsF10NWouldHaveSavedThem) {
     b.script({key::ch('x'), key::ch('y')});  // x is no answer: a beep
     EXPECT_THROW(run_lobby(lobby), ScriptEnded);
     EXPECT_EQ(read_file(play.statistics_file), kept_totals);
-    EXPECT_EQ(trimmed(lobby.screen().row_text(23)),
-              "The " + std::string(play.table) +
-                  " totals to date are back as they were before the reset");
+    // What came back, by name and value, and what did not.
+    const std::string back = trimmed(lobby.screen().row_text(23));
+    EXPECT_EQ(back.rfind("Back for " + std::string(play.table) + ": total bet ", 0), 0u) << back;
+    EXPECT_NE(back.find(", house profit "), std::string::npos) << back;
+    EXPECT_NE(back.find(play.table == std::string("craps") ? ", rolls " : ", games "),
+              std::string::npos)
+        << back;
+    EXPECT_EQ(trimmed(lobby.screen().row_text(24)),
+              "today's play is not: the reset ended it as F10 N does");
     EXPECT_EQ(b.tones().size(), 1u);
     EXPECT_EQ(answers("undo_reset"), 1);
 
