@@ -146,8 +146,11 @@ void start_table(Console& con, const LobbyEntry& entry) {
   // and stay. The question holds no lock, so nothing of it reaches the table started below.
   if (table_running(std::string(entry.statistics_file))) {
     con.beep();
+    // A browser's player knows windows and terminals, not the data directory they share.
     show_message(con, "The " + std::string(entry.program) +
-                          " table is already running in this directory");
+                          (con.backend().in_browser()
+                               ? " table is already open in another window or terminal"
+                               : " table is already running in this directory"));
     return;
   }
   bool created = false;
