@@ -4,8 +4,13 @@
 // table's own save would give it.
 #include "lobby/menu.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
@@ -19,6 +24,7 @@
 #include "lobby/resume.h"
 #include "lobby/rules.h"
 #include "lobby/seat_history.h"
+#include "lobby/session_words.h"
 #include "lobby/statistics_pages.h"
 #include "lobby/undo_reset.h"
 
@@ -243,6 +249,23 @@ bool create_missing_statistics(Console& con, const LobbyEntry& entry) {
   return true;
 }
 
+namespace {
+
+// What the table that handed over to this lobby (in this very process) left in the journal.
+std::optional<std::string> returned_table_line(
+    const std::optional<std::filesystem::path>& journal_file) {
+  if (!journal_file) return std::nullopt;
+  try {
+    const std::optional<journal::TableReturn> ended =
+        journal::session_ended_by(*journal_file, static_cast<std::int64_t>(getpid()));
+    return ended ? table_return_line(*ended) : std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;  // the journal line says why it cannot be read
+  }
+}
+
+}  // namespace
+
 void run_lobby(Console& con, std::string_view after_error) {
   const int count = static_cast<int>(kEntries.size());
   int selected = 0;
@@ -274,6 +297,9 @@ void run_lobby(Console& con, std::string_view after_error) {
     show_lines(con, error_report_lines(undone), kMessage);
   } else if (journal_line && !resume_spoke) {
     show_message(con, *journal_line);
+  } else if (const std::optional<std::string> returned = returned_table_line(journal_file);
+             returned && !resume_spoke) {
+    show_message(con, *returned);
   }
   for (;;) {
     con.set_colors(kText, color::kBlack);
