@@ -2,8 +2,11 @@
 // tools find the evening's journal from any directory and write where the operator stands, and a
 // table killed outright leaves a usable terminal and brings the lobby back with its resume
 // question.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -171,6 +174,49 @@ TEST_F(FeltCommand, ATableKilledOutrightGivesBackTheTerminalAndTheLobbyWithItsRe
   const TerminalState end = t.state();
   EXPECT_FALSE(end.alternate);
   EXPECT_TRUE(end.cursor_visible);
+}
+
+// The evening of the issue: a table killed after a roll, resumed from the lobby, then reset with
+// Shift+Tab straight away. The lobby the reset hands over to offers to put the totals back (it
+// did not: the totals before the reset are the resumed session's last roll's).
+TEST_F(FeltCommand, AResetStraightAfterAResumeIsOfferedForUndo) {
+  const fs::path dir = root_ / "elsewhere";
+  fs::copy_file(fs::path(FELT_TEST_DATA) / "craps_saved_game.dat", dir / "CRAPS.DAT");
+  ASSERT_EQ(::mkfifo((dir / "keys").c_str(), 0600), 0);
+  const int keys = ::open((dir / "keys").c_str(), O_RDWR);  // held open: the table waits on
+  ASSERT_GE(keys, 0);
+  const std::string env = "env -u FELT_JOURNAL FELT_PACE=0 FELT_SOUND=off ";
+  const ShellRun started = run_shell("cd " + quoted(dir.string()) + " && " + env +
+                                     quoted((kBin / "craps").string()) +
+                                     " <keys >/dev/null 2>&1 & echo $!");
+  const pid_t table = std::stoi(started.out);
+  ASSERT_EQ(::write(keys, " ", 1), 1);
+  const auto until = [](auto ready) {
+    for (int i = 0; i < 1000 && !ready(); ++i) ::usleep(30000);
+    return ready();
+  };
+  EXPECT_TRUE(until([&] {
+    try {
+      std::optional<journal::Database> db = journal::open_existing_journal(dir / "felt.db");
+      const auto stopped = db ? journal::latest_unfinished(*db, "craps") : std::nullopt;
+      return stopped && stopped->after_roll.has_value();
+    } catch (const std::exception&) {
+      return false;
+    }
+  }));
+  ::kill(table, SIGKILL);
+  ::close(keys);
+  ASSERT_TRUE(until([&] { return !fs::exists("/proc/" + std::to_string(table)); }));
+
+  // Y resumes and starts the table, Shift+Tab resets it, Y in the lobby it hands over to puts
+  // the totals back.
+  const ShellRun evening = run_shell("cd " + quoted(dir.string()) + " && printf 'y\\033[Zy' | " +
+                                     env + quoted((kBin / "lobby").string()) + " 2>/dev/null");
+  EXPECT_EQ(evening.status, 0);
+  const std::vector<std::string> rows = lines_of(evening.out);
+  ASSERT_GE(rows.size(), 25u) << evening.out;
+  const std::string back = rows[rows.size() - 25 + 22];
+  EXPECT_NE(back.find("Back for craps: total bet "), std::string::npos) << evening.out;
 }
 
 }  // namespace
