@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <streambuf>
 #include <string>
+#include <utility>
 
 #include "lobby/cashout.h"
 #include "lobby/export.h"

@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
       "Usage: lobby [--help | --version | --cashout | --export DIR | --report FILE.html |\n"
       "              --after-error REPORT]\n"
       "The menu of the felt tables; each table comes back here when it ends.\n"
+      "--as-felt DATA_DIR, put first by the felt command before the three options below, names\n"
+      "the program felt in their messages and looks for felt.db in DATA_DIR instead.\n"
       "--after-error shows REPORT (the standard error of a table that stopped with a run-time\n"
       "error; its last two lines, as plain text) below the menu. The felt command passes it.\n"
       "--cashout prints, for the last session of each table in the journal of play, every\n"
