@@ -74,6 +74,9 @@ class Backend {
 
   // Put the terminal back (echo, canonical mode, cursor, colours). Safe to call twice.
   virtual void restore() = 0;
+
+  // Whether the person plays in a web browser (the lobby's messages then speak of windows).
+  virtual bool in_browser() const { return false; }
 };
 
 }  // namespace felt

@@ -41,8 +41,9 @@ bool last_figures(Database& db, std::int64_t session, ResetToUndo& into) {
   return true;
 }
 
-// The statistics file is written only by F10 Y or N (and the reset); these ends leave it as the
-// session found it.
+// The statistics file is written only by F10 Y or N (and the reset), or by the lobby from a
+// stopped session's resume point; these ends leave it as the session found it (a session the
+// operator abandoned too).
 bool left_file_alone(std::string_view how) {
   return how == ending::signal || how == ending::error || how == ending::script_end;
 }
@@ -77,8 +78,10 @@ std::optional<ResetToUndo> find_reset_to_undo(const std::filesystem::path& file,
   // wrote the file left there.
   while (sessions.step()) {
     const std::string how = sessions.text(1);
-    if (left_file_alone(how)) continue;
-    if (how != ending::keep_scores && how != ending::totals_only) return std::nullopt;
+    if (left_file_alone(how) || how == ending::abandoned) continue;
+    // Resumed: the lobby wrote the file from the resume point of its last roll or game.
+    if (how != ending::keep_scores && how != ending::totals_only && how != ending::resumed)
+      return std::nullopt;
     if (last_figures(db, sessions.integer(0), found)) return found;
   }
   return std::nullopt;

@@ -5,10 +5,11 @@
 // The totals before a reset are the ones after the reset session's last roll or game. A session
 // that reset before its first roll started from the statistics file, which the session before
 // wrote: the search goes back through earlier sessions of the table, past those that wrote
-// nothing (ended by a signal, a run-time error or the end of scripted input), to the last one
-// that ended with F10 Y or N. Anything else on the way (another reset, a session left
-// unfinished, which may have been resumed or discarded since) makes the figures unknown: then
-// nothing is offered.
+// nothing (ended by a signal, a run-time error or the end of scripted input, or stopped and then
+// abandoned), to the last one that ended with F10 Y or N or was resumed (the lobby wrote the file
+// from its last roll or game). Anything else on the way (another reset, a session still
+// unfinished, which may be resumed or discarded later) makes the figures unknown: then nothing
+// is offered.
 #pragma once
 
 #include <cstdint>

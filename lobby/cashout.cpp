@@ -7,6 +7,8 @@
 
 #include "journal/cashout.h"
 #include "journal/journal.h"
+#include "journal/table_return.h"
+#include "lobby/session_words.h"
 
 namespace felt {
 namespace {
@@ -27,13 +29,14 @@ std::string trimmed(std::string s) {
 std::vector<std::string> cashout_lines(const journal::TableCashout& t) {
   std::vector<std::string> lines;
   lines.push_back(t.table + ", session " + std::to_string(t.session) + ", started " +
-                  t.started_at + ", " +
-                  (t.ended_how.empty() ? std::string("unfinished") : "ended " + t.ended_how));
+                  local_time_text(t.started_at) + ", " + ending_words(t.ended_how));
   char line[128];
   std::snprintf(line, sizeof line, "  %-4s %-8s %14s %14s %14s", "seat", "name", "start", "now",
                 "difference");
   lines.push_back(line);
   for (const journal::SeatCashout& s : t.seats) {
+    // A seat nobody took says nothing: keno has fifteen.
+    if (!journal::seat_in_play(s)) continue;
     std::snprintf(line, sizeof line, "  %-4c %-8s %14s %14s %14s", 'A' + s.seat - 1,
                   trimmed(s.name).c_str(), amount(s.bank_start).c_str(),
                   amount(s.bank_now).c_str(), amount(s.bank_now - s.bank_start, true).c_str());

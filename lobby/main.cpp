@@ -1,15 +1,15 @@
 // The lobby program: the menu the tables start when they end.
 #include <unistd.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <iostream>
 
-#include "lobby/cashout.h"
-#include "lobby/export.h"
+#include "lobby/journal_tools.h"
 #include "lobby/menu.h"
-#include "lobby/report_html.h"
 #include "terminal/program_main.h"
 
 int main(int argc, char** argv) {
@@ -18,6 +18,8 @@ int main(int argc, char** argv) {
       "Usage: lobby [--help | --version | --cashout | --export DIR | --report FILE.html |\n"
       "              --after-error REPORT]\n"
       "The menu of the felt tables; each table comes back here when it ends.\n"
+      "--as-felt DATA_DIR, put first by the felt command before the three options below, names\n"
+      "the program felt in their messages and looks for felt.db in DATA_DIR instead.\n"
       "--after-error shows REPORT (the standard error of a table that stopped with a run-time\n"
       "error; its last two lines, as plain text) below the menu. The felt command passes it.\n"
       "--cashout prints, for the last session of each table in the journal of play, every\n"
@@ -28,7 +30,9 @@ int main(int argc, char** argv) {
       "--report FILE.html writes the statistics of the journal (every table and chart of the S\n"
       "pages, for all time and for each of the last 10 sessions) as one self-contained page\n"
       "for a browser or a printer; status 1 when there is no journal yet.\n"
-      "On a terminal, --export and --report tell on standard error what takes a while.\n"
+      "These three read the journal FELT_JOURNAL names, else felt.db in the current directory\n"
+      "(through the felt command: in its data directory), and say which on standard error;\n"
+      "on a terminal, --export and --report also tell there what takes a while.\n"
       "\n"
       "Keys:\n"
       "  C            craps (eight players)\n"
@@ -59,12 +63,11 @@ int main(int argc, char** argv) {
       "               lobby writes only its answers (a stopped table, a reset undone) and,\n"
       "               for --report and S, the sums of ended sessions that lack them\n"};
   // The lobby's own options; they are taken off before the common command line is read.
-  if (argc == 2 && std::string_view(argv[1]) == "--cashout")
-    return felt::print_cashout(std::cout, std::cerr);
-  if (argc == 3 && std::string_view(argv[1]) == "--export")
-    return felt::export_journal(argv[2], std::cout, std::cerr, isatty(STDERR_FILENO) == 1);
-  if (argc == 3 && std::string_view(argv[1]) == "--report")
-    return felt::write_report(argv[2], std::cerr, isatty(STDERR_FILENO) == 1);
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  if (const std::optional<int> status =
+          felt::run_journal_tool(args, std::cout, std::cerr, isatty(STDERR_FILENO) == 1)) {
+    return *status;
+  }
   std::string after_error;
   if (argc == 3 && std::string_view(argv[1]) == "--after-error") {
     after_error = argv[2];

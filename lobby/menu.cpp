@@ -4,8 +4,13 @@
 // table's own save would give it.
 #include "lobby/menu.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "console/console.h"
@@ -19,6 +24,7 @@
 #include "lobby/resume.h"
 #include "lobby/rules.h"
 #include "lobby/seat_history.h"
+#include "lobby/session_words.h"
 #include "lobby/statistics_pages.h"
 #include "lobby/undo_reset.h"
 
@@ -146,8 +152,11 @@ void start_table(Console& con, const LobbyEntry& entry) {
   // and stay. The question holds no lock, so nothing of it reaches the table started below.
   if (table_running(std::string(entry.statistics_file))) {
     con.beep();
+    // A browser's player knows windows and terminals, not the data directory they share.
     show_message(con, "The " + std::string(entry.program) +
-                          " table is already running in this directory");
+                          (con.backend().in_browser()
+                               ? " table is already open in another window or terminal"
+                               : " table is already running in this directory"));
     return;
   }
   bool created = false;
@@ -240,6 +249,23 @@ bool create_missing_statistics(Console& con, const LobbyEntry& entry) {
   return true;
 }
 
+namespace {
+
+// What the table that handed over to this lobby (in this very process) left in the journal.
+std::optional<std::string> returned_table_line(
+    const std::optional<std::filesystem::path>& journal_file) {
+  if (!journal_file) return std::nullopt;
+  try {
+    const std::optional<journal::TableReturn> ended =
+        journal::session_ended_by(*journal_file, static_cast<std::int64_t>(getpid()));
+    return ended ? table_return_line(*ended) : std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;  // the journal line says why it cannot be read
+  }
+}
+
+}  // namespace
+
 void run_lobby(Console& con, std::string_view after_error) {
   const int count = static_cast<int>(kEntries.size());
   int selected = 0;
@@ -268,9 +294,12 @@ void run_lobby(Console& con, std::string_view after_error) {
   if (const std::vector<std::string> report = error_report_lines(after_error); !report.empty()) {
     show_lines(con, report, kReport);
   } else if (!undone.empty()) {
-    show_message(con, undone);
+    show_lines(con, error_report_lines(undone), kMessage);
   } else if (journal_line && !resume_spoke) {
     show_message(con, *journal_line);
+  } else if (const std::optional<std::string> returned = returned_table_line(journal_file);
+             returned && !resume_spoke) {
+    show_message(con, *returned);
   }
   for (;;) {
     con.set_colors(kText, color::kBlack);

@@ -10,6 +10,7 @@
 #include "craps/tables.h"
 #include "journal/journal.h"
 #include "keno/tables.h"
+#include "lobby/session_words.h"
 
 namespace felt {
 namespace {
@@ -103,8 +104,7 @@ void draw(Console& con, const View& v) {
   con.write_text(bar + number);
   const std::string plays = s.table == "keno" ? " games" : " rolls";
   write_row(con, 2, kInfo,
-            "Started " + s.started_at + ", " +
-                (s.ended_how.empty() ? std::string("unfinished") : "ended " + s.ended_how) +
+            "Started " + local_time_text(s.started_at) + ", " + ending_words(s.ended_how) +
                 ", " + std::to_string(s.plays) + plays + "  (session " +
                 std::to_string(v.session + 1) + " of " + std::to_string(v.sessions.size()) + ")");
   write_row(con, 3, kLabel, history_heads(s.table));

@@ -34,7 +34,10 @@ std::vector<RulesText> range_line(const StatisticsFigures& f) {
   return RowBuilder()
       .at(2, kLabel, "Figures for ")
       .then(kHeading, f.range_name)
-      .right(79, kText, "A all time   T today   a session: part 1")
+      .right(79, kText,
+             f.range.kind == journal::Range::Kind::session
+                 ? "A back to all time   T today"
+                 : "A all time   T today   1 then Return: a session")
       .done();
 }
 

@@ -156,6 +156,8 @@ class View {
     }
     if (pressed == key::text(key::kReturn) && on_session_list()) {
       choose(journal::Range::one_session(figures_.sessions[static_cast<std::size_t>(pointer_)].id));
+      // The session's own figures at once: on the list nothing but a marker would change.
+      if (book_.part_first[1] <= last()) turn_to(book_.part_first[1]);
       return true;
     }
     if (pressed == key::text(key::kReturn) || pressed == key::text(key::kSpace)) return turn_to(index_ + 1);
@@ -164,7 +166,9 @@ class View {
 
   void draw() {
     const bool list = on_session_list();
-    draw_page(con_, "Statistics", book_.pages, index_, list ? kSessionKeyBar : kKeyBar);
+    const bool session = figures_.range.kind == journal::Range::Kind::session;
+    draw_page(con_, session ? "Statistics of " + figures_.range_name : std::string("Statistics"),
+              book_.pages, index_, list ? kSessionKeyBar : kKeyBar);
     if (!list) return;
     // The pointer's row in black on white, as the lobby shows its chosen entry.
     const int row = kFirstSessionRow + pointer_ % kSessionRows;

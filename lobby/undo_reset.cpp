@@ -126,12 +126,20 @@ bool ask_yes(Console& con) {
   }
 }
 
+// The three totals by name and value, as the question and the answer give them.
+std::string totals_text(const Table& table, const journal::ResetToUndo& undo) {
+  return "total bet " + figure(undo.total_bet_to_date, 2) + ", house profit " +
+         figure(undo.house_profit_to_date, 2) + ", " + std::string(table.counted) + " " +
+         figure(undo.count_to_date, 0);
+}
+
+// The answer, on the lobby's two message rows (separated by a new line).
 std::string ask(Console& con, const std::filesystem::path& journal_file, const Table& table,
                 const journal::ResetToUndo& undo) {
   const std::string name(table.name);
   show_rows(con,
             "The " + name + " totals to date were reset at " + local_clock(undo.ended_at) +
-                ". Put them back? <Y> <N>",
+                ". Put these three back? <Y> <N>",
             "Total bet " + figure(undo.total_bet_to_date, 2) + "   house profit " +
                 figure(undo.house_profit_to_date, 2) + "   " + std::string(table.counted) + " " +
                 figure(undo.count_to_date, 0));
@@ -146,7 +154,9 @@ std::string ask(Console& con, const std::filesystem::path& journal_file, const T
       return "Not put back: " + (error.detail.empty() ? std::string(error_message(error.number))
                                                       : error.detail);
     }
-    result = "The " + name + " totals to date are back as they were before the reset";
+    // Only these come back: the reset ended the evening as F10 N does, and that stays.
+    result = "Back for " + name + ": " + totals_text(table, undo) + "\n" +
+             "today's play is not: the reset ended it as F10 N does";
   }
   try {
     journal::record_reset_answer(journal_file, undo.session,

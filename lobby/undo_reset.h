@@ -28,8 +28,8 @@ bool put_back_totals(Console& con, std::string_view table, std::string_view stat
                      const journal::ResetToUndo& undo);
 
 // Asks about each table's unanswered reset on the message rows (Y puts the totals back; N or
-// Esc leaves them), records each answer, and returns the line to show afterwards ("" when
-// nothing was asked).
+// Esc leaves them), records each answer, and returns the lines to show afterwards, separated by
+// a new line ("" when nothing was asked).
 std::string offer_reset_undo(Console& con, const std::filesystem::path& journal_file);
 
 }  // namespace felt

@@ -221,15 +221,46 @@ void TerminalBackend::present(const Screen& screen) {
   draw();
 }
 
+bool TerminalBackend::place_screen() {
+  const int top = (LINES - kRows) / 2, left = (COLS - kColumns) / 2;
+  // The cells around the screen take its background, read at its top left corner, so that the
+  // table seems to fill the window.
+  const int background = top > 0 || left > 0 ? (wanted_[0].attr >> 4) & 0x07 : -1;
+  if (top == top_ && left == left_ && background == margin_background_) return true;
+  top_ = top;
+  left_ = left;
+  margin_background_ = background;
+  return false;
+}
+
+// Blanks in the margin's colour, written cell by cell: a window background (bkgdset) would be
+// mixed into the screen's own cells as well.
+void TerminalBackend::draw_margins() {
+  if (margin_background_ < 0) return;
+  unsigned attrs = A_NORMAL;
+  short pair = 0;
+  style_of(static_cast<std::uint8_t>(0x07 | (margin_background_ << 4)), attrs, pair);
+  const chtype blank = ' ' | attrs | static_cast<chtype>(COLOR_PAIR(pair));
+  for (int row = 0; row < LINES; ++row) {
+    const bool beside = row >= top_ && row < top_ + kRows;
+    for (int column = 0; column < COLS; ++column) {
+      if (beside && column == left_) column += kColumns;
+      if (column < COLS) mvaddch(row, column, blank);
+    }
+  }
+}
+
 void TerminalBackend::draw() {
   if (!active_) return;
   if (LINES < kRows || COLS < kColumns) {
     draw_notice();
     return;
   }
+  if (!place_screen()) shown_valid_ = false;
   if (too_small_ || !shown_valid_) {
     too_small_ = false;
     erase();  // also blanks whatever lies outside the 80 x 25 area
+    draw_margins();
   }
   bool changed = false;
   CellMask to_draw;
@@ -246,11 +277,11 @@ void TerminalBackend::draw() {
   if (changed || full) refresh();
 }
 
-void TerminalBackend::draw_cell(int row, int column, Cell cell) {
-  const int fg = cell.attr & 0x0F;
-  const int bg = (cell.attr >> 4) & 0x07;
-  attr_t attrs = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
-  short pair = 0;
+void TerminalBackend::style_of(std::uint8_t attr, unsigned& attrs, short& pair) const {
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4) & 0x07;
+  attrs = (attr & 0x80) ? A_BLINK : A_NORMAL;
+  pair = 0;
   switch (palette_) {
     case Palette::sixteen:
       pair = pair_of(fg, bg, 16);
@@ -265,6 +296,14 @@ void TerminalBackend::draw_cell(int row, int column, Cell cell) {
       break;
   }
   if (pair == 0 && palette_ != Palette::mono) pair = grey_pair_;
+}
+
+void TerminalBackend::draw_cell(int row, int column, Cell cell) {
+  unsigned attrs = A_NORMAL;
+  short pair = 0;
+  style_of(cell.attr, attrs, pair);
+  row += top_;
+  column += left_;
   if (utf8_) {
     const wchar_t glyph[2] = {static_cast<wchar_t>(kCp437[cell.code]), L'\0'};
     cchar_t cc;
@@ -280,6 +319,8 @@ void TerminalBackend::draw_cell(int row, int column, Cell cell) {
 void TerminalBackend::draw_notice() {
   too_small_ = true;
   shown_valid_ = false;
+  top_ = left_ = 0;
+  margin_background_ = -1;
   erase();
   int row = 0;
   for (const std::string& line : small_window_notice(COLS, LINES)) {

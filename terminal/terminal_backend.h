@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -41,6 +42,12 @@ class TerminalBackend : public MachineBackend {
   void draw();
   void draw_cell(int row, int column, Cell cell);
   void draw_notice();
+  // The curses attributes and colour pair that show a PC attribute byte.
+  void style_of(std::uint8_t attr, unsigned& attrs, short& pair) const;
+  // In a window larger than 80 x 25 the screen is centred; false when the place or the colour of
+  // the cells around it changed, which takes a full redraw.
+  bool place_screen();
+  void draw_margins();
 
   ::screen* term_ = nullptr;
   termios modes_found_{};  // the terminal's settings before ncurses changed them
@@ -52,6 +59,9 @@ class TerminalBackend : public MachineBackend {
   std::array<Cell, kRows * kColumns> shown_{};   // what the terminal shows
   bool shown_valid_ = false;
   bool too_small_ = false;
+  int top_ = 0;                  // the screen's offset in a larger window
+  int left_ = 0;
+  int margin_background_ = -1;   // the PC background around it, -1 while there is none
   std::string input_;        // bytes read but not yet decoded
   TimePoint input_settled_;  // a partial sequence still unfinished by then is complete
 };

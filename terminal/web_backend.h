@@ -24,6 +24,7 @@ class WebBackend : public MachineBackend {
   void play_tone(double hertz, TimePoint start, TimePoint end) override;
   void stop_tone() override;
   void restore() override;
+  bool in_browser() const override { return true; }
 
  private:
   // Sends one message; the server gone ends the run (ProgramEnd, as SIGHUP would).

@@ -46,8 +46,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const felt::web::Options& options = std::get<felt::web::Options>(parsed);
-  if (options.help) {
-    std::cout << felt::web::usage_text();
+  if (options.help || options.version) {
+    std::cout << (options.help ? felt::web::usage_text() : "felt-web (felt) " FELT_VERSION "\n");
     std::cout.flush();
     return std::cout ? 0 : 74;
   }

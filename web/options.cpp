@@ -40,7 +40,7 @@ bool parse_listen(std::string_view text, Options& options) {
 
 std::string usage_text() {
   return "Usage: felt-web [--listen ADDR:PORT] [--data DIR] [--max-sessions N]\n"
-         "                [--max-spectators N] [--idle-minutes N] [--help]\n"
+         "                [--max-spectators N] [--idle-minutes N] [--help | --version]\n"
          "Serves the felt lobby and tables to web browsers. Prints a control link (each load\n"
          "starts a session: the lobby in its own process) and a view link (watches a session,\n"
          "keys ignored); each carries its own random token.\n"
@@ -60,8 +60,8 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string_v
   bool data_given = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string_view arg = args[i];
-    if (arg == "--help") {
-      options.help = true;
+    if (arg == "--help" || arg == "--version") {
+      (arg == "--help" ? options.help : options.version) = true;
       continue;
     }
     constexpr std::string_view kWithValue[] = {"--listen", "--data", "--max-sessions",
@@ -103,7 +103,7 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string_v
       options.data = std::filesystem::path(xdg_data_home) / "felt";
     } else if (home != nullptr && home[0] != '\0') {
       options.data = std::filesystem::path(home) / ".local/share/felt";
-    } else if (!options.help) {
+    } else if (!options.help && !options.version) {
       return std::string("neither XDG_DATA_HOME nor HOME is set: give --data DIR");
     }
   }

@@ -18,6 +18,7 @@ struct Options {
   int max_spectators = 50;  // over all sessions
   double idle_minutes = 30;  // a session without a key for this long ends
   bool help = false;
+  bool version = false;
 };
 
 // The options, or the message that says what is wrong. The data directory defaults to

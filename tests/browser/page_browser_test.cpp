@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -309,7 +310,7 @@ TEST_F(PageInBrowser, TheKeyBarSendsTheKeysTheBrowserKeeps) {
     int code, scan;
   };
   const Case kCases[] = {{"F5", 0, 63}, {"Ctrl+N", 14, 0}, {"Ctrl+T", 20, 0}, {"Ctrl+W", 23, 0},
-                         {"Esc", 27, 1}, {"Shift+Tab", 0, 15}, {"F10", 0, 68}};
+                         {"Esc", 27, 1}, {"F10", 0, 68}};  // Shift+Tab: TheKeyBarsResetAsksFirst
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.label);
     const Json box = page().evaluate(
@@ -366,6 +367,56 @@ TEST_F(PageInBrowser, ShowsMessagesTheViewLinkAndTheEndOfTheSession) {
             Json::array({"session over", "session ended"}));
   page().press(character_key('q'));
   EXPECT_EQ(sent(), Json::array());  // nobody is listening any more
+  // No key bar for keys that go nowhere; a way to start again: this control link, loaded anew.
+  EXPECT_EQ(page().evaluate("getComputedStyle(document.getElementById('keys')).display"), "none");
+  EXPECT_EQ(page().evaluate("(() => { const a = document.getElementById('again');"
+                            " return [a.hidden, a.textContent, a.href === location.href]; })()"),
+            Json::array({false, "Start a new session", true}));
+}
+
+// The key bar's Shift+Tab (the reset of the table's totals) asks on the page first: N, Esc or
+// the N button send nothing; Y or the Y button send it. The keyboard's own Shift+Tab is the
+// table's, at once, as at a terminal.
+TEST_F(PageInBrowser, TheKeyBarsResetAsksFirst) {
+  load();
+  ASSERT_TRUE(receive(Screen().message()));
+  const auto click = [&](const std::string& element) {
+    const Json box = page().evaluate("(() => { const r = " + element +
+                                     ".getBoundingClientRect();"
+                                     " return [r.x + r.width / 2, r.y + r.height / 2]; })()");
+    page().click(box[0].get<double>(), box[1].get<double>());
+  };
+  const std::string reset_button =
+      "Array.from(document.querySelectorAll('#keys button')).find(b => b.textContent === "
+      "'Shift+Tab')";
+  const std::string question =
+      "(() => { const d = document.getElementById('confirm');"
+      " return d.hidden ? '' : d.textContent.replace(/\\s+/g, ' ').trim(); })()";
+  struct Case {
+    const char* what;
+    std::function<void()> answer;
+    bool sent;
+  };
+  const std::vector<Case> kCases = {
+      {"N", [&] { page().press(character_key('n')); }, false},
+      {"Esc", [&] { page().press(named_key("Escape")); }, false},
+      {"the N button", [&] { click("document.getElementById('confirm-no')"); }, false},
+      {"Y", [&] { page().press(character_key('y')); }, true},
+      {"the Y button", [&] { click("document.getElementById('confirm-yes')"); }, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    click(reset_button);
+    ASSERT_TRUE(page().wait_for(question + " !== ''"));
+    EXPECT_EQ(page().evaluate(question), "Reset the table's totals? Y/N Y N");
+    EXPECT_EQ(sent(), Json::array()) << "sent before the answer";
+    c.answer();
+    EXPECT_TRUE(page().wait_for(question + " === ''"));
+    EXPECT_EQ(sent(), c.sent ? Json::array({Json::array({'K', 0, 15})}) : Json::array());
+    page().evaluate("felt.sent.length = 0");
+  }
+  page().press(named_key("Tab", kShift));
+  EXPECT_EQ(sent(), Json::array({Json::array({'K', 0, 15})}));
 }
 
 TEST_F(PageInBrowser, TheScreenReaderHearsTheLinesThatChanged) {
@@ -417,8 +468,8 @@ TEST_F(PageInBrowser, FitsTheWindowKeepingTheCellsShape) {
     int width, height;
     double pixel_ratio;  // device pixels per CSS pixel
   };
+  // (A phone held sideways stretches the cells: PhoneScreenFillsTheWidth.)
   const Case kCases[] = {{"projector", 1920, 1080, 1},
-                         {"phone held sideways", 844, 390, 3},
                          {"tall window", 800, 1200, 1},
                          {"small window", 500, 300, 1}};
   const char* measure =
@@ -450,6 +501,36 @@ TEST_F(PageInBrowser, FitsTheWindowKeepingTheCellsShape) {
     // It fills the stage: cells one device pixel wider would not fit.
     EXPECT_TRUE(w + 80 * step > stage_w || h + 25 * 2 * step > stage_h)
         << w << 'x' << h << " in " << stage_w << 'x' << stage_h;
+  }
+}
+
+// A phone either way up: the screen takes (nearly) the whole width and stays inside the window.
+// Held sideways, the cells are drawn wider than the font's shape to get there.
+TEST_F(PageInBrowser, PhoneScreenFillsTheWidth) {
+  load();
+  ASSERT_TRUE(receive(Screen().message()));
+  struct Case {
+    const char* what;
+    int width, height;
+  };
+  for (const Case& c : {Case{"held sideways", 844, 390}, Case{"upright", 390, 844}}) {
+    SCOPED_TRACE(c.what);
+    page().call("Emulation.setDeviceMetricsOverride", {{"width", c.width},
+                                                       {"height", c.height},
+                                                       {"deviceScaleFactor", 3},
+                                                       {"mobile", true}});
+    ASSERT_TRUE(page().wait_for("innerWidth === " + std::to_string(c.width) +
+                                " && innerHeight === " + std::to_string(c.height)));
+    page().evaluate("new Promise(r => requestAnimationFrame(() => r(0)))");  // after the resize
+    const Json m = page().evaluate(
+        "(() => { const r = document.getElementById('screen').getBoundingClientRect();"
+        " return [r.width / innerWidth, r.left >= -0.5 && r.right <= innerWidth + 0.5 &&"
+        " r.top >= -0.5 && r.bottom <= innerHeight + 0.5,"
+        " document.getElementById('keys').getBoundingClientRect().bottom <= innerHeight + 0.5];"
+        " })()");
+    EXPECT_GE(m[0].get<double>(), 0.9) << "the screen's share of the width";
+    EXPECT_TRUE(m[1].get<bool>()) << "the screen spills out of the window";
+    EXPECT_TRUE(m[2].get<bool>()) << "the key bar is pushed out of the window";
   }
 }
 

@@ -118,7 +118,8 @@ TEST(SmallWindowStart, RequestSentOnlyWhenTheWindowIsTooSmallAtStart) {
     }
     ASSERT_TRUE(run.wait_for(kTitle)) << run.output;
     if (*c.notice == '\0') {
-      EXPECT_EQ(run.output.find("\x1b[8;"), std::string::npos);
+      // (Not just "\x1b[8;": a centred screen moves the cursor to row 8.)
+      EXPECT_EQ(run.output.find("\x1b[8;25;"), std::string::npos);
     }
     run.type(kF10);
     EXPECT_EQ(run.end_status(), 0);

@@ -162,7 +162,7 @@ TEST_F(TerminalEndToEnd, SmallWindowShowsANoticeAndRedrawsWhenLargeAgain) {
   EXPECT_TRUE(t.wait_for_text("felt needs a terminal of at least 80 x 25")) << t.screen();
   // Keys wait while the game cannot be seen.
   t.type("a");
-  t.resize(100, 30);
+  t.resize(80, 25);  // (a larger window centres the screen: tests/craps/terminal_test.cpp)
   EXPECT_TRUE(t.wait_for_row(1, "felt terminal demo")) << t.screen();
   EXPECT_TRUE(t.wait_for_row(11, "key 1: 97")) << t.screen();
   EXPECT_EQ(t.screen().find("felt needs"), std::string::npos) << t.screen();

@@ -97,4 +97,61 @@ TEST_F(CrapsOnTerminal, TerminateSignalEndsWithoutSaving) {
   EXPECT_EQ(read_file(dir_ / "CRAPS.DAT"), " 0  0  0  0 ");
 }
 
+// A window larger than 80 x 25: the screen in its middle, every cell around it in the
+// background of the screen's top left cell, and centred again after each resize.
+TEST(CrapsInALargerWindow, IsCentredWithTheTablesBackgroundAroundIt) {
+  FELT_NEEDS_TOOL(!pyte_python().empty(), "terminal", "python3-pyte");
+  const fs::path dir = make_temp_dir();
+  ASSERT_FALSE(dir.empty());
+  std::ofstream(dir / "CRAPS.DAT") << " 0  0  0  0 ";
+  const Golden golden = read_golden("craps_start_fresh");
+  ASSERT_EQ(golden.glyphs.size(), 25u);
+  const int around = expected_style(std::stoul(golden.attrs[0].substr(0, 2), nullptr, 16)).background;
+  {
+    PtyScreen t(dir);
+    PtyScreen::Options options;
+    options.columns = 120;
+    options.rows = 40;
+    ASSERT_TRUE(t.start(quoted(fs::path(FELT_BIN_DIR) / "craps"), options));
+    // Where the screen's rows are, glyph for glyph, and what surrounds them.
+    const auto placed = [&](int top, int left, int columns, int rows) {
+      const auto cells = t.styled();
+      if (static_cast<int>(cells.size()) != rows) return std::string("the window has ") +
+                                                         std::to_string(cells.size()) + " rows";
+      for (int r = 0; r < rows; ++r) {
+        if (static_cast<int>(cells[r].size()) != columns) return std::string("a short row");
+        std::string text;
+        for (int c = left; r >= top && r < top + 25 && c < left + 80; ++c) text += cells[r][c].glyph;
+        if (r >= top && r < top + 25 &&
+            without_trailing_blanks(text) != without_trailing_blanks(golden.glyphs[r - top]))
+          return "row " + std::to_string(r + 1) + " is '" + text + "'";
+        for (int c = 0; c < columns; ++c) {
+          const bool inside = r >= top && r < top + 25 && c >= left && c < left + 80;
+          if (!inside && (cells[r][c].glyph != " " || cells[r][c].background != around))
+            return "row " + std::to_string(r + 1) + " column " + std::to_string(c + 1) +
+                   " around the screen: '" + cells[r][c].glyph + "' on " +
+                   std::to_string(cells[r][c].background);
+        }
+      }
+      return std::string();
+    };
+    struct Size {
+      int columns, rows, top, left;
+    };
+    for (const Size& size : {Size{120, 40, 7, 20}, Size{101, 30, 2, 10}, Size{80, 25, 0, 0}}) {
+      SCOPED_TRACE(std::to_string(size.columns) + " x " + std::to_string(size.rows));
+      if (size.columns != 120) {
+        ASSERT_TRUE(t.resize(size.columns, size.rows));
+      }
+      std::string why;
+      const bool centred = t.wait_for([&] {
+        why = placed(size.top, size.left, size.columns, size.rows);
+        return why.empty();
+      });
+      EXPECT_TRUE(centred) << why << "\n" << t.screen();
+    }
+  }
+  fs::remove_all(dir);
+}
+
 }  // namespace

@@ -73,15 +73,21 @@ TEST(LobbyCashout, PrintsTheBanksOfTheLastCrapsSessionAsItsStatisticsFilesHoldTh
   const Output report = run_cashout("FELT_JOURNAL=" + journal.string());
   ASSERT_EQ(report.status, 0) << report.out;
   const auto seats = craps_seats(report.out);
-  ASSERT_EQ(seats.size(), 8u) << report.out;
+  ASSERT_FALSE(seats.empty()) << report.out;
   for (const auto& [seat, line] : seats) {
     SCOPED_TRACE(std::string("seat ") + seat + "\n" + report.out);
     EXPECT_EQ(line.start, before.at(seat));
     EXPECT_EQ(line.now, after.at(seat));
   }
+  // A seat left out is one nobody took: no money before or after.
+  for (char seat = 'A'; seat <= 'H'; ++seat) {
+    if (seats.count(seat)) continue;
+    EXPECT_EQ(before.at(seat), "0.00") << seat;
+    EXPECT_EQ(after.at(seat), "0.00") << seat;
+  }
   EXPECT_TRUE(seats.at('E').left);
   EXPECT_NE(report.out.find("Bea"), std::string::npos);
-  EXPECT_NE(report.out.find("ended Y"), std::string::npos);
+  EXPECT_NE(report.out.find("saved and ended (F10 Y)"), std::string::npos);
 }
 
 TEST(LobbyCashout, SaysSoAndFailsWithoutAJournalOrASession) {
@@ -92,8 +98,10 @@ TEST(LobbyCashout, SaysSoAndFailsWithoutAJournalOrASession) {
     std::string message;
   } cases[] = {
       {"default file missing", "cd " + dir.path().string() + " && unset FELT_JOURNAL &&",
+       "lobby: the journal of play ./felt.db (the current directory)\n"
        "lobby: no journal of play in ./felt.db yet\n"},
       {"named file missing", "FELT_JOURNAL=" + (dir.path() / "none.db").string(),
+       "lobby: the journal of play " + (dir.path() / "none.db").string() + " (FELT_JOURNAL)\n"
        "lobby: no journal of play in " + (dir.path() / "none.db").string() + " yet\n"},
       {"journal off", "FELT_JOURNAL=off", "lobby: the journal of play is off (FELT_JOURNAL=off)\n"},
   };

@@ -53,6 +53,14 @@ TEST(ResetUndo, FindsTheTotalsBeforeTheResetOnlyWhenTheJournalKnowsThem) {
        {{"craps", "Y", {&kFirst}}, {"keno", "Y", {&kSecond}}, {"craps", "reset", {}}}, "craps",
        &kFirst},
       {"keno's draws", {{"keno", "reset", {&kFirst, &kSecond}}}, "keno", &kSecond},
+      // A reset straight after a resume: the lobby wrote the file from the resumed session's
+      // last roll, which is what the reset wiped.
+      {"reset before any roll after a resume",
+       {{"craps", "Y", {&kFirst}}, {"craps", "resumed", {&kFirst, &kSecond}},
+        {"craps", "reset", {}}}, "craps", &kSecond},
+      {"past a stopped session the operator abandoned",
+       {{"craps", "N", {&kFirst}}, {"craps", "abandoned", {&kSecond}}, {"craps", "reset", {}}},
+       "craps", &kFirst},
       // Unknown or not to be offered.
       {"an earlier reset on the way", {{"craps", "Y", {&kFirst}}, {"craps", "reset", {}},
                                        {"craps", "reset", {}}}, "craps", nullptr},

@@ -39,15 +39,25 @@ TEST(CommandLine, HelpNamesKeysFilesAndVariables) {
   }
 }
 
-TEST(CommandLine, VersionAndStrayArguments) {
-  for (const char* name : {"craps", "keno", "lobby"}) {
+// Every program the installation puts in bin/, the felt command included: both options, and a
+// stray argument refused in one line on standard error under the program's own name (felt
+// passes most of its work to the lobby, whose name must not show through).
+TEST(CommandLine, EveryProgramAnswersHelpAndVersionUnderItsOwnName) {
+  for (const std::string name : {"felt", "lobby", "craps", "keno", "felt-web"}) {
     SCOPED_TRACE(name);
-    const ShellRun version = run_shell(program(name) + " --version </dev/null");
+    const ShellRun help = run_shell(program(name.c_str()) + " --help </dev/null 2>&1");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: " + name + " ", 0), 0u) << help.out;
+    const ShellRun version = run_shell(program(name.c_str()) + " --version </dev/null 2>&1");
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out.rfind(std::string(name) + " (felt) ", 0), 0u) << version.out;
+    EXPECT_EQ(version.out.rfind(name + " (felt) ", 0), 0u) << version.out;
+    EXPECT_EQ(version.out.find('\n'), version.out.size() - 1) << "one line: " << version.out;
     for (const char* args : {"--bogus", "--help extra", "CRAPS.DAT"}) {
-      const ShellRun stray = run_shell(program(name) + " " + args + " </dev/null 2>&1");
-      EXPECT_EQ(stray.status, 2) << args;
+      SCOPED_TRACE(args);
+      const ShellRun stray =
+          run_shell(program(name.c_str()) + " " + args + " </dev/null 2>&1 >/dev/null");
+      EXPECT_EQ(stray.status, 2);
+      EXPECT_EQ(stray.out.rfind(name + ": ", 0), 0u) << stray.out;
       EXPECT_EQ(stray.out.find('\n'), stray.out.size() - 1) << "one line: " << stray.out;
     }
   }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <regex>
 #include <optional>
 #include <string>
 
@@ -62,6 +64,11 @@ Seen lobby_after(std::initializer_list<KeyEvent> keys) {
 
 class JournalPages : public ::testing::Test {
  protected:
+  // The pages show local times: these tests read them in UTC, the journal's own.
+  void SetUp() override {
+    setenv("TZ", "UTC0", 1);
+    tzset();
+  }
   ScratchDirectory dir;
   JournalSetting setting{"felt.db"};
 };
@@ -86,24 +93,24 @@ TEST_F(JournalPages, CashOutShowsEachTablesLastSessionPageByPage) {
     j.card_outcome(game, 1, 5, "7", 0, 0, 20, 15);  // card A lost 5
   }
   const Seen first = lobby_after({key::ch('o')});
-  // Craps takes eleven rows and keno eighteen: one table a page.
+  // The seats nobody took (C to H, and fourteen keno cards) are left out: one page. The times
+  // are local ones (here UTC), the ends in words.
   EXPECT_EQ(trimmed(first.row(1)), "Cash-out \xB3 the last session of each table" +
-                                       std::string(26, ' ') + "Page 1 of 2");
-  EXPECT_EQ(trimmed(first.row(2)), "craps, session 2, started 2026-12-17T20:00:00.000Z, ended Y");
+                                       std::string(26, ' ') + "Page 1 of 1");
+  EXPECT_EQ(trimmed(first.row(2)),
+            "craps, session 2, started Thu 17 Dec 20:00, saved and ended (F10 Y)");
   EXPECT_EQ(trimmed(first.row(3)), "seat name              start            now     difference");
   EXPECT_EQ(trimmed(first.row(4)), "A    Ann              100.00         130.00         +30.00");
   EXPECT_EQ(trimmed(first.row(5)), "B    Player            50.00          45.00          -5.00");
-  EXPECT_EQ(trimmed(first.row(12)), "house -25.00");  // 30 paid out, 5 taken in
-  EXPECT_EQ(trimmed(first.row(13)), "");
-
-  const Seen second = lobby_after({key::ch('o'), key::kPageDown});
-  EXPECT_EQ(trimmed(second.row(2)),
-            "keno, session 3, started 2026-12-17T20:00:00.000Z, unfinished");
-  EXPECT_EQ(trimmed(second.row(4)), "A    Card              20.00          15.00          -5.00");
-  EXPECT_EQ(trimmed(second.row(19)), "house +5.00");
+  EXPECT_EQ(trimmed(first.row(6)), "house -25.00");  // 30 paid out, 5 taken in
+  EXPECT_EQ(trimmed(first.row(7)), "");
+  EXPECT_EQ(trimmed(first.row(8)), "keno, session 3, started Thu 17 Dec 20:00, still open");
+  EXPECT_EQ(trimmed(first.row(10)), "A    Card              20.00          15.00          -5.00");
+  EXPECT_EQ(trimmed(first.row(11)), "house +5.00");
+  EXPECT_EQ(trimmed(first.row(12)), "");
 
   // Esc goes back to the menu.
-  const Seen back = lobby_after({key::ch('o'), key::kPageDown, key::kEsc});
+  const Seen back = lobby_after({key::ch('o'), key::kEsc});
   EXPECT_NE(back.row(14).find("O   Cash-out"), std::string::npos);
 }
 
@@ -179,7 +186,7 @@ TEST_F(JournalPages, HistoryShowsTheChosenSessionAndSeatPageByPage) {
   EXPECT_EQ(craps.row(1).substr(0, 45), " Seat history \xB3 craps session 1 \xB3 seat B Fred");
   EXPECT_EQ(trimmed(craps.row(1)).substr(trimmed(craps.row(1)).size() - 11), "Page 2 of 2");
   EXPECT_EQ(trimmed(craps.row(2)),
-            "Started 2026-12-17T20:00:00.000Z, ended Y, 25 rolls  (session 1 of 2)");
+            "Started Thu 17 Dec 20:00, saved and ended (F10 Y), 25 rolls  (session 1 of 2)");
   // Rolls 21 to 25 on the second page; roll 23 is B's bet.
   EXPECT_EQ(trimmed(craps.row(4)), "21  2+2= 4    4  -");
   EXPECT_EQ(trimmed(craps.row(6)),
@@ -270,9 +277,15 @@ TEST_F(JournalPages, UndoingAResetPutsBackTheTotalsAsF10NWouldHaveSavedThem) {
     b.script({key::ch('x'), key::ch('y')});  // x is no answer: a beep
     EXPECT_THROW(run_lobby(lobby), ScriptEnded);
     EXPECT_EQ(read_file(play.statistics_file), kept_totals);
-    EXPECT_EQ(trimmed(lobby.screen().row_text(23)),
-              "The " + std::string(play.table) +
-                  " totals to date are back as they were before the reset");
+    // What came back, by name and value, and what did not.
+    const std::string back = trimmed(lobby.screen().row_text(23));
+    EXPECT_EQ(back.rfind("Back for " + std::string(play.table) + ": total bet ", 0), 0u) << back;
+    EXPECT_NE(back.find(", house profit "), std::string::npos) << back;
+    EXPECT_NE(back.find(play.table == std::string("craps") ? ", rolls " : ", games "),
+              std::string::npos)
+        << back;
+    EXPECT_EQ(trimmed(lobby.screen().row_text(24)),
+              "today's play is not: the reset ended it as F10 N does");
     EXPECT_EQ(b.tones().size(), 1u);
     EXPECT_EQ(answers("undo_reset"), 1);
 
@@ -281,7 +294,8 @@ TEST_F(JournalPages, UndoingAResetPutsBackTheTotalsAsF10NWouldHaveSavedThem) {
     Console next{again, Pacing{0.0}};
     again.script(key::ch('y'));  // not an entry: a beep, nothing else
     EXPECT_THROW(run_lobby(next), ScriptEnded);
-    EXPECT_EQ(trimmed(next.screen().row_text(23)), "");
+    // (This test's lobby runs in the table's process, so it also shows the table's return.)
+    EXPECT_EQ(next.screen().row_text(23).find("Put these three back"), std::string::npos);
     EXPECT_EQ(read_file(play.statistics_file), kept_totals);
     EXPECT_EQ(answers("undo_reset"), 1);
     fs::remove("felt.db");
@@ -306,6 +320,36 @@ TEST_F(JournalPages, DecliningLeavesTheResetAndIsNotAskedAgain) {
   }
 }
 
+// The lobby a table hands over to (in the table's own process) says from the journal what the
+// table's end kept: how, when, how many players and the house's result.
+TEST_F(JournalPages, TheLobbySaysWhatTheReturningTableLeft) {
+  struct Case {
+    const char* what;
+    std::initializer_list<KeyEvent> way_out;
+    const char* line;  // a pattern
+  };
+  const Case kCases[] = {
+      {"F10 Y", {key::f(10), key::ch('y')}, "CRAPS saved at \\d\\d:\\d\\d: "},
+      {"F10 N", {key::f(10), key::ch('n')}, "CRAPS ended at \\d\\d:\\d\\d without saving today: "},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    fs::copy_file(fs::path(FELT_TEST_DATA) / kPlays[0].start, kPlays[0].statistics_file,
+                  fs::copy_options::overwrite_existing);
+    play_table(kPlays[0], c.way_out);
+    const std::string line = trimmed(lobby_after({}).row(23));
+    EXPECT_TRUE(std::regex_match(
+        line, std::regex(std::string(c.line) + "\\d+ players?, house [+-]\\$\\d+\\.\\d\\d")))
+        << line;
+    // A lobby started on its own (another process than the table's) says nothing of it.
+    const felt::test::ShellRun other =
+        felt::test::run_shell("printf '' | FELT_JOURNAL=felt.db FELT_PACE=0 FELT_SOUND=off " +
+                              felt::test::quoted(std::string(FELT_BIN_DIR) + "/lobby"));
+    EXPECT_EQ(other.out.find("CRAPS "), std::string::npos) << other.out;
+    fs::remove("felt.db");
+  }
+}
+
 TEST_F(JournalPages, AFileChangedSinceTheResetIsNotOffered) {
   const TablePlay& play = kPlays[0];
   fs::copy_file(fs::path(FELT_TEST_DATA) / play.start, play.statistics_file);
@@ -313,7 +357,8 @@ TEST_F(JournalPages, AFileChangedSinceTheResetIsNotOffered) {
   // The statistics file replaced meanwhile (here by the saved evening again).
   fs::copy_file(fs::path(FELT_TEST_DATA) / play.start, play.statistics_file,
                 fs::copy_options::overwrite_existing);
-  EXPECT_EQ(trimmed(lobby_after({key::ch('y')}).row(23)), "");
+  // Nothing asked: the line the table's return leaves (this test's lobby runs in its process).
+  EXPECT_EQ(trimmed(lobby_after({key::ch('y')}).row(23)).rfind("CRAPS reset at ", 0), 0u);
   EXPECT_EQ(read_file(play.statistics_file), read_file(fs::path(FELT_TEST_DATA) / play.start));
   EXPECT_EQ(answers("undo_reset") + answers("undo_reset_declined"), 0);
 }

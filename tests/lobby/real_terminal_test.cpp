@@ -247,7 +247,7 @@ TEST_F(RealTerminal, ASmallWindowShowsTheNoticeAndTheTableComesBack) {
   const ShellRun r = drive("lobby", "xterm-256color",
                       {"keys 63", "screen first " + (dir_ / "table").string(), "resize 20 60",
                        "wait felt needs a terminal of at least 80 x 25",
-                       "wait 60 x 20.", "resize 30 100",
+                       "wait 60 x 20.", "resize 25 80",
                        "screen again " + (dir_ / "table").string(), "keys 1b5b32317e",
                        "wait END GAME", "keys 6e", "wait Rules and odds", "keys 71", "exit"});
   ASSERT_EQ(r.status, 0) << r.out << differences(table, read_file(dir_ / "again"));

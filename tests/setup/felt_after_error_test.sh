@@ -61,7 +61,7 @@ done
 # An end that is not a run-time error is final, with its message on standard error.
 status=$(run "" --bogus)
 [ "$status" = 2 ] || fail "felt --bogus: status $status"
-grep -q "unexpected argument '--bogus'" "$work/err" || fail "felt --bogus said: $(cat "$work/err")"
+grep -q "^felt: unexpected argument '--bogus'" "$work/err" || fail "felt --bogus said: $(cat "$work/err")"
 [ ! -s "$work/out" ] || fail "felt --bogus started a lobby after all"
 
 [ "$failures" = 0 ] && echo "felt after a run-time error: all cases passed"

@@ -14,10 +14,10 @@ fail() {
 
 DESTDIR="$work/stage" cmake --install "$build" --prefix /usr/local --strip >"$work/install.log"
 prefix="$work/stage/usr/local"
-for program in felt lobby craps keno; do
+for program in felt lobby craps keno felt-web; do
   [ -x "$prefix/bin/$program" ] || fail "bin/$program not installed"
 done
-for page in craps felt keno lobby; do
+for page in craps felt felt-web keno lobby; do
   [ -f "$prefix/share/man/man6/$page.6" ] || fail "man6/$page.6 not installed"
 done
 for program in lobby craps keno; do

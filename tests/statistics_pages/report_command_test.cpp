@@ -22,6 +22,13 @@ felt::test::ShellRun report(const fs::path& dir, const std::string& journal, con
                    " </dev/null 2>&1");
 }
 
+// What --report says after its first line, which names the journal it reads.
+std::string after_journal_line(const std::string& out) {
+  const std::string named = "lobby: the journal of play ";
+  if (out.rfind(named, 0) != 0 || out.rfind(named + "is off", 0) == 0) return out;
+  return out.substr(out.find('\n') + 1);
+}
+
 std::vector<std::string> names_in(const fs::path& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -47,8 +54,8 @@ TEST(ReportCommand, NothingToReportSaysWhyAndWritesNothing) {
     felt::test::write_file(dir / "broken.db", std::string(2048, 'x'));
     const felt::test::ShellRun r = report(dir, c.journal, "report.html");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out.rfind(c.says, 0), 0u) << r.out;
-    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_EQ(after_journal_line(r.out).rfind(c.says, 0), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), c.journal == "off" ? 1 : 2) << r.out;
     EXPECT_EQ(names_in(dir), std::vector<std::string>{"broken.db"}) << "nothing made, no journal either";
     EXPECT_EQ(read_file(dir / "broken.db"), std::string(2048, 'x'));
     fs::remove_all(dir);
@@ -62,7 +69,7 @@ TEST(ReportCommand, ReplacesAnOldReportWholeOrLeavesIt) {
 
   felt::test::ShellRun r = report(dir, played.journal.string(), "report.html");
   EXPECT_EQ(r.status, 0) << r.out;
-  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(after_journal_line(r.out), "");
   const std::string html = read_file(dir / "report.html");
   EXPECT_EQ(html.rfind("<!DOCTYPE html>\n", 0), 0u);
   EXPECT_EQ(html.substr(html.size() - 8), "</html>\n");
@@ -72,13 +79,14 @@ TEST(ReportCommand, ReplacesAnOldReportWholeOrLeavesIt) {
   fs::create_directory(dir / "taken.html");
   r = report(dir, played.journal.string(), "taken.html");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out.rfind("lobby: cannot write taken.html: ", 0), 0u) << r.out;
+  EXPECT_EQ(after_journal_line(r.out).rfind("lobby: cannot write taken.html: ", 0), 0u) << r.out;
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"report.html", "taken.html"}));
   EXPECT_TRUE(fs::is_empty(dir / "taken.html"));
   // Into a directory that is not there.
   r = report(dir, played.journal.string(), "gone/report.html");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.out.rfind("lobby: cannot write gone/report.html: ", 0), 0u) << r.out;
+  EXPECT_EQ(after_journal_line(r.out).rfind("lobby: cannot write gone/report.html: ", 0), 0u)
+      << r.out;
   fs::remove_all(dir);
 }
 

@@ -81,6 +81,28 @@ TEST_F(StatisticsScreen, SessionsNewestFirstWithTheirPlaysAndHouseResult) {
   EXPECT_EQ(static_cast<int>(con.screen().cell(7, 10).attr) & 0xF0, 0x00);
 }
 
+// Return on the list turns at once to the chosen session's own figures, under a title that names
+// it, with the way back on the range line; A goes back to all time.
+TEST_F(StatisticsScreen, ChoosingASessionVisiblyChangesThePage) {
+  const std::int64_t newest = expected_sessions(*db).front().id;
+  show({key::kReturn});
+  const std::string session = "session " + std::to_string(newest);
+  EXPECT_EQ(row(1).rfind(" Statistics of " + session + " \xB3 2 Bets", 0), 0u) << row(1);
+  EXPECT_NE(row(2).find("Figures for " + session), std::string::npos) << row(2);
+  EXPECT_NE(row(2).find("A back to all time"), std::string::npos) << row(2);
+  const std::string session_bets = con.screen().row_text(6) + con.screen().row_text(7);
+
+  HeadlessBackend again_backend;
+  Console again{again_backend, Pacing{0}};
+  for (KeyEvent k : {key::kReturn, key::ch('a')}) again_backend.script(k);
+  EXPECT_THROW(show_statistics(again, PlayedJournal::get().journal), ScriptEnded);
+  EXPECT_EQ(again.screen().row_text(1).rfind(" Statistics \xB3 2 Bets", 0), 0u)
+      << again.screen().row_text(1);
+  EXPECT_NE(again.screen().row_text(2).find("1 then Return: a session"), std::string::npos);
+  EXPECT_NE(again.screen().row_text(6) + again.screen().row_text(7), session_bets)
+      << "all time's figures are a session's";
+}
+
 TEST_F(StatisticsScreen, DiceOfAllTimeAndOfTheSessionChosenOnTheList) {
   struct Case {
     const char* what;

@@ -323,7 +323,8 @@ TEST_F(WebServerTest, AnIdleSessionEnds) {
   for (const pid_t child : children) EXPECT_TRUE(gone_within(child, 30s));
 }
 
-// Two sessions share the data directory: the second one's lobby says the table is taken.
+// Two sessions share the data directory: the second one's lobby says the table is taken, in a
+// browser's words.
 TEST_F(WebServerTest, ATableInUseByAnotherSessionIsSaidOnThePage) {
   start();
   wire::ShadowScreen a_screen, b_screen;
@@ -337,7 +338,8 @@ TEST_F(WebServerTest, ATableInUseByAnotherSessionIsSaidOnThePage) {
   bool said = false;
   EXPECT_TRUE(b->read_until(b_screen, [&] {
     for (int row = 1; row <= 25 && !said; ++row) {
-      said = row_text(b_screen, row).find("CRAPS table is already running") != std::string::npos;
+      said = row_text(b_screen, row).find("CRAPS table is already open in another window or "
+                                          "terminal") != std::string::npos;
     }
     return said;
   }));

@@ -27,6 +27,8 @@
   const mirrorEl = document.getElementById('mirror');
   const announceEl = document.getElementById('announce');
   const typingEl = document.getElementById('typing');
+  const againEl = document.getElementById('again');
+  const confirmEl = document.getElementById('confirm');
 
   // --- The cells -------------------------------------------------------------------------------
 
@@ -85,6 +87,7 @@
   // descent high). Cells are whole device pixels, with the font sized to that width: a box line
   // then ends on a pixel edge and meets the next cell's without a faint seam.
   const ADVANCE = 0.60205, HEIGHT = 1.1641;  // in em, from the font's metrics
+  const SHORT = 500, WIDE = 1.8, STRETCH_MAX = 1.5;  // as felt.css's phone held sideways
   function fit() {
     const stage = screenEl.parentElement;
     const dpr = window.devicePixelRatio || 1;
@@ -95,6 +98,13 @@
     screenEl.style.fontSize = cellW / ADVANCE / dpr + 'px';
     screenEl.style.setProperty('--cell-w', cellW / dpr + 'px');
     screenEl.style.setProperty('--cell-h', heightOf(cellW) / dpr + 'px');
+    // A phone held sideways is short and wide: there the shaped screen would fill barely two
+    // thirds of the width, so it is drawn wider (by at most half) to fill it.
+    let stretch = 1;
+    if (innerHeight <= SHORT && innerWidth >= innerHeight * WIDE) {
+      stretch = Math.min(STRETCH_MAX, w / (cellW * COLS));
+    }
+    screenEl.style.transform = stretch > 1 ? 'scaleX(' + stretch + ')' : '';
   }
   window.addEventListener('resize', fit);
   fit();
@@ -254,6 +264,7 @@
         showState('session over', true);
         over = true;
         stopTones();
+        endSession();
         return true;
       case 'V':
         showViewLink(decoder.decode(m.subarray(1)));
@@ -261,6 +272,15 @@
       default:
         return false;
     }
+  }
+
+  // No keys any more: the key bar goes, and a new load of this control link starts a session.
+  function endSession() {
+    closeConfirm();
+    document.body.classList.add('over');
+    if (watching) return;
+    againEl.href = location.href;
+    againEl.hidden = false;
   }
 
   // Only a web address becomes a link; anything else is shown as text.
@@ -347,8 +367,41 @@
     return null;
   }
 
+  // The key bar's reset is one tap from the totals of the whole evening: the page asks first.
+  // A keyboard's own Shift+Tab goes straight to the table, as at a terminal.
+  let confirming = null;  // the key pair waiting for the answer
+
+  function askFirst(pair) {
+    confirming = pair;
+    confirmEl.hidden = false;
+  }
+
+  function closeConfirm() {
+    confirming = null;
+    confirmEl.hidden = true;
+  }
+
+  function answerConfirm(yes) {
+    const pair = confirming;
+    closeConfirm();
+    if (yes && pair) sendKeys([pair]);
+  }
+
+  for (const [id, yes] of [['confirm-yes', true], ['confirm-no', false]]) {
+    const b = document.getElementById(id);
+    b.addEventListener('mousedown', (e) => e.preventDefault());
+    b.addEventListener('click', () => answerConfirm(yes));
+  }
+
   document.addEventListener('keydown', (e) => {
     wakeAudio();
+    if (confirming) {
+      // Y or N answers the page's question; nothing reaches the table meanwhile.
+      e.preventDefault();
+      if (e.key === 'y' || e.key === 'Y') answerConfirm(true);
+      else if (e.key === 'n' || e.key === 'N' || e.key === 'Escape') answerConfirm(false);
+      return;
+    }
     if (e.target === typingEl || e.isComposing) return;
     const pair = pcKey(e);
     if (!pair || watching) return;
@@ -361,7 +414,9 @@
     b.addEventListener('mousedown', (e) => e.preventDefault());  // keep the keyboard's focus
     b.addEventListener('click', () => {
       wakeAudio();
-      sendKeys([b.dataset.key.split(',').map(Number)]);
+      const pair = b.dataset.key.split(',').map(Number);
+      if ('confirm' in b.dataset) askFirst(pair);
+      else sendKeys([pair]);
     });
   }
 
