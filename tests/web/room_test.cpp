@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <fstream>
@@ -283,6 +284,34 @@ TEST_F(RoomTest, WhatASessionsProgramStartsEndsWithIt) {
     if (alive(helper)) kill(helper, SIGKILL);
     server.reset();
   }
+}
+
+// A session's program gets exactly the environment felt-web(6) lists, of what the server has
+// (the harness gives it PATH, HOME, FELT_PACE and FELT_JOURNAL), and the web back end's two.
+TEST_F(RoomTest, ASessionsProgramGetsTheEnvironmentTheManualLists) {
+  const fs::path bin = scratch / "bin";
+  fs::create_directories(bin);
+  fs::copy_file(fs::path(FELT_BIN_DIR) / "felt-web", bin / "felt-web");
+  write_file(bin / "lobby", "#!/bin/sh\n/usr/bin/env > env.txt\nexec sleep 600\n");
+  fs::permissions(bin / "lobby", fs::perms::owner_all);
+  fs::create_directories(data);
+  start({{"--reconnect-minutes", "0"}}, bin / "felt-web");
+  WsClient::Opened page = WsClient::open(server->port(), "/ws?t=" + server->control_token(),
+                                         "http://" + server->host(), server->host());
+  ASSERT_TRUE(page.client) << page.status;
+  std::vector<std::string> names;
+  for (int i = 0; i < 500 && names.empty(); ++i) {
+    std::ifstream in(data / "env.txt");
+    for (std::string line; std::getline(in, line);) {
+      const std::string name = line.substr(0, line.find('='));
+      if (name != "PWD") names.push_back(name);  // the shell of the test's lobby adds PWD
+    }
+    if (names.empty()) usleep(10'000);
+  }
+  std::sort(names.begin(), names.end());
+  const std::vector<std::string> kListed = {"FELT_BACKEND", "FELT_JOURNAL", "FELT_PACE",
+                                            "FELT_WEB_FD",  "HOME",         "PATH"};
+  EXPECT_EQ(names, kListed);
 }
 
 // The data directory felt-web makes is its owner's alone; one that was there keeps its mode.
