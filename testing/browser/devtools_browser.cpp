@@ -188,7 +188,8 @@ std::optional<fs::path> DevtoolsBrowser::find() {
   return std::nullopt;
 }
 
-DevtoolsBrowser::DevtoolsBrowser(int width, int height, const std::vector<std::string>& extra_args) {
+DevtoolsBrowser::DevtoolsBrowser(int width, int height,
+                                 const std::vector<std::string>& extra_args) {
   const std::optional<fs::path> program = find();
   if (!program) throw BrowserError("no chromium installed");
   profile_ = make_temp_dir("browser");

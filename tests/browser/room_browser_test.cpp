@@ -38,7 +38,8 @@ class CuttableProxy {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in a = loopback(0);
     socklen_t size = sizeof a;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener_, 64) != 0 ||
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
+        listen(listener_, 64) != 0 ||
         getsockname(listener_, reinterpret_cast<sockaddr*>(&a), &size) != 0) {
       throw std::runtime_error("the proxy could not listen");
     }
@@ -267,7 +268,8 @@ TEST_F(RoomInBrowser, ThePageSaysNotEncryptedWhenServedInClearToTheNetwork) {
                                             " 127.0.0.1"});
   const std::string port = std::to_string(port_of(server_->control_link()));
   BrowserPage page = browser_->open_page();
-  page.navigate(replaced_origin(server_->control_link(), "http://" + std::string(name) + ":" + port));
+  page.navigate(
+      replaced_origin(server_->control_link(), "http://" + std::string(name) + ":" + port));
   ASSERT_TRUE(page.wait_for("felt.ready && felt.connected"));
   EXPECT_FALSE(page.evaluate("document.getElementById('plain').hidden").get<bool>());
   page.navigate(replaced_origin(server_->view_link(), "http://127.0.0.1:" + port));

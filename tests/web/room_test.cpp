@@ -81,7 +81,9 @@ class RoomTest : public ::testing::Test {
     server = std::make_unique<WebServer>(data, options, program);
     ASSERT_TRUE(server->started());
   }
-  int page_load() { return http_status(server->port(), server->host(), "/play?t=" + server->control_token()); }
+  int page_load() {
+    return http_status(server->port(), server->host(), "/play?t=" + server->control_token());
+  }
   int asset_load() { return http_status(server->port(), server->host(), "/assets/felt.css"); }
 
   fs::path scratch = make_temp_dir("web-room");
@@ -167,10 +169,8 @@ TEST_F(RoomTest, RunningOutOfDescriptorsIsWaitedOutNotSpunOn) {
   rlimit before{};
   ASSERT_EQ(prlimit(server->pid(), RLIMIT_NOFILE, nullptr, &before), 0);
   int open_now = 0;
-  for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(server->pid()) + "/fd")) {
-    (void)entry;
-    ++open_now;
-  }
+  const fs::path fds = "/proc/" + std::to_string(server->pid()) + "/fd";
+  for (auto it = fs::directory_iterator(fds); it != fs::directory_iterator(); ++it) ++open_now;
   const rlimit low{static_cast<rlim_t>(open_now + 2), before.rlim_max};
   ASSERT_EQ(prlimit(server->pid(), RLIMIT_NOFILE, &low, nullptr), 0);
   std::vector<int> waiting;

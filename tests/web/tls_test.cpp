@@ -168,7 +168,8 @@ TEST_F(TlsTest, AWrongCertificateOrKeyIsSaidBeforeAnythingIsServed) {
 
 // Reachable from the network in clear, the server warns at start; on loopback, or with TLS, not.
 TEST_F(TlsTest, ServingTheNetworkWithoutTlsIsWarnedOf) {
-  const std::string felt_web = FELT_BIN_DIR "/felt-web --data '" + (scratch / "data").string() + "'";
+  const std::string felt_web =
+      FELT_BIN_DIR "/felt-web --data '" + (scratch / "data").string() + "'";
   const std::string tls = " --tls-cert " + (scratch / "room.pem").string() + " --tls-key " +
                           (scratch / "room.key").string();
   struct Case {

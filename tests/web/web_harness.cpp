@@ -268,7 +268,9 @@ int http_status(int port, const std::string& host, const std::string& target,
       }
     }
     // "HTTP/1.1 200 OK"
-    if (answer.starts_with("HTTP/1.1 ") && answer.size() >= 12) status = std::stoi(answer.substr(9, 3));
+    if (answer.starts_with("HTTP/1.1 ") && answer.size() >= 12) {
+      status = std::stoi(answer.substr(9, 3));
+    }
   }
   close(fd);
   return status;
