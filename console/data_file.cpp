@@ -289,11 +289,11 @@ void DataFiles::open_output(int file_number, const std::string& name, bool appen
   remove_stale_temporaries(s.target);
 
   // A unique name beside the target, so that the final rename stays on one file system. Only
-  // its owner may read it until it has the old file's owner and mode.
+  // its owner may read it until it has the old file's owner and mode; a new file stays so (the
+  // players' money is no one else's business).
   for (int attempt = 0; s.fd < 0; ++attempt) {
     s.temporary = temporary_name(s.target, file_number, attempt);
-    s.fd = ::open(s.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                  exists ? 0600 : 0666);
+    s.fd = ::open(s.temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (s.fd >= 0 || (errno == EEXIST && attempt < 1000)) continue;
     const int err = errno;
     s.temporary.clear();

@@ -1,6 +1,9 @@
 // The SQLite wrapper; see sqlite_db.h.
 #include "journal/sqlite_db.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 
 namespace felt::journal {
@@ -23,12 +26,21 @@ std::string uri_path(const std::filesystem::path& file) {
   return out;
 }
 
+// A new journal is made here first, its owner's alone: SQLite would make it readable by every
+// account, and it holds every player's money. Its log and shared-memory files take its mode.
+// One already there is left as it is.
+void create_private(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd >= 0) ::close(fd);
+}
+
 }  // namespace
 
 Database::Database(const std::filesystem::path& file, Access access) {
   const int mode = access == Access::read_only        ? SQLITE_OPEN_READONLY
                    : access == Access::write_existing ? SQLITE_OPEN_READWRITE
                                                       : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  if (access == Access::read_write) create_private(file);
   open(file.c_str(), mode);
   if (access != Access::read_only) return;
   // A journal in write-ahead-log mode needs its shared-memory file to be read, and SQLite

@@ -1,6 +1,7 @@
 #include "web/client.h"
 
 #include <boost/asio/buffer.hpp>
+#include <boost/beast/ssl.hpp>
 
 #include "terminal/web_wire.h"
 #include "web/session.h"
@@ -10,14 +11,29 @@ namespace felt::web {
 namespace beast = boost::beast;
 namespace websocket = beast::websocket;
 
-Client::Client(beast::tcp_stream stream, Role role, std::shared_ptr<int> tally)
-    : ws_(std::move(stream)), role_(role), tally_(std::move(tally)) {
+namespace {
+
+std::variant<Client::PlainSocket, Client::TlsSocket> websocket_over(WebStream stream) {
+  if (auto* tls = std::get_if<TlsStream>(&stream)) {
+    return std::variant<Client::PlainSocket, Client::TlsSocket>(
+        std::in_place_type<Client::TlsSocket>, std::move(*tls));
+  }
+  return std::variant<Client::PlainSocket, Client::TlsSocket>(
+      std::in_place_type<Client::PlainSocket>, std::move(std::get<PlainStream>(stream)));
+}
+
+}  // namespace
+
+Client::Client(WebStream stream, Role role, std::shared_ptr<int> tally)
+    : ws_(websocket_over(std::move(stream))), role_(role), tally_(std::move(tally)) {
   if (role_ == Role::view) ++*tally_;
   // The system would hold megabytes for a page that does not read; held here instead, the
   // backlog is replaced by the whole screen while it is still small.
   beast::error_code ignored;
-  beast::get_lowest_layer(ws_).socket().set_option(
-      boost::asio::socket_base::send_buffer_size(kMaxQueued), ignored);
+  std::visit([&](auto& ws) {
+    beast::get_lowest_layer(ws).socket().set_option(
+        boost::asio::socket_base::send_buffer_size(kMaxQueued), ignored);
+  }, ws_);
 }
 
 Client::~Client() {
@@ -27,17 +43,12 @@ Client::~Client() {
 void Client::accept(Request request,
                     std::function<void(const std::shared_ptr<Client>&, bool ok)> opened) {
   request_ = std::move(request);
-  beast::get_lowest_layer(ws_).expires_never();
   // Pings find a page that vanished without closing (a phone gone out of range).
   websocket::stream_base::timeout timeouts{};
   timeouts.handshake_timeout = std::chrono::seconds(30);
   timeouts.idle_timeout = std::chrono::seconds(60);
   timeouts.keep_alive_pings = true;
-  ws_.set_option(timeouts);
-  ws_.read_message_max(kMaxIncoming);
-  ws_.binary(true);
-  ws_.async_accept(request_, [self = shared_from_this(), opened = std::move(opened)](
-                                 beast::error_code ec) {
+  auto accepted = [self = shared_from_this(), opened = std::move(opened)](beast::error_code ec) {
     if (ec) {
       opened(self, false);
       return;
@@ -45,16 +56,28 @@ void Client::accept(Request request,
     self->open_ = true;
     opened(self, true);
     if (self->open_) self->read();
-  });
+  };
+  std::visit([&](auto& ws) {
+    beast::get_lowest_layer(ws).expires_never();
+    ws.set_option(timeouts);
+    ws.read_message_max(kMaxIncoming);
+    ws.binary(true);
+    ws.async_accept(request_, std::move(accepted));
+  }, ws_);
 }
 
 void Client::read() {
-  ws_.async_read(incoming_, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+  auto arrived = [self = shared_from_this()](beast::error_code ec, std::size_t) {
+    if (ec == websocket::error::message_too_big && self->role_ == Role::control) {
+      // Thrown out for what it sent (the stream has closed it with "too big"): no coming back.
+      if (const auto session = self->session_.lock()) session->controller_refused();
+    }
     if (ec) {
       self->lost();
       return;
     }
-    if (!self->ws_.got_binary()) {
+    const bool binary = std::visit([](auto& ws) { return ws.got_binary(); }, self->ws_);
+    if (!binary) {
       self->close(websocket::close_code::policy_error);
       return;
     }
@@ -62,7 +85,8 @@ void Client::read() {
     self->incoming_.consume(self->incoming_.size());
     self->on_message(std::move(message));
     if (self->open_ && !self->closing_) self->read();
-  });
+  };
+  std::visit([&](auto& ws) { ws.async_read(incoming_, std::move(arrived)); }, ws_);
 }
 
 void Client::on_message(std::string message) {
@@ -71,7 +95,7 @@ void Client::on_message(std::string message) {
     return;
   }
   if (role_ != Role::control) return;  // a spectator's keys do nothing
-  if (const auto session = session_.lock()) session->keys(message);
+  if (const auto session = session_.lock()) session->keys(this, message);
 }
 
 void Client::lost() {
@@ -80,7 +104,7 @@ void Client::lost() {
   queue_.erase(queue_.begin() + (writing_ ? 1 : 0), queue_.end());
   queued_bytes_ = queue_.empty() ? 0 : queue_.front()->size();
   if (role_ == Role::control) {
-    if (const auto session = session_.lock()) session->controller_gone();
+    if (const auto session = session_.lock()) session->controller_lost(this);
   }
 }
 
@@ -115,7 +139,7 @@ void Client::close(websocket::close_code code) {
   pump();
   // A controlling page thrown out takes its session with it, as a page that closed does.
   if (code != websocket::close_code::normal && role_ == Role::control) {
-    if (const auto session = session_.lock()) session->controller_gone();
+    if (const auto session = session_.lock()) session->controller_refused();
   }
 }
 
@@ -124,22 +148,25 @@ void Client::pump() {
   if (queue_.empty()) {
     if (!closing_) return;
     open_ = false;
-    ws_.async_close(close_code_, [self = shared_from_this()](beast::error_code) { self->lost(); });
+    std::visit([&](auto& ws) {
+      ws.async_close(close_code_, [self = shared_from_this()](beast::error_code) { self->lost(); });
+    }, ws_);
     return;
   }
   writing_ = true;
   const std::shared_ptr<const std::string> message = queue_.front();
-  ws_.async_write(boost::asio::buffer(*message),
-                  [self = shared_from_this(), message](beast::error_code ec, std::size_t) {
-                    self->writing_ = false;
-                    self->queued_bytes_ -= message->size();
-                    self->queue_.pop_front();
-                    if (ec) {
-                      self->lost();
-                      return;
-                    }
-                    self->pump();
-                  });
+  auto written = [self = shared_from_this(), message](beast::error_code ec, std::size_t) {
+    self->writing_ = false;
+    self->queued_bytes_ -= message->size();
+    self->queue_.pop_front();
+    if (ec) {
+      self->lost();
+      return;
+    }
+    self->pump();
+  };
+  std::visit([&](auto& ws) { ws.async_write(boost::asio::buffer(*message), std::move(written)); },
+             ws_);
 }
 
 }  // namespace felt::web

@@ -14,6 +14,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <variant>
+
+#include "web/web_stream.h"
 
 namespace felt::web {
 
@@ -23,7 +26,8 @@ enum class Role { control, view };
 
 class Client : public std::enable_shared_from_this<Client> {
  public:
-  using Stream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
+  using PlainSocket = boost::beast::websocket::stream<PlainStream>;
+  using TlsSocket = boost::beast::websocket::stream<TlsStream>;
   using Request = boost::beast::http::request<boost::beast::http::empty_body>;
 
   // The messages a page may send: 'K' and its keys, at most this long. A browser's frame over
@@ -33,7 +37,7 @@ class Client : public std::enable_shared_from_this<Client> {
   static constexpr std::size_t kMaxQueued = 64 * 1024;
 
   // `tally` counts the spectators alive (the server's limit); a controller leaves it alone.
-  Client(boost::beast::tcp_stream stream, Role role, std::shared_ptr<int> tally);
+  Client(WebStream stream, Role role, std::shared_ptr<int> tally);
   ~Client();
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
@@ -58,7 +62,7 @@ class Client : public std::enable_shared_from_this<Client> {
   void close(boost::beast::websocket::close_code code);
   void lost();
 
-  Stream ws_;
+  std::variant<PlainSocket, TlsSocket> ws_;
   Role role_;
   std::shared_ptr<int> tally_;
   std::weak_ptr<Session> session_;

@@ -1,14 +1,19 @@
 // One browser's HTTP connection until it becomes a WebSocket or closes: requests are read with
-// small limits and a deadline (a connection that sends nothing is not kept), and answered by the
-// server.
+// small limits and a deadline, and answered by the server. Until it has made a request with a
+// valid token, a connection has a few seconds in all (not renewed per request) and is the first
+// to be closed when the server is full: idle connections cannot keep a room's pages out.
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <chrono>
 #include <memory>
 #include <optional>
+
+#include "web/web_stream.h"
 
 namespace felt::web {
 
@@ -16,23 +21,34 @@ class Server;
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
-  // `tally` counts the open HTTP connections (the server's limit).
-  HttpConnection(boost::asio::ip::tcp::socket socket, Server& server, std::shared_ptr<int> tally);
-  ~HttpConnection();
+  // `tls`: the server's TLS settings, the connection then starts with TLS's handshake.
+  HttpConnection(boost::asio::ip::tcp::socket socket, Server& server,
+                 boost::asio::ssl::context* tls);
   HttpConnection(const HttpConnection&) = delete;
   HttpConnection& operator=(const HttpConnection&) = delete;
 
-  void start() { read(); }
+  void start();
+  // Made a request with a valid token: kept like a page's, never evicted.
+  bool authenticated() const { return authenticated_; }
+  // Between requests: nothing of the next one has arrived.
+  bool quiet() const { return !busy_; }
+  bool closed() const { return closed_; }
+  // Ends the connection now (to make room for another).
+  void close();
 
  private:
   void read();
-  void close();
+  void read_request();
+  void expire();
 
-  boost::beast::tcp_stream stream_;
+  WebStream stream_;
   Server& server_;
-  std::shared_ptr<int> tally_;
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::empty_body>> parser_;
+  std::chrono::steady_clock::time_point opened_ = std::chrono::steady_clock::now();
+  bool authenticated_ = false;
+  bool busy_ = false;
+  bool closed_ = false;
 };
 
 }  // namespace felt::web

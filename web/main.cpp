@@ -2,14 +2,20 @@
 // directory, finds the lobby beside itself, prints the two links and serves until SIGTERM or
 // SIGINT has ended every session.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/ssl/context.hpp>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
@@ -17,6 +23,7 @@
 #include "terminal/program_start.h"
 #include "web/options.h"
 #include "web/server.h"
+#include "web/tls.h"
 
 namespace {
 
@@ -31,6 +38,12 @@ void open_missing_standard_files() {
       close(opened);
     }
   }
+}
+
+bool listens_on_loopback(const std::string& address) {
+  boost::system::error_code ec;
+  const boost::asio::ip::address parsed = boost::asio::ip::make_address(address, ec);
+  return !ec && parsed.is_loopback();
 }
 
 }  // namespace
@@ -52,8 +65,23 @@ int main(int argc, char** argv) {
     return std::cout ? 0 : 74;
   }
 
+  if (const std::optional<std::string> refusal =
+          felt::web::Server::check_descriptor_limit(options)) {
+    std::cerr << "felt-web: " << *refusal << '\n';
+    return 2;
+  }
+
+  // A new data directory is its owner's alone (the files hold every player's money); one
+  // already there keeps the mode its owner gave it.
   std::error_code error;
-  std::filesystem::create_directories(options.data, error);
+  std::filesystem::path directory = options.data;
+  if (!directory.has_filename()) directory = directory.parent_path();  // "dir/"
+  if (directory.has_parent_path()) {
+    std::filesystem::create_directories(directory.parent_path(), error);
+  }
+  if (!error && mkdir(directory.c_str(), 0700) != 0 && errno != EEXIST) {
+    error = std::error_code(errno, std::generic_category());
+  }
   if (error || !std::filesystem::is_directory(options.data)) {
     std::cerr << "felt-web: cannot use the data directory " << options.data.string() << ": "
               << (error ? error.message() : "not a directory") << '\n';
@@ -67,12 +95,26 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  std::unique_ptr<boost::asio::ssl::context> tls;
+  if (!options.tls_certificate.empty()) {
+    auto loaded = felt::web::load_tls(options.tls_certificate, options.tls_key);
+    if (const std::string* problem = std::get_if<std::string>(&loaded)) {
+      std::cerr << "felt-web: " << *problem << '\n';
+      return 1;
+    }
+    tls = std::move(std::get<std::unique_ptr<boost::asio::ssl::context>>(loaded));
+  } else if (!listens_on_loopback(options.address)) {
+    std::cerr << "felt-web: warning: serving " << options.address
+              << " without TLS: anyone on the network who sees one request can read its link's "
+                 "token and the keys, and take the table; give --tls-cert and --tls-key\n";
+  }
+
   boost::asio::io_context io;
   std::unique_ptr<felt::web::Server> server;
   try {
     felt::web::Options with_data = options;
     with_data.data = data;
-    server = std::make_unique<felt::web::Server>(io, with_data, lobby);
+    server = std::make_unique<felt::web::Server>(io, with_data, lobby, std::move(tls));
   } catch (const std::exception& e) {
     std::cerr << "felt-web: cannot listen on " << options.address << ':' << options.port << ": "
               << e.what() << '\n';

@@ -40,7 +40,8 @@ bool parse_listen(std::string_view text, Options& options) {
 
 std::string usage_text() {
   return "Usage: felt-web [--listen ADDR:PORT] [--data DIR] [--max-sessions N]\n"
-         "                [--max-spectators N] [--idle-minutes N] [--help | --version]\n"
+         "                [--max-spectators N] [--idle-minutes N] [--reconnect-minutes N]\n"
+         "                [--tls-cert FILE --tls-key FILE] [--help | --version]\n"
          "Serves the felt lobby and tables to web browsers. Prints a control link (each load\n"
          "starts a session: the lobby in its own process) and a view link (watches a session,\n"
          "keys ignored); each carries its own random token.\n"
@@ -51,6 +52,10 @@ std::string usage_text() {
          "  --max-sessions N     controlling pages at once (default 4)\n"
          "  --max-spectators N   watching pages at once, over all sessions (default 50)\n"
          "  --idle-minutes N     a session without a key for N minutes ends (default 30)\n"
+         "  --reconnect-minutes N  a page whose connection dropped may come back within N\n"
+         "                       minutes and find its session (default 2; 0: it ends at once)\n"
+         "  --tls-cert FILE      serve HTTPS and WSS with this certificate (PEM) ...\n"
+         "  --tls-key FILE       ... and its private key (PEM); both or neither\n"
          "SIGTERM or SIGINT ends every session (as a terminal hang-up) and then the server.\n";
 }
 
@@ -64,8 +69,9 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string_v
       (arg == "--help" ? options.help : options.version) = true;
       continue;
     }
-    constexpr std::string_view kWithValue[] = {"--listen", "--data", "--max-sessions",
-                                               "--max-spectators", "--idle-minutes"};
+    constexpr std::string_view kWithValue[] = {
+        "--listen",       "--data",          "--max-sessions",      "--max-spectators",
+        "--idle-minutes", "--reconnect-minutes", "--tls-cert",       "--tls-key"};
     if (!arg.starts_with("--")) return "unexpected argument '" + std::string(arg) + "' (try --help)";
     if (std::find(std::begin(kWithValue), std::end(kWithValue), arg) == std::end(kWithValue)) {
       return "unknown option '" + std::string(arg) + "' (try --help)";
@@ -96,7 +102,21 @@ std::variant<Options, std::string> parse_options(const std::vector<std::string_v
         return bad();
       }
       options.idle_minutes = minutes;
+    } else if (arg == "--reconnect-minutes") {
+      double minutes = 0;
+      const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), minutes);
+      if (error != std::errc{} || end != value.data() + value.size() || !std::isfinite(minutes) ||
+          minutes < 0 || minutes > 10000) {
+        return bad();
+      }
+      options.reconnect_minutes = minutes;
+    } else if (arg == "--tls-cert" || arg == "--tls-key") {
+      if (value.empty()) return bad();
+      (arg == "--tls-cert" ? options.tls_certificate : options.tls_key) = value;
     }
+  }
+  if (options.tls_certificate.empty() != options.tls_key.empty()) {
+    return std::string("--tls-cert and --tls-key go together (try --help)");
   }
   if (!data_given) {
     if (xdg_data_home != nullptr && xdg_data_home[0] == '/') {

@@ -17,6 +17,10 @@ struct Options {
   int max_sessions = 4;
   int max_spectators = 50;  // over all sessions
   double idle_minutes = 30;  // a session without a key for this long ends
+  // A controlling page whose connection dropped may come back within this; 0: the session
+  // ends at once.
+  double reconnect_minutes = 2;
+  std::filesystem::path tls_certificate, tls_key;  // both or neither: HTTPS and WSS
   bool help = false;
   bool version = false;
 };

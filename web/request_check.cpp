@@ -43,7 +43,7 @@ std::optional<Target> parse_target(std::string_view target) {
   out.path = std::string(target.substr(0, question));
   if (question == std::string_view::npos) return out;
   std::string_view query = target.substr(question + 1);
-  bool token_seen = false;
+  bool token_seen = false, resume_seen = false;
   while (!query.empty()) {
     const std::size_t amp = query.find('&');
     const std::string_view pair = query.substr(0, amp);
@@ -53,6 +53,11 @@ std::optional<Target> parse_target(std::string_view target) {
       if (token_seen || !all_hex(value)) return std::nullopt;
       token_seen = true;
       out.token = std::string(value);
+    } else if (pair.starts_with("r=")) {
+      const std::string_view value = pair.substr(2);
+      if (resume_seen || !all_hex(value)) return std::nullopt;
+      resume_seen = true;
+      out.resume = std::string(value);
     } else if (pair.starts_with("s=")) {
       const std::string_view value = pair.substr(2);
       int n = 0;
@@ -67,11 +72,11 @@ std::optional<Target> parse_target(std::string_view target) {
 }
 
 bool host_is_ours(std::string_view host, const ServerNames& names) {
-  // Browsers leave out the port only when it is http's own, 80.
+  // Browsers leave out the port only when it is the scheme's own, 80 or 443.
   std::size_t colon = host.rfind(':');
   if (!host.empty() && host.back() == ']') colon = std::string_view::npos;
   std::string_view name = host.substr(0, colon);
-  int n = 80;
+  int n = names.tls ? 443 : 80;
   if (colon != std::string_view::npos) {
     const std::string_view port = host.substr(colon + 1);
     const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), n);
@@ -93,9 +98,9 @@ bool host_is_ours(std::string_view host, const ServerNames& names) {
 }
 
 bool origin_is_ours(std::string_view origin, std::string_view host, const ServerNames& names) {
-  constexpr std::string_view kScheme = "http://";
-  return host_is_ours(host, names) && origin.starts_with(kScheme) &&
-         same_name(origin.substr(kScheme.size()), host);
+  const std::string_view scheme = names.tls ? "https://" : "http://";
+  return host_is_ours(host, names) && origin.starts_with(scheme) &&
+         same_name(origin.substr(scheme.size()), host);
 }
 
 std::string host_for_link(std::string_view address, std::uint16_t port) {

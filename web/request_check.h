@@ -15,10 +15,11 @@ struct Target {
   std::string path;                  // "/play", "/ws", "/assets/felt.js"
   std::string token;                 // t=, empty when absent
   std::optional<int> session;        // s=, a session number
+  std::string resume;                // r=, a session's resume key, empty when absent
 };
 
-// The path and the t and s parameters, or nothing when the target is malformed: no leading '/',
-// a parameter given twice, an s that is not a number from 1, a t that is not hex digits.
+// The path and the t, s and r parameters, or nothing when the target is malformed: no leading
+// '/', a parameter given twice, an s that is not a number from 1, a t or r not hex digits.
 // Other parameters are ignored. Nothing of it is ever used as a file name.
 std::optional<Target> parse_target(std::string_view target);
 
@@ -30,12 +31,13 @@ struct ServerNames {
   std::string address;  // as listened on: "127.0.0.1", "::1", "0.0.0.0", "::"
   std::uint16_t port = 0;
   std::vector<std::string> host_names;  // the machine's own names (any-address servers)
+  bool tls = false;                     // served as https: (and wss:)
 };
 
 bool host_is_ours(std::string_view host, const ServerNames& names);
 
-// A WebSocket's Origin must be this very server as the browser reached it: "http://" + the
-// Host header, which must itself be ours.
+// A WebSocket's Origin must be this very server as the browser reached it: "http://" (or
+// "https://" with TLS) + the Host header, which must itself be ours.
 bool origin_is_ours(std::string_view origin, std::string_view host, const ServerNames& names);
 
 // The host:port to put in links for `address` (IPv6 in brackets).

@@ -6,6 +6,7 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -30,7 +31,14 @@ using tcp = asio::ip::tcp;
 
 // Connections still speaking HTTP (pages and files loading, handshakes): far more than a room
 // of browsers needs at once, few enough that idle connections cannot exhaust descriptors.
-constexpr int kMaxConnections = 128;
+constexpr std::size_t kMaxConnections = 128;
+// Descriptors besides the connections': the standard three, the listening socket, the event
+// loop's own, a session's program starting (its socket pair and pipe), and room to spare.
+constexpr long kOtherDescriptors = 32;
+// The descriptors a session holds: its page's socket, its program's socket and error pipe.
+constexpr long kSessionDescriptors = 3;
+// Out of descriptors, accepting waits this long before it tries again.
+constexpr auto kAcceptPause = std::chrono::milliseconds(100);
 // How long the programs get to end after SIGTERM before they are killed.
 constexpr auto kStopDeadline = std::chrono::seconds(10);
 
@@ -94,20 +102,32 @@ Server::Response file(const Asset& asset, const Server::Request& request) {
   return r;
 }
 
+// What a controlling page is told once attached: its session's view link, and the key that lets
+// it take the session back after a drop.
+void greet(Client& client, const Session& session, const std::string& view) {
+  client.send(std::make_shared<const std::string>(wire::encode_text('V', view)));
+  client.send(std::make_shared<const std::string>(wire::encode_text('R', session.resume_key())));
+}
+
 }  // namespace
 
-Server::Server(asio::io_context& io, const Options& options, const std::filesystem::path& lobby)
+Server::Server(asio::io_context& io, const Options& options, const std::filesystem::path& lobby,
+               std::unique_ptr<asio::ssl::context> tls)
     : io_(io),
       options_(options),
+      tls_(std::move(tls)),
       control_token_(random_token()),
       view_token_(random_token()),
       acceptor_(io),
       children_(io, SIGCHLD),
       stop_signals_(io, SIGTERM, SIGINT),
-      stop_deadline_(io) {
+      stop_deadline_(io),
+      accept_pause_(io) {
   session_settings_.child = {lobby, options.data, inherited_environment()};
   session_settings_.idle = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double, std::ratio<60>>(options.idle_minutes));
+  session_settings_.reconnect = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double, std::ratio<60>>(options.reconnect_minutes));
   const tcp::endpoint endpoint(asio::ip::make_address(options.address), options.port);
   acceptor_.open(endpoint.protocol());
   acceptor_.set_option(tcp::acceptor::reuse_address(true));
@@ -115,6 +135,7 @@ Server::Server(asio::io_context& io, const Options& options, const std::filesyst
   acceptor_.bind(endpoint);
   acceptor_.listen();
   names_.address = options.address;
+  names_.tls = tls_ != nullptr;
   names_.port = acceptor_.local_endpoint().port();
   if (is_any(options.address)) names_.host_names = own_host_names();
   link_host_ = host_for_link(reachable_address(options.address), names_.port);
@@ -123,7 +144,8 @@ Server::Server(asio::io_context& io, const Options& options, const std::filesyst
 Server::~Server() = default;
 
 std::string Server::link(std::string_view path, std::string_view token) const {
-  return "http://" + link_host_ + std::string(path) + "?t=" + std::string(token);
+  return (tls_ ? "https://" : "http://") + link_host_ + std::string(path) + "?t=" +
+         std::string(token);
 }
 
 std::string Server::control_link() const { return link("/play", control_token_); }
@@ -140,14 +162,87 @@ void Server::start() {
 void Server::accept() {
   acceptor_.async_accept([this](boost::system::error_code ec, tcp::socket socket) {
     if (ec == asio::error::operation_aborted || stopping_) return;
-    if (!ec && *connections_ < kMaxConnections) {
-      std::make_shared<HttpConnection>(std::move(socket), *this, connections_)->start();
+    if (!ec) {
+      admit(std::move(socket));
+      accept();
+      return;
     }
-    accept();
+    // Out of descriptors (or another passing failure): the connection waits in the queue, and
+    // trying again at once would only spin. A descriptor is freed if one can be, then a pause.
+    if (ec == asio::error::no_descriptors || ec.value() == ENFILE) evict_one();
+    accept_pause_.expires_after(kAcceptPause);
+    accept_pause_.async_wait([this](boost::system::error_code wait_ec) {
+      if (!wait_ec && !stopping_) accept();
+    });
   });
 }
 
-std::optional<Server::Response> Server::answer(Request request, beast::tcp_stream& stream) {
+void Server::admit(tcp::socket socket) {
+  connections_.remove_if([](const std::weak_ptr<HttpConnection>& weak) {
+    const auto c = weak.lock();
+    return !c || c->closed();
+  });
+  if (connections_.size() >= kMaxConnections && !evict_one()) {
+    // Every place is a page's: said plainly (before TLS, only a closing), rather than a
+    // connection dropped unanswered.
+    static constexpr std::string_view kFull =
+        "HTTP/1.1 503 Service Unavailable\r\nServer: felt-web\r\n"
+        "Content-Type: text/plain; charset=utf-8\r\nContent-Length: 21\r\n"
+        "Connection: close\r\n\r\nToo many connections\n";
+    boost::system::error_code ignored;
+    socket.non_blocking(true, ignored);
+    if (!tls_) socket.write_some(asio::buffer(kFull), ignored);
+    socket.shutdown(tcp::socket::shutdown_send, ignored);
+    socket.close(ignored);
+    return;
+  }
+  auto connection = std::make_shared<HttpConnection>(std::move(socket), *this, tls_.get());
+  connections_.push_back(connection);
+  connection->start();
+}
+
+bool Server::evict_one() {
+  for (const bool idle_only : {true, false}) {
+    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+      const auto c = it->lock();
+      if (!c || c->closed() || c->authenticated() || (idle_only && !c->quiet())) continue;
+      c->close();
+      connections_.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool Server::authenticates(const Request& request) const {
+  const std::optional<Target> target = parse_target(text(request.target()));
+  if (!target) return false;
+  if (target->path == "/play") return same_token(target->token, control_token_);
+  if (target->path == "/watch") return same_token(target->token, view_token_);
+  return false;
+}
+
+std::optional<std::string> Server::check_descriptor_limit(const Options& options) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return std::nullopt;
+  if (limit.rlim_cur < limit.rlim_max) {
+    rlimit raised = limit;
+    raised.rlim_cur = limit.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+  }
+  const long needed = kOtherDescriptors + static_cast<long>(kMaxConnections) + 1 +
+                      options.max_spectators +
+                      kSessionDescriptors * static_cast<long>(options.max_sessions);
+  if (limit.rlim_cur == RLIM_INFINITY || static_cast<rlim_t>(needed) <= limit.rlim_cur) {
+    return std::nullopt;
+  }
+  return "--max-sessions " + std::to_string(options.max_sessions) + " and --max-spectators " +
+         std::to_string(options.max_spectators) + " need up to " + std::to_string(needed) +
+         " open files, over the limit on open files (RLIMIT_NOFILE, ulimit -n) of " +
+         std::to_string(limit.rlim_cur) + ": give lower values or raise the limit";
+}
+
+std::optional<Server::Response> Server::answer(Request request, WebStream& stream) {
   if (request.method() != http::verb::get && request.method() != http::verb::head) {
     return plain(http::status::method_not_allowed, request, "Only GET is served here");
   }
@@ -178,7 +273,7 @@ std::optional<Server::Response> Server::answer(Request request, beast::tcp_strea
   return plain(http::status::not_found, request, "Not found");
 }
 
-std::optional<Server::Response> Server::upgrade(Request request, beast::tcp_stream& stream) {
+std::optional<Server::Response> Server::upgrade(Request request, WebStream& stream) {
   const std::optional<Target> target = parse_target(text(request.target()));
   const std::string host(text(request[http::field::host]));
   if (!origin_is_ours(text(request[http::field::origin]), host, names_)) {
@@ -189,13 +284,58 @@ std::optional<Server::Response> Server::upgrade(Request request, beast::tcp_stre
     return plain(http::status::forbidden, request, "This link is not valid");
   }
   if (stopping_) return plain(http::status::service_unavailable, request, "Stopping");
+  const std::string view_base = (tls_ ? "https://" : "http://") + host + "/watch?t=" + view_token_;
+
+  // A session that has ended: a page coming back to it is told so (and stops trying); a
+  // number never given is not found.
+  const auto ended = [&](Role role) -> std::optional<Response> {
+    if (*target->session >= next_session_) {
+      return plain(http::status::not_found, request, "No such session");
+    }
+    auto client = std::make_shared<Client>(std::move(stream), role, spectators_);
+    client->accept(std::move(request), [](const std::shared_ptr<Client>& c, bool ok) {
+      if (ok) c->finish("The session has ended");
+    });
+    return std::nullopt;
+  };
 
   if (control) {
+    std::shared_ptr<Session> back;  // a session this page takes back
     if (target->session) {
-      // A session has one controlling page, for as long as it runs.
-      return sessions_.contains(*target->session)
-                 ? plain(http::status::conflict, request, "That session already has its page")
-                 : plain(http::status::not_found, request, "No such session");
+      const auto found = sessions_.find(*target->session);
+      if (found == sessions_.end() || found->second->over()) return ended(Role::control);
+      // A session has one controlling page: another is refused, unless it is the same page
+      // (its resume key) back before its old connection was seen to drop, or the session's
+      // page has dropped.
+      const bool own = !target->resume.empty() && found->second->resumes(target->resume);
+      if (!own && !found->second->awaiting_page()) {
+        return plain(http::status::conflict, request, "That session already has its page");
+      }
+      back = found->second;
+    } else {
+      // The control link opened again takes back a session whose page has dropped.
+      for (const auto& [id, s] : sessions_) {
+        if (s->awaiting_page()) {
+          back = s;
+          break;
+        }
+      }
+    }
+    if (back) {
+      auto client = std::make_shared<Client>(std::move(stream), Role::control, spectators_);
+      const std::string view = view_base + "&s=" + std::to_string(back->id());
+      client->accept(std::move(request), [weak = std::weak_ptr<Session>(back), view](
+                                             const std::shared_ptr<Client>& c, bool ok) {
+        if (!ok) return;  // the session goes on waiting
+        const std::shared_ptr<Session> s = weak.lock();
+        if (!s || s->over()) {
+          c->finish("The session has ended");
+          return;
+        }
+        s->attach(c);
+        greet(*c, *s, view);
+      });
+      return std::nullopt;
     }
     if (static_cast<int>(sessions_.size()) >= options_.max_sessions) {
       return plain(http::status::service_unavailable, request, "Every session is taken");
@@ -204,8 +344,7 @@ std::optional<Server::Response> Server::upgrade(Request request, beast::tcp_stre
     auto session = std::make_shared<Session>(io_, id, session_settings_,
                                              [this](int done) { session_finished(done); });
     sessions_.emplace(id, session);
-    const std::string view = "http://" + host + "/watch?t=" + view_token_ +
-                             "&s=" + std::to_string(id);
+    const std::string view = view_base + "&s=" + std::to_string(id);
     auto client = std::make_shared<Client>(std::move(stream), Role::control, spectators_);
     client->accept(std::move(request), [session, view](const std::shared_ptr<Client>& c, bool ok) {
       if (!ok) {
@@ -217,7 +356,7 @@ std::optional<Server::Response> Server::upgrade(Request request, beast::tcp_stre
         return;
       }
       session->attach(c);
-      c->send(std::make_shared<const std::string>(wire::encode_text('V', view)));
+      greet(*c, *session, view);
       if (!session->start()) session->end("The lobby could not be started");
     });
     return std::nullopt;
@@ -227,6 +366,7 @@ std::optional<Server::Response> Server::upgrade(Request request, beast::tcp_stre
   if (target->session) {
     const auto found = sessions_.find(*target->session);
     if (found != sessions_.end()) session = found->second;
+    if (!session || session->over()) return ended(Role::view);
   } else {
     for (const auto& [id, s] : sessions_) {
       if (!s->over()) {
@@ -242,7 +382,8 @@ std::optional<Server::Response> Server::upgrade(Request request, beast::tcp_stre
     return plain(http::status::service_unavailable, request, "Too many pages watching");
   }
   auto client = std::make_shared<Client>(std::move(stream), Role::view, spectators_);
-  client->accept(std::move(request), [weak = std::weak_ptr<Session>(session)](
+  const std::string view = view_base + "&s=" + std::to_string(session->id());
+  client->accept(std::move(request), [weak = std::weak_ptr<Session>(session), view](
                                          const std::shared_ptr<Client>& c, bool ok) {
     if (!ok) return;
     const std::shared_ptr<Session> s = weak.lock();
@@ -251,6 +392,8 @@ std::optional<Server::Response> Server::upgrade(Request request, beast::tcp_stre
       return;
     }
     s->attach(c);
+    // The watching page learns its session's number, to come back to it after a drop.
+    c->send(std::make_shared<const std::string>(wire::encode_text('V', view)));
   });
   return std::nullopt;
 }
@@ -298,10 +441,11 @@ void Server::stop() {
   stop_deadline_.expires_after(kStopDeadline);
   stop_deadline_.async_wait([this](boost::system::error_code ec) {
     if (ec) return;
-    // Whatever still runs is killed and reaped here: no child outlives the server.
+    // Whatever still runs is killed and reaped here: no child outlives the server, nor
+    // anything it started (each program leads its own process group).
     for (const auto& [id, s] : sessions_) {
       if (s->running()) {
-        kill(s->pid(), SIGKILL);
+        kill(-s->pid(), SIGKILL);
         waitpid(s->pid(), nullptr, 0);
       }
     }

@@ -5,11 +5,13 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/ssl/context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http.hpp>
 
 #include <filesystem>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,17 +20,21 @@
 #include "web/options.h"
 #include "web/request_check.h"
 #include "web/session.h"
+#include "web/web_stream.h"
 
 namespace felt::web {
+
+class HttpConnection;
 
 class Server {
  public:
   using Request = boost::beast::http::request<boost::beast::http::empty_body>;
   using Response = boost::beast::http::response<boost::beast::http::string_body>;
 
-  // Binds the listening socket: throws boost::system::system_error when it cannot.
-  Server(boost::asio::io_context& io, const Options& options,
-         const std::filesystem::path& lobby);
+  // Binds the listening socket: throws boost::system::system_error when it cannot. With `tls`,
+  // every connection speaks TLS (HTTPS and WSS).
+  Server(boost::asio::io_context& io, const Options& options, const std::filesystem::path& lobby,
+         std::unique_ptr<boost::asio::ssl::context> tls = nullptr);
   ~Server();
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -43,12 +49,24 @@ class Server {
 
   // For the HTTP connections: the answer to an ordinary request, or nothing when `request` is
   // a WebSocket upgrade that was taken over (the stream has been moved from).
-  std::optional<Response> answer(Request request, boost::beast::tcp_stream& stream);
+  std::optional<Response> answer(Request request, WebStream& stream);
+  // Whether `request` carries a valid token for a page: its connection is then a page's.
+  bool authenticates(const Request& request) const;
   bool stopping() const { return stopping_; }
+
+  // The descriptors a server with these limits may need at once, and the system's limit on
+  // them (the soft one raised to the hard one first): nothing when they fit, else the message.
+  static std::optional<std::string> check_descriptor_limit(const Options& options);
 
  private:
   void accept();
-  std::optional<Response> upgrade(Request request, boost::beast::tcp_stream& stream);
+  // Takes `socket` as a new HTTP connection, closing the oldest connection without a valid
+  // token when the table is full; answers 503 when every place is a page's.
+  void admit(boost::asio::ip::tcp::socket socket);
+  // Closes the connection without a valid token that has waited longest (idle ones first);
+  // false when there is none.
+  bool evict_one();
+  std::optional<Response> upgrade(Request request, WebStream& stream);
   void reap_children();
   void stop();
   void session_finished(int id);
@@ -56,6 +74,7 @@ class Server {
 
   boost::asio::io_context& io_;
   Options options_;
+  std::unique_ptr<boost::asio::ssl::context> tls_;
   SessionSettings session_settings_;
   ServerNames names_;
   std::string link_host_;  // host:port in the printed links
@@ -65,10 +84,11 @@ class Server {
   boost::asio::signal_set children_;
   boost::asio::signal_set stop_signals_;
   boost::asio::steady_timer stop_deadline_;
+  boost::asio::steady_timer accept_pause_;  // out of descriptors: accepting waits a moment
   std::map<int, std::shared_ptr<Session>> sessions_;  // by number, oldest first
   int next_session_ = 1;
   std::shared_ptr<int> spectators_ = std::make_shared<int>(0);
-  std::shared_ptr<int> connections_ = std::make_shared<int>(0);  // HTTP, not yet upgraded
+  std::list<std::weak_ptr<HttpConnection>> connections_;  // HTTP, not yet upgraded; oldest first
   bool stopping_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include <cerrno>
 
 #include "web/client.h"
+#include "web/tokens.h"
 
 namespace felt::web {
 namespace {
@@ -55,12 +56,16 @@ Session::Session(asio::io_context& io, int id, const SessionSettings& settings,
       socket_(io),
       errors_(io),
       idle_timer_(io),
-      kill_timer_(io) {}
+      kill_timer_(io),
+      reconnect_timer_(io),
+      resume_key_(random_token()) {}
+
+bool Session::resumes(std::string_view key) const { return same_token(key, resume_key_); }
 
 Session::~Session() {
   close_descriptors();
   // Only reached with a program still running when the server itself is going away.
-  if (child_.pid > 0) kill(child_.pid, SIGHUP);
+  if (child_.pid > 0) kill(-child_.pid, SIGHUP);
 }
 
 bool Session::start() {
@@ -92,7 +97,11 @@ void Session::close_descriptors() {
 void Session::attach(const std::shared_ptr<Client>& client) {
   client->set_session(weak_from_this());
   if (client->role() == Role::control) {
+    awaiting_page_ = false;
+    reconnect_timer_.cancel();
+    const std::shared_ptr<Client> before = controller_.lock();
     controller_ = client;
+    if (before && before != client) before->finish("This session's page was opened again");
   } else {
     spectators_.push_back(client);
   }
@@ -104,8 +113,8 @@ std::optional<std::string> Session::screen_message() const {
   return shadow_.screen_message();
 }
 
-void Session::keys(std::string_view message) {
-  if (ending_ || !socket_.is_open()) return;
+void Session::keys(const Client* from, std::string_view message) {
+  if (ending_ || !socket_.is_open() || controller_.lock().get() != from) return;
   last_key_ = std::chrono::steady_clock::now();
   // Past this, keys are lost, as on a full keyboard buffer.
   if (pending_keys_.size() >= kMaxPendingKeys) return;
@@ -139,7 +148,24 @@ void Session::flush_keys() {
   }
 }
 
-void Session::controller_gone() { end("The controlling page has closed"); }
+void Session::controller_lost(const Client* who) {
+  if (over()) return;
+  const std::shared_ptr<Client> current = controller_.lock();
+  if (current && current.get() != who) return;  // a page already replaced
+  controller_.reset();
+  if (settings_.reconnect <= std::chrono::steady_clock::duration::zero()) {
+    end("The controlling page has closed");
+    return;
+  }
+  // The table goes on (a roll finishes, spectators keep watching) while the page reconnects.
+  awaiting_page_ = true;
+  reconnect_timer_.expires_after(settings_.reconnect);
+  reconnect_timer_.async_wait([self = shared_from_this()](boost::system::error_code ec) {
+    if (!ec && self->awaiting_page_) self->end("The controlling page has closed");
+  });
+}
+
+void Session::controller_refused() { end("The controlling page has closed"); }
 
 void Session::end(std::string reason) {
   if (ending_ || done_) return;
@@ -149,10 +175,12 @@ void Session::end(std::string reason) {
     finish(end_reason_);
     return;
   }
-  kill(child_.pid, SIGHUP);
+  // The program leads its own process group: the hang-up and the kill reach whatever it has
+  // started too, as a terminal's hang-up would.
+  kill(-child_.pid, SIGHUP);
   kill_timer_.expires_after(kHangUpGrace);
   kill_timer_.async_wait([self = shared_from_this()](boost::system::error_code ec) {
-    if (!ec && self->child_.pid > 0) kill(self->child_.pid, SIGKILL);
+    if (!ec && self->child_.pid > 0) kill(-self->child_.pid, SIGKILL);
   });
 }
 
@@ -244,6 +272,9 @@ void Session::read_errors() {
 }
 
 void Session::reaped(int wait_status) {
+  // Whatever the program started and left behind goes with it. Its group keeps the program's
+  // number reserved while any member lives, so this reaches no stranger.
+  kill(-child_.pid, SIGKILL);
   child_.pid = -1;
   kill_timer_.cancel();
   // What the program wrote just before it ended still belongs to the pages.
@@ -276,6 +307,7 @@ void Session::finish(const std::string& text) {
   done_ = true;
   idle_timer_.cancel();
   kill_timer_.cancel();
+  reconnect_timer_.cancel();
   close_descriptors();
   if (const auto controller = controller_.lock()) controller->finish(text);
   for (const std::weak_ptr<Client>& weak : spectators_) {

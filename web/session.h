@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terminal/web_wire.h"
@@ -29,6 +30,9 @@ class Client;
 struct SessionSettings {
   ChildSettings child;
   std::chrono::steady_clock::duration idle{};
+  // How long a session whose controlling page dropped waits for it to come back (zero: it
+  // ends at once).
+  std::chrono::steady_clock::duration reconnect{};
   // Where the programs' standard error is copied (felt-web's own), -1 for nowhere.
   int log_fd = 2;
 };
@@ -46,14 +50,23 @@ class Session : public std::enable_shared_from_this<Session> {
   bool running() const { return child_.pid > 0; }
   // Ending or ended: no one new joins.
   bool over() const { return ending_ || done_; }
+  // Its controlling page has dropped and may come back.
+  bool awaiting_page() const { return awaiting_page_ && !over(); }
+  // Whether `key` is this session's resume key: the page that holds it may take the session
+  // back even before the server has noticed its old connection drop.
+  bool resumes(std::string_view key) const;
+  const std::string& resume_key() const { return resume_key_; }
 
   // Starts the lobby; false when the system would not.
   bool start();
+  // A controlling page attached replaces the one before it (which is told so).
   void attach(const std::shared_ptr<Client>& client);
-  // A 'K' message from the controlling page.
-  void keys(std::string_view message);
-  // The controlling page has gone.
-  void controller_gone();
+  // A 'K' message from `from`; only the controlling page's count.
+  void keys(const Client* from, std::string_view message);
+  // The controlling page `who` has dropped: the session waits for it a while, then ends.
+  void controller_lost(const Client* who);
+  // The controlling page was thrown out for what it sent: the session ends now.
+  void controller_refused();
   // Ends the program as a hang-up does (SIGHUP, SIGKILL if it has not ended a while later);
   // the session finishes with `reason` once it is reaped.
   void end(std::string reason);
@@ -91,6 +104,9 @@ class Session : public std::enable_shared_from_this<Session> {
   std::vector<std::weak_ptr<Client>> spectators_;
   boost::asio::steady_timer idle_timer_;
   boost::asio::steady_timer kill_timer_;
+  boost::asio::steady_timer reconnect_timer_;
+  bool awaiting_page_ = false;
+  std::string resume_key_;
   std::chrono::steady_clock::time_point last_key_;
   bool ending_ = false;
   bool done_ = false;

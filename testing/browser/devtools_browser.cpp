@@ -188,7 +188,8 @@ std::optional<fs::path> DevtoolsBrowser::find() {
   return std::nullopt;
 }
 
-DevtoolsBrowser::DevtoolsBrowser(int width, int height) {
+DevtoolsBrowser::DevtoolsBrowser(int width, int height,
+                                 const std::vector<std::string>& extra_args) {
   const std::optional<fs::path> program = find();
   if (!program) throw BrowserError("no chromium installed");
   profile_ = make_temp_dir("browser");
@@ -198,14 +199,16 @@ DevtoolsBrowser::DevtoolsBrowser(int width, int height) {
   if (::pipe2(commands, O_CLOEXEC) != 0 || ::pipe2(answers, O_CLOEXEC) != 0)
     throw BrowserError("no pipes for the browser");
 
-  const std::vector<std::string> args = {
+  std::vector<std::string> args = {
       program->string(), "--headless", "--remote-debugging-pipe",
       // Tests run as root in CI, where the browser's own sandbox cannot start.
       "--no-sandbox", "--disable-gpu", "--no-first-run", "--no-default-browser-check",
       "--disable-extensions", "--disable-background-networking", "--disable-sync",
       "--disable-component-update", "--mute-audio", "--hide-scrollbars",
       "--user-data-dir=" + (profile_ / "profile").string(),
-      "--window-size=" + std::to_string(width) + "," + std::to_string(height), "about:blank"};
+      "--window-size=" + std::to_string(width) + "," + std::to_string(height)};
+  args.insert(args.end(), extra_args.begin(), extra_args.end());
+  args.push_back("about:blank");
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);

@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -80,8 +81,10 @@ class DevtoolsBrowser {
   // The browser program, if one is installed (chromium, or $FELT_CHROMIUM).
   static std::optional<std::filesystem::path> find();
 
-  // Starts a headless browser with a fresh profile and a window of this size in CSS pixels.
-  explicit DevtoolsBrowser(int width = 1280, int height = 800);
+  // Starts a headless browser with a fresh profile and a window of this size in CSS pixels;
+  // `extra_args` go on its command line after the usual ones.
+  explicit DevtoolsBrowser(int width = 1280, int height = 800,
+                           const std::vector<std::string>& extra_args = {});
   // Closes the browser, and kills it if it does not go.
   ~DevtoolsBrowser();
   DevtoolsBrowser(const DevtoolsBrowser&) = delete;

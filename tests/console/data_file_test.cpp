@@ -744,13 +744,24 @@ TEST_F(DataFileTest, ASaveKeepsTheOwnerGroupAndModeOfTheFileItReplaces) {
   EXPECT_EQ(info.st_gid, kNobody);
   EXPECT_EQ(info.st_mode & 07777, 0640u);
   EXPECT_EQ(bytes(), closed(" 2 "));
+}
 
-  // A new file gets the usual mode for a new file.
+// The players' money is no one else's business: a new file is its owner's alone, whatever the
+// umask lets through, while a file that is there keeps the mode its owner gave it.
+TEST_F(DataFileTest, ANewFileIsItsOwnersAloneAndAnOldOneKeepsItsMode) {
   const mode_t mask = ::umask(022);
   files_.open_data_file("O", 1, path("NEW.DAT"));
   files_.close_files();
+  put(closed(" 1 "));
+  ::chmod(path().c_str(), 0644);
+  files_.open_data_file("O", 1, path());
+  files_.write_fields(1, false, Int16{2});
+  files_.close_files();
   ::umask(mask);
+  struct stat info {};
   ASSERT_EQ(::stat(path("NEW.DAT").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+  ASSERT_EQ(::stat(path().c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0644u);
 }
 

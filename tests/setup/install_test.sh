@@ -62,6 +62,20 @@ rm -rf "${work:?}/home" && mkdir -p "$work/home"
 run "$work/elsewhere" "" '\033' "$prefix/bin/felt" >/dev/null || fail "felt with Esc failed"
 [ -d "$work/home/.local/share/felt" ] || fail "felt did not create its data directory"
 
+# The players' money is theirs alone: a new data directory and a new statistics file are the
+# owner's only; a directory that was there keeps the mode its owner gave it.
+mode=$(stat -c %a "$work/home/.local/share/felt")
+[ "$mode" = 700 ] || fail "felt made its data directory with mode $mode"
+run "$work/elsewhere" "" 'k' "$prefix/bin/felt" >/dev/null || fail "felt with K failed"
+mode=$(stat -c %a "$work/home/.local/share/felt/KENO.DAT")
+[ "$mode" = 600 ] || fail "a new KENO.DAT has mode $mode"
+mode=$(stat -c %a "$work/home/.local/share/felt/felt.db" 2>&1)
+[ "$mode" = 600 ] || fail "a new journal felt.db has mode $mode"
+chmod 750 "$work/home/.local/share/felt"
+run "$work/elsewhere" "" '\033' "$prefix/bin/felt" >/dev/null || fail "felt with Esc failed"
+mode=$(stat -c %a "$work/home/.local/share/felt")
+[ "$mode" = 750 ] || fail "felt changed its data directory's mode to $mode"
+
 version=$("$prefix/bin/felt" --version)
 [[ $version =~ ^felt\ \(felt\)\ [0-9]+\.[0-9]+\.[0-9]+$ ]] || fail "felt --version said '$version'"
 

@@ -15,6 +15,7 @@ TEST(RequestCheck, TargetsGiveTheirPathTokenAndSession) {
     const char* path = "";
     const char* token = "";
     std::optional<int> session = std::nullopt;
+    const char* resume = "";
   };
   const Case kCases[] = {
       {"/play?t=abc123", true, "/play", "abc123"},
@@ -26,6 +27,9 @@ TEST(RequestCheck, TargetsGiveTheirPathTokenAndSession) {
       {"/ws?t=00&s=0", false},          // sessions count from 1
       {"/ws?t=00&s=-1", false},
       {"/ws?t=00&s=1&s=2", false},
+      {"/ws?t=00&s=2&r=beef", true, "/ws", "00", 2, "beef"},
+      {"/ws?t=00&s=2&r=b&r=b", false},  // a resume key given twice
+      {"/ws?t=00&s=2&r=x", false},
       {"/ws?t=00&s=99999999999", false},
       {"play", false},
       {"", false},
@@ -38,6 +42,7 @@ TEST(RequestCheck, TargetsGiveTheirPathTokenAndSession) {
     EXPECT_EQ(t->path, c.path);
     EXPECT_EQ(t->token, c.token);
     EXPECT_EQ(t->session, c.session);
+    EXPECT_EQ(t->resume, c.resume);
   }
 }
 
@@ -100,6 +105,13 @@ TEST(RequestCheck, TheOriginMustBeThePageOfThisHost) {
     SCOPED_TRACE(std::string(c.origin) + " from " + c.host);
     EXPECT_EQ(origin_is_ours(c.origin, c.host, names), c.ours);
   }
+  // Served with TLS, the page is an https one, on 443 when the port is left out.
+  const ServerNames tls{"127.0.0.1", 8080, {}, true};
+  const ServerNames tls443{"127.0.0.1", 443, {}, true};
+  EXPECT_TRUE(origin_is_ours("https://127.0.0.1:8080", "127.0.0.1:8080", tls));
+  EXPECT_FALSE(origin_is_ours("http://127.0.0.1:8080", "127.0.0.1:8080", tls));
+  EXPECT_TRUE(origin_is_ours("https://127.0.0.1", "127.0.0.1", tls443));
+  EXPECT_FALSE(host_is_ours("127.0.0.1", tls));
 }
 
 TEST(Tokens, AreFreshHexAndComparedWhole) {
@@ -133,6 +145,13 @@ TEST(Options, CommandLines) {
       {{"--idle-minutes", "0"}, "bad value"},
       {{"--idle-minutes", "nan"}, "bad value"},
       {{"--idle-minutes"}, "needs a value"},
+      {{"--reconnect-minutes", "0"}, nullptr},
+      {{"--reconnect-minutes", "0.5"}, nullptr},
+      {{"--reconnect-minutes", "-1"}, "bad value"},
+      {{"--tls-cert", "c.pem", "--tls-key", "k.pem"}, nullptr},
+      {{"--tls-cert", "c.pem"}, "go together"},
+      {{"--tls-key", "k.pem"}, "go together"},
+      {{"--tls-cert", ""}, "bad value"},
       {{"--bogus"}, "unknown option"},
       {{"--port", "1"}, "unknown option"},
       {{"stray"}, "unexpected argument"},

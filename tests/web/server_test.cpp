@@ -261,9 +261,11 @@ TEST_F(WebServerTest, ASlowSpectatorIsResynchronisedInsteadOfHoldingUpTheTable) 
             }), 2);  // the one on joining, and at least one in place of a backlog
 }
 
-// A page that vanishes while the dice roll leaves no process behind.
+// A page that vanishes while the dice roll and does not come back within the grace period
+// leaves no process behind.
 TEST_F(WebServerTest, APageVanishingMidRollEndsItsTable) {
-  start({{}, "1"});  // at the normal pace, the roll takes its time
+  // At the normal pace, the roll takes its time; the grace is a little over a second.
+  start({{"--reconnect-minutes", "0.02"}, "1"});
   wire::ShadowScreen screen;
   auto page = control(screen);
   ASSERT_TRUE(page);

@@ -1,6 +1,11 @@
 #include "web_harness.h"
 
 #include <dirent.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -61,7 +66,8 @@ int refused_status(int port, const std::string& target, const std::string& origi
 
 }  // namespace
 
-WebServer::WebServer(const fs::path& data, const ServerOptions& options) {
+WebServer::WebServer(const fs::path& data, const ServerOptions& options,
+                     const fs::path& server_program) {
   int out[2];
   if (pipe(out) != 0) return;
   std::vector<std::string> args = {"felt-web", "--listen", "127.0.0.1:0", "--data",
@@ -74,7 +80,9 @@ WebServer::WebServer(const fs::path& data, const ServerOptions& options) {
   argv.push_back(nullptr);
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  const std::string program = std::string(FELT_BIN_DIR) + "/felt-web";
+  const std::string program = server_program.empty()
+                                  ? std::string(FELT_BIN_DIR) + "/felt-web"
+                                  : server_program.string();
   pid_ = fork();
   if (pid_ == 0) {
     dup2(out[1], STDOUT_FILENO);
@@ -230,6 +238,58 @@ std::string scripted_cells(const std::string& program, const std::string& keys) 
   const Outcome o = run_child(l);
   fs::remove_all(dir);
   return o.screen;
+}
+
+int http_status(int port, const std::string& host, const std::string& target,
+                std::chrono::milliseconds deadline) {
+  const auto give_up = std::chrono::steady_clock::now() + deadline;
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return 0;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int status = 0;
+  if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+    const std::string request =
+        "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
+    std::string answer;
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) ==
+        static_cast<ssize_t>(request.size())) {
+      while (answer.find("\r\n") == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            give_up - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+        char buffer[512];
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+    // "HTTP/1.1 200 OK"
+    if (answer.starts_with("HTTP/1.1 ") && answer.size() >= 12) {
+      status = std::stoi(answer.substr(9, 3));
+    }
+  }
+  close(fd);
+  return status;
+}
+
+long cpu_ticks(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t paren = all.rfind(')');
+  if (paren == std::string::npos) return -1;
+  // After the name: state (3), ... utime (14), stime (15).
+  std::istringstream rest(all.substr(paren + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
 }
 
 bool alive(pid_t pid) {

@@ -31,7 +31,9 @@ struct ServerOptions {
 
 class WebServer {
  public:
-  explicit WebServer(const fs::path& data, const ServerOptions& options = {});
+  // `program`: the built server unless a test runs a copy beside a lobby of its own.
+  explicit WebServer(const fs::path& data, const ServerOptions& options = {},
+                     const fs::path& program = {});
   ~WebServer();  // SIGKILL if still running
   WebServer(const WebServer&) = delete;
   WebServer& operator=(const WebServer&) = delete;
@@ -42,6 +44,7 @@ class WebServer {
   std::string host() const { return "127.0.0.1:" + std::to_string(port_); }
   std::string control_token() const { return control_; }
   std::string view_token() const { return view_; }
+
   // The server's children now (the sessions' programs), from /proc.
   std::vector<pid_t> children() const;
   // Sends `sig` and waits (up to a deadline) for the exit: the wait status, -1 on timeout.
@@ -52,6 +55,14 @@ class WebServer {
   int port_ = 0;
   std::string control_, view_;
 };
+
+// The HTTP status of GET `target` on a fresh connection, 0 when there was no answer within
+// `deadline` (connection refused, dropped or left unanswered).
+int http_status(int port, const std::string& host, const std::string& target,
+                std::chrono::milliseconds deadline = 5000ms);
+
+// The processor time a process has used (user and system), in clock ticks.
+long cpu_ticks(pid_t pid);
 
 // A page's WebSocket.
 class WsClient {

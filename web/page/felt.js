@@ -185,6 +185,7 @@
   const felt = {
     ready: false,      // a whole screen has arrived
     connected: false,  // the socket is open
+    reconnecting: false,  // the connection dropped and the page is opening it again
     lastMessageAt: 0,  // performance.now() of the last message
     watching,
     sent: [],          // offline only: the messages the page would have sent
@@ -266,8 +267,14 @@
         stopTones();
         endSession();
         return true;
-      case 'V':
-        showViewLink(decoder.decode(m.subarray(1)));
+      case 'V': {
+        const link = decoder.decode(m.subarray(1));
+        if (!watching) showViewLink(link);
+        rememberSession(link);
+        return true;
+      }
+      case 'R':
+        rememberResumeKey(decoder.decode(m.subarray(1)));
         return true;
       default:
         return false;
@@ -300,30 +307,89 @@
 
   function connect() {
     const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
-    socket = new WebSocket(scheme + '//' + location.host + '/ws' + location.search);
+    socket = new WebSocket(scheme + '//' + location.host + '/ws' + socketSearch());
     socket.binaryType = 'arraybuffer';
     socket.onopen = () => {
       felt.connected = true;
+      connectionBack();
       showState(watching ? 'watching' : 'connected');
     };
     socket.onmessage = (e) => {
       if (e.data instanceof ArrayBuffer) receive(e.data);
     };
-    socket.onclose = (e) => {
-      felt.connected = false;
-      if (!over) {
-        showState('disconnected', true);
-        if (e.reason) messageEl.textContent = e.reason;
-      }
-    };
+    socket.onclose = connectionLost;
   }
+
+  // --- Reconnecting ----------------------------------------------------------------------------
+
+  // A dropped connection (a phone's Wi-Fi blinking) does not end the table: the page opens it
+  // again, waiting longer after each failure, to the same session, and the server sends the whole
+  // screen. Keys typed meanwhile are dropped, not sent late. Only the server's 'X' (the session
+  // is over) or a refusal of what the page sent ends the trying.
+  const RETRY_FIRST_MS = 250;
+  const RETRY_MAX_MS = 8000;
+  let sessionNumber = null;  // the session this page shows, from its view link
+  let resumeKey = null;      // the controlling page's: takes its session back at once
+  let retryMs = RETRY_FIRST_MS;
+  let retryTimer = 0;
+
+  function rememberSession(link) {
+    try {
+      const s = new URL(link, location.href).searchParams.get('s');
+      if (s && /^[0-9]+$/.test(s)) sessionNumber = s;
+    } catch (e) { /* not a link: nothing to remember */ }
+  }
+
+  function rememberResumeKey(key) {
+    if (/^[0-9a-f]+$/.test(key)) resumeKey = key;
+  }
+
+  // The page's own parameters, naming its session (and for the controlling page, proving it is
+  // the same page) once it has one.
+  function socketSearch() {
+    if (sessionNumber === null) return location.search;
+    const p = new URLSearchParams(location.search);
+    p.set('s', sessionNumber);
+    if (resumeKey !== null && !watching) p.set('r', resumeKey);
+    return '?' + p.toString();
+  }
+
+  function connectionLost(e) {
+    felt.connected = false;
+    if (over) return;
+    if (e.code === 1008 || e.code === 1009) {  // what the page sent was refused
+      showState('disconnected', true);
+      if (e.reason) messageEl.textContent = e.reason;
+      return;
+    }
+    felt.reconnecting = true;
+    showState('reconnecting');
+    retryTimer = setTimeout(retryNow, retryMs);
+    retryMs = Math.min(retryMs * 2, RETRY_MAX_MS);
+  }
+
+  function retryNow() {
+    if (retryTimer) clearTimeout(retryTimer);
+    retryTimer = 0;
+    if (!over && !felt.connected) connect();
+  }
+
+  function connectionBack() {
+    felt.reconnecting = false;
+    retryMs = RETRY_FIRST_MS;
+  }
+
+  // The network is back: no need to wait out the pause.
+  window.addEventListener('online', () => {
+    if (felt.reconnecting && retryTimer) retryNow();
+  });
 
   // --- Keys ------------------------------------------------------------------------------------
 
   let pending = [];  // [code, scan] pairs not yet sent
 
   function sendKeys(pairs) {
-    if (watching || over) return;
+    if (watching || over || (online && !felt.connected)) return;
     pending.push(...pairs);
     queueMicrotask(flushKeys);
   }
@@ -440,7 +506,18 @@
     sendKeys(pairs);
   });
 
+  // --- Encryption ------------------------------------------------------------------------------
+
+  // Over plain http to another machine, the links' tokens and the keys cross the network as
+  // they are: the page says so beside the links.
+  function showWhetherEncrypted() {
+    const loopback = /^(localhost|127\.[0-9.]+|\[::1\])$/i.test(location.hostname);
+    document.getElementById('plain').hidden = location.protocol !== 'http:' || loopback;
+  }
+
   // --- Start -----------------------------------------------------------------------------------
+
+  showWhetherEncrypted();
 
   if (watching) document.body.classList.add('watching');
   showState(watching ? 'watching' : online ? 'connecting' : 'offline');
