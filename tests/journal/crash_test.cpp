@@ -302,5 +302,44 @@ TEST(JournalCrash, KilledAtKnownPointsResumesToTheFileFTenYWouldHaveSaved) {
   }
 }
 
+// The table plays on, then a player whose bank is not 0 is cancelled (the operator pays the bank
+// out) and the table is killed: the resume must leave the seat empty, or the bank is paid out a
+// second time from the file.
+TEST(JournalCrash, ACancelAfterTheLastRollIsInTheResume) {
+  const struct {
+    const Table& table;
+    std::string bet;     // a bet, if any
+    std::string cancel;  // a player with a bank cancelled
+  } cases[] = {
+      {kTables[0], "", "D\x1b[20~"},  // D owes the house 7.00 in the test data
+      {kTables[1], "a5\r1\r2\r3\r\x1b", "a\x1b[20~"},
+  };
+  for (const auto& c : cases) {
+    const Table& t = c.table;
+    SCOPED_TRACE(t.program);
+    ScratchDirectory dir;
+    const fs::path journal = dir.path() / "felt.db";
+    fs::copy_file(fs::path(FELT_TEST_DATA) / t.start, dir.path() / t.file);
+    const std::string played = c.bet + std::string(12, ' ');
+    {
+      RunningChild run(table_at_clock(t, dir.path(), journal.string(), 1234, played + c.cancel),
+                       dir.path() / "errors");
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (last_session(t, journal).commands_after < 1 &&
+             std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      run.signal(SIGKILL);
+      run.wait();
+    }
+    const Session killed = last_session(t, journal);
+    ASSERT_EQ(killed.played, 12);
+    ASSERT_EQ(killed.commands_after, 1);
+    run_table(table_launch("lobby", dir.path(), journal, "y"));
+    const std::string cancelled = saved_with_y(t, killed.seed, played + c.cancel);
+    EXPECT_NE(cancelled, saved_with_y(t, killed.seed, played)) << "the cancel changes nothing";
+    EXPECT_EQ(read_file(dir.path() / t.file), cancelled);
+  }
+}
+
 }  // namespace
 }  // namespace felt::journal::test
