@@ -136,6 +136,16 @@ std::string real_text(double v) {
   return ec == std::errc() ? std::string(text.data(), end) : std::string();
 }
 
+// Text as anyone may have edited it into the journal: a control code (a file opened in a
+// terminal would act on it) becomes '?'.
+std::string printable(std::string text) {
+  for (char& c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127) c = '?';
+  }
+  return text;
+}
+
 void write_rows(Database& db, const char* sql, Writer& out) {
   // Straight through the C API: the column names and each value's own type are needed here.
   sqlite3_stmt* stmt = nullptr;
@@ -159,7 +169,7 @@ void write_rows(Database& db, const char* sql, Writer& out) {
         case SQLITE_FLOAT: out.put(real_text(sqlite3_column_double(stmt, c))); break;
         default: {
           const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-          out.put(csv_field(text != nullptr ? text : ""));
+          out.put(csv_field(printable(text != nullptr ? text : "")));
         }
       }
     }

@@ -218,16 +218,20 @@ Statement& Journal::statement(const std::string& sql) {
 
 void Journal::transaction(const std::function<void(Journal&)>& write) {
   if (!on()) return;
-  try {
-    // Immediate: the write lock is taken (or waited for) at the start, never half-way.
-    db_->exec("BEGIN IMMEDIATE");
-    write(*this);
-    // Never into a file that is no longer the journal (moved to an archive, replaced, deleted):
-    // its rows would be lost with it, or land in another's.
+  // Never into a file that is no longer the journal (moved to an archive, replaced, deleted): its
+  // rows would be lost with it, or land in another's.
+  const auto still_there = [this] {
     if (!still_the_file_opened()) {
       throw std::runtime_error("it is no longer the file this table opened (moved, replaced or"
                                " deleted); journal stopped");
     }
+  };
+  try {
+    still_there();
+    // Immediate: the write lock is taken (or waited for) at the start, never half-way.
+    db_->exec("BEGIN IMMEDIATE");
+    write(*this);
+    still_there();
     db_->exec("COMMIT");
     if (session_ != 0) session_written_ = true;
   } catch (const std::exception& e) {

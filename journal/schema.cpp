@@ -3,6 +3,7 @@
 #include "journal/schema.h"
 
 #include <array>
+#include <fstream>
 #include <set>
 #include <string>
 #include <tuple>
@@ -169,9 +170,12 @@ int user_version(Database& db) {
   return static_cast<int>(s.integer(0));
 }
 
+// As long as a table waits for another's transaction (journal.cpp).
+constexpr int kBusyTimeoutMs = 2000;
+
 [[noreturn]] void refuse_newer(int found) {
-  throw std::runtime_error("written by a newer program (schema version " + std::to_string(found) +
-                           ")");
+  throw SqliteError(SQLITE_CANTOPEN,
+                    "written by a newer program (schema version " + std::to_string(found) + ")");
 }
 
 // One object of a schema as sqlite_master lists it. Tables and indexes are ours by kind, name
@@ -221,15 +225,33 @@ void refuse_foreign_schema(Database& db) {
   }
 }
 
+std::optional<int> newer_version_in_header(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::array<unsigned char, 100> header{};
+  if (!in.read(reinterpret_cast<char*>(header.data()), header.size()) ||
+      std::string_view(reinterpret_cast<const char*>(header.data()), 16) !=
+          std::string_view("SQLite format 3\0", 16))
+    return std::nullopt;
+  const int found = header[60] << 24 | header[61] << 16 | header[62] << 8 | header[63];
+  if (found > kSchemaVersion) return found;
+  return std::nullopt;
+}
+
 void refuse_newer_journal(const std::filesystem::path& file) {
   if (!database_file_there(file)) return;
+  if (const std::optional<int> found = newer_version_in_header(file)) refuse_newer(*found);
   Database peek(file, Database::Access::read_only);
-  refuse_foreign_schema(peek);
+  // A table may be creating the tables or switching the mode: wait for it as a writer would.
+  sqlite3_busy_timeout(peek.handle(), kBusyTimeoutMs);
+  // First the version: a newer program's tables are its own, not strangers to move aside.
   if (const int found = user_version(peek); found > kSchemaVersion) refuse_newer(found);
+  refuse_foreign_schema(peek);
 }
 
 Database open_journal(const std::filesystem::path& file, Database::Access access) {
+  if (const std::optional<int> found = newer_version_in_header(file)) refuse_newer(*found);
   Database db(file, access);
+  sqlite3_busy_timeout(db.handle(), kBusyTimeoutMs);
   refuse_foreign_schema(db);
   return db;
 }

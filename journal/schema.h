@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 
 #include "journal/sqlite_db.h"
 
@@ -17,16 +18,23 @@ inline constexpr int kSchemaVersion = 3;
 // the file aside as damaged) naming the first stranger.
 void refuse_foreign_schema(Database& db);
 
-// Opens `file` as Database does, then refuses a foreign schema.
+// The version a newer program wrote in the file's header, read as plain bytes (even a read-only
+// connection to a journal in WAL mode leaves its log and shared-memory files beside it); none
+// when the header says this program's version or older, or there is no header to read.
+std::optional<int> newer_version_in_header(const std::filesystem::path& file);
+
+// Opens `file` as Database does, refusing first a newer program's file (untouched), then a
+// foreign schema.
 Database open_journal(const std::filesystem::path& file, Database::Access access);
 
 // Before anything may write to `file`: reads it through a read-only connection (which changes
 // nothing, not even the journal mode) and throws as create_or_migrate does for a journal written
-// by a newer program, and as refuse_foreign_schema does. Nothing there: nothing to refuse.
+// by a newer program (whatever its schema holds), then as refuse_foreign_schema does. Nothing
+// there: nothing to refuse.
 void refuse_newer_journal(const std::filesystem::path& file);
 
-// Brings the file to kSchemaVersion. Throws SqliteError, and a std::runtime_error for a journal
-// written by a newer program (left untouched: this one does not know its tables).
+// Brings the file to kSchemaVersion. Throws SqliteError, also for a journal written by a newer
+// program (left untouched: this one does not know its tables).
 void create_or_migrate(Database& db);
 
 }  // namespace felt::journal

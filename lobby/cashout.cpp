@@ -7,6 +7,7 @@
 
 #include "journal/cashout.h"
 #include "journal/journal.h"
+#include "lobby/figure_text.h"
 
 namespace felt {
 namespace {
@@ -26,16 +27,18 @@ std::string trimmed(std::string s) {
 
 std::vector<std::string> cashout_lines(const journal::TableCashout& t) {
   std::vector<std::string> lines;
-  lines.push_back(t.table + ", session " + std::to_string(t.session) + ", started " +
-                  t.started_at + ", " +
-                  (t.ended_how.empty() ? std::string("unfinished") : "ended " + t.ended_how));
+  // Text from the journal, which anyone may have edited: never a control code to the terminal.
+  lines.push_back(screen_text(t.table + ", session " + std::to_string(t.session) + ", started " +
+                              t.started_at + ", " +
+                              (t.ended_how.empty() ? std::string("unfinished")
+                                                   : "ended " + t.ended_how)));
   char line[128];
   std::snprintf(line, sizeof line, "  %-4s %-8s %14s %14s %14s", "seat", "name", "start", "now",
                 "difference");
   lines.push_back(line);
   for (const journal::SeatCashout& s : t.seats) {
     std::snprintf(line, sizeof line, "  %-4c %-8s %14s %14s %14s", 'A' + s.seat - 1,
-                  trimmed(s.name).c_str(), amount(s.bank_start).c_str(),
+                  screen_text(trimmed(s.name)).c_str(), amount(s.bank_start).c_str(),
                   amount(s.bank_now).c_str(), amount(s.bank_now - s.bank_start, true).c_str());
     std::string text = line;
     if (s.left_with) text += "  (left with " + amount(*s.left_with) + ")";
