@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <map>
 #include <random>
 #include <thread>
 
@@ -224,6 +225,54 @@ TEST_F(HostileJournal, ControlCodesInTheJournalNeverReachTheTerminalOrTheCsv) {
   const Outcome page = run_table(table_launch("lobby", dir.path(), journal, "o"));
   EXPECT_EQ(page.screen.find('\x07'), std::string::npos);
   EXPECT_NE(page.screen.find("Ann?[2J?]0;x?"), std::string::npos) << page.screen;
+}
+
+// What the lobby writes from the journal, on a disk that fills and over a file kept private.
+class JournalOutputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    write_file(dir.path() / "CRAPS.DAT", kFreshCraps);
+    const Outcome run = run_table(table_launch(
+        "craps", dir.path(), journal, "A5\r\x1b[15~\r" + std::string(80, ' ') + kEndWithY));
+    ASSERT_EQ(run.status, 0) << felt::test::describe(run);
+  }
+  felt::test::ShellRun lobby(const std::string& args, const std::string& before = "") {
+    return felt::test::run_shell("cd " + felt::test::quoted(dir.path().string()) + " && " +
+                                 before + "FELT_JOURNAL=" +
+                                 felt::test::quoted(journal.string()) + " " + FELT_BIN_DIR +
+                                 "/lobby " + args + " 2>&1");
+  }
+  ScratchDirectory dir;
+  fs::path journal = dir.path() / "felt.db";
+};
+
+TEST_F(JournalOutputs, AnExportThatFailsLeavesTheLastOneWhole) {
+  const fs::path csv = dir.path() / "csv";
+  ASSERT_EQ(lobby("--export csv").status, 0);
+  std::map<std::string, std::string> last;
+  for (const auto& e : fs::directory_iterator(csv)) last[e.path().filename()] = read_file(e.path());
+  ASSERT_GE(last.size(), 5u);
+  // More play, then an export on a disk with room for the small files only (the size limit
+  // stands for it; its signal ignored, as a full disk sends none).
+  const Outcome more = run_table(table_launch("craps", dir.path(), journal,
+                                              std::string(40, ' ') + kEndWithY));
+  ASSERT_EQ(more.status, 0) << felt::test::describe(more);
+  const felt::test::ShellRun full = lobby("--export csv", "trap '' XFSZ; ulimit -f 8; ");
+  EXPECT_NE(full.status, 0) << full.out;
+  std::map<std::string, std::string> now;
+  for (const auto& e : fs::directory_iterator(csv)) now[e.path().filename()] = read_file(e.path());
+  EXPECT_EQ(now, last) << "new files beside old ones, or a temporary one left";
+}
+
+TEST_F(JournalOutputs, AReportWrittenAgainKeepsItsMode) {
+  const fs::path report = dir.path() / "report.html";
+  write_file(report, "old");
+  fs::permissions(report, fs::perms::owner_read | fs::perms::owner_write);
+  const felt::test::ShellRun run = lobby("--report report.html");
+  ASSERT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(read_file(report), "old");
+  EXPECT_EQ(fs::status(report).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
 }
 
 }  // namespace
