@@ -233,7 +233,7 @@ class JournalOutputs : public ::testing::Test {
   void SetUp() override {
     write_file(dir.path() / "CRAPS.DAT", kFreshCraps);
     const Outcome run = run_table(table_launch(
-        "craps", dir.path(), journal, "A5\r\x1b[15~\r" + std::string(80, ' ') + kEndWithY));
+        "craps", dir.path(), journal, "A5\r\x1b[15~\r" + std::string(600, ' ') + kEndWithY));
     ASSERT_EQ(run.status, 0) << felt::test::describe(run);
   }
   felt::test::ShellRun lobby(const std::string& args, const std::string& before = "") {
@@ -252,16 +252,23 @@ TEST_F(JournalOutputs, AnExportThatFailsLeavesTheLastOneWhole) {
   std::map<std::string, std::string> last;
   for (const auto& e : fs::directory_iterator(csv)) last[e.path().filename()] = read_file(e.path());
   ASSERT_GE(last.size(), 5u);
-  // More play, then an export on a disk with room for the small files only (the size limit
-  // stands for it; its signal ignored, as a full disk sends none).
+  // More play, then an export on a disk with room for the journal's shared memory (32 KB) and
+  // the small files, not for the rolls (the size limit stands for it; its signal ignored, as a
+  // full disk sends none).
   const Outcome more = run_table(table_launch("craps", dir.path(), journal,
-                                              std::string(40, ' ') + kEndWithY));
+                                              std::string(600, ' ') + kEndWithY));
   ASSERT_EQ(more.status, 0) << felt::test::describe(more);
-  const felt::test::ShellRun full = lobby("--export csv", "trap '' XFSZ; ulimit -f 8; ");
+  ASSERT_GT(fs::file_size(csv / "rolls.csv"), 50u * 1024);
+  const felt::test::ShellRun full = lobby("--export csv", "trap '' XFSZ; ulimit -f 100; ");
+  EXPECT_EQ(full.out.find("cannot read"), std::string::npos) << full.out;
   EXPECT_NE(full.status, 0) << full.out;
   std::map<std::string, std::string> now;
   for (const auto& e : fs::directory_iterator(csv)) now[e.path().filename()] = read_file(e.path());
-  EXPECT_EQ(now, last) << "new files beside old ones, or a temporary one left";
+  for (const auto& [name, text] : now) {
+    EXPECT_TRUE(last.contains(name)) << name << ": a temporary file left";
+    EXPECT_TRUE(!last.contains(name) || last[name] == text) << name << ": replaced beside old ones";
+  }
+  EXPECT_EQ(now.size(), last.size());
 }
 
 TEST_F(JournalOutputs, AReportWrittenAgainKeepsItsMode) {
