@@ -240,7 +240,15 @@ std::optional<int> newer_version_in_header(const std::filesystem::path& file) {
 void refuse_newer_journal(const std::filesystem::path& file) {
   if (!database_file_there(file)) return;
   if (const std::optional<int> found = newer_version_in_header(file)) refuse_newer(*found);
-  Database peek(file, Database::Access::read_only);
+  std::optional<Database> opened;
+  try {
+    opened.emplace(file, Database::Access::read_only);
+  } catch (const SqliteError& e) {
+    // Gone meanwhile (another table moving a damaged file aside): nothing here to refuse.
+    if (e.code() == SQLITE_CANTOPEN) return;
+    throw;
+  }
+  Database& peek = *opened;
   // A table may be creating the tables or switching the mode: wait for it as a writer would.
   sqlite3_busy_timeout(peek.handle(), kBusyTimeoutMs);
   // First the version: a newer program's tables are its own, not strangers to move aside.

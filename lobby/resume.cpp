@@ -150,8 +150,7 @@ bool refuse_without_asking(Console& con, const ShowLines& show, Database& db,
   if (played_on_unjournalled(entry, journal_file, stopped)) {
     journal::mark_session(db, stopped.session, journal::ending::unjournalled, stopped.stopped_at);
     journal::remove_unjournalled_note(entry.statistics_file);
-    show({head, "It played on without its journal: " + std::string(entry.statistics_file) +
-                    " has its later play, nothing to resume"});
+    show({head, "It played on without its journal: nothing to resume"});
     return true;
   }
   if (!stopped.after_roll) return false;

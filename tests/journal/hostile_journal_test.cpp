@@ -94,8 +94,8 @@ TEST_F(HostileJournal, TheLobbyNeverHangsOnAView) {
                          " '' AS bank_exact FROM spin;");
   const std::string before = read_file(journal);
   const std::string env = "FELT_JOURNAL=" + felt::test::quoted(journal.string()) + " ";
-  for (const std::string& args :
-       {std::string("--cashout"), "--export " + felt::test::quoted((dir.path() / "csv").string())}) {
+  const std::string csv = felt::test::quoted((dir.path() / "csv").string());
+  for (const std::string& args : {std::string("--cashout"), "--export " + csv}) {
     SCOPED_TRACE(args);
     const felt::test::ShellRun run = felt::test::run_shell(
         "cd " + felt::test::quoted(dir.path().string()) + " && " + env + "timeout 60 " +
