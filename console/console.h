@@ -57,6 +57,9 @@ class Console {
   // on input between polls. Presents the screen first.
   std::string wait_key();
   void request_break() { keyboard_.request_break(); }
+  // For long work outside keyboard waits: throws BreakStop when a break was asked for, from the
+  // keyboard or from outside (SIGINT), as the next wait would.
+  void check_break() { check_break_before_sound(); }
 
   // --- sound, random numbers, clock, pauses, program start ---
   void beep();

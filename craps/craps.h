@@ -40,6 +40,8 @@ void store_bet(CrapsGame& game, int player, Spot spot);
 // Roster, house panel, end (roster.cpp, house_panel.cpp, end_of_game.cpp)
 void name_player(CrapsGame& game, Console& con, int player);
 void cancel_player(CrapsGame& game, Console& con, int player);
+// What cancelling does to the game: the seat empty, its bet gone without settlement.
+void clear_seat(CrapsGame& game, int player);
 void show_house_panel(CrapsGame& game, Console& con);
 void end_game(CrapsGame& game, Console& con);          // returns only on Esc
 [[noreturn]] void reset_statistics(CrapsGame& game, Console& con);

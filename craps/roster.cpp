@@ -93,10 +93,14 @@ void name_player(CrapsGame& game, Console& con, int player) {
 
 void cancel_player(CrapsGame& game, Console& con, int player) {
   if (game.events) game.events->on_cancel(game, player);
+  clear_seat(game, player);
+  show_player_lines(game, con);
+}
+
+void clear_seat(CrapsGame& game, int player) {
   game.player_name[player] = kDefaultName;
   // A bet in play, locked or not, goes without settlement: no money moves.
   game.players[player] = PlayerRecord{};
-  show_player_lines(game, con);
 }
 
 }  // namespace felt::craps

@@ -3,6 +3,7 @@
 
 #include <system_error>
 
+#include "journal/schema.h"
 #include "journal/sqlite_db.h"
 
 namespace felt::journal {
@@ -64,7 +65,7 @@ TableCashout table_cashout(Database& db, Statement& session) {
 
 std::optional<std::vector<TableCashout>> read_cashout(const std::filesystem::path& file) {
   if (!database_file_there(file)) return std::nullopt;
-  Database db(file, Database::Access::read_only);
+  Database db = open_journal(file, Database::Access::read_only);
   std::vector<TableCashout> tables;
   // A journal without tables yet (version 0) has no sessions either.
   if (Statement v = db.prepare("PRAGMA user_version"); !v.step() || v.integer(0) == 0)

@@ -6,6 +6,7 @@
 #include "craps/state.h"
 #include "journal/exact_number.h"
 #include "journal/resume_point.h"
+#include "journal/session_start.h"
 
 namespace felt::journal {
 namespace {
@@ -33,23 +34,28 @@ std::string_view end_text(craps::TableEnd how) {
   return "?";
 }
 
-// One seat's bank and bet, as a row of seat or as a command.
-void insert_command(Journal& j, std::string_view kind, const CrapsGame& game, int player) {
+// One seat's bank and bet as a command; returns its place in the session.
+std::int64_t insert_command(Journal& j, std::string_view kind, const CrapsGame& game,
+                            int player) {
   const craps::PlayerRecord& r = game.players[static_cast<std::size_t>(player)];
+  const std::int64_t seq = j.next_seq();
   j.statement(
        "INSERT INTO command (session_id, seq, at, kind, seat, amount, spot, name, bank,"
        " bank_exact) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-      .bind_all(j.session(), j.next_seq(), now_text(), kind, player, double(r.bet_amount),
+      .bind_all(j.session(), seq, now_text(), kind, player, double(r.bet_amount),
                 static_cast<int>(r.bet_code), game.player_name[static_cast<std::size_t>(player)],
                 double(r.bank), exact_text(Double(r.bank)))
       .run();
+  return seq;
 }
 
 }  // namespace
 
 void CrapsRecorder::on_start(const CrapsGame& game, Int16 seed) {
   journal_.transaction([&](Journal& j) {
-    j.begin_session(seed);
+    j.begin_session(seed, statistics_file_.empty()
+                              ? std::nullopt
+                              : std::optional(starting_file(statistics_file_, game.rolls_to_date)));
     for (int p = 1; p <= craps::kPlayers; ++p) {
       const craps::PlayerRecord& r = game.players[static_cast<std::size_t>(p)];
       j.statement(
@@ -63,16 +69,34 @@ void CrapsRecorder::on_start(const CrapsGame& game, Int16 seed) {
   });
 }
 
+// A command changes what F10 then Y would save (a name, a bet, a seat emptied with its bank): the
+// resume point moves with it, in the same transaction, so that a resume never brings back what
+// the operator already changed (a cancelled player's bank paid out twice).
 void CrapsRecorder::on_bet(const CrapsGame& game, int player) {
-  journal_.transaction([&](Journal& j) { insert_command(j, "bet", game, player); });
+  journal_.transaction([&](Journal& j) {
+    record_resume_point(j, insert_command(j, "bet", game, player),
+                        static_cast<std::int64_t>(game.rolls_today),
+                        craps::kept_scores_image(game));
+  });
 }
 
 void CrapsRecorder::on_name(const CrapsGame& game, int player) {
-  journal_.transaction([&](Journal& j) { insert_command(j, "name", game, player); });
+  journal_.transaction([&](Journal& j) {
+    record_resume_point(j, insert_command(j, "name", game, player),
+                        static_cast<std::int64_t>(game.rolls_today),
+                        craps::kept_scores_image(game));
+  });
 }
 
 void CrapsRecorder::on_cancel(const CrapsGame& game, int player) {
-  journal_.transaction([&](Journal& j) { insert_command(j, "cancel", game, player); });
+  journal_.transaction([&](Journal& j) {
+    const std::int64_t seq = insert_command(j, "cancel", game, player);
+    // Told before the seat is cleared: the image is of the game as the cancel leaves it.
+    craps::CrapsGame after = game;
+    craps::clear_seat(after, player);
+    record_resume_point(j, seq, static_cast<std::int64_t>(game.rolls_today),
+                        craps::kept_scores_image(after));
+  });
 }
 
 void CrapsRecorder::on_roll(const CrapsGame& game, const craps::RollOutcome& roll) {

@@ -4,6 +4,8 @@
 // table never hears of it.
 #pragma once
 
+#include <filesystem>
+
 #include "craps/table_events.h"
 #include "journal/journal.h"
 
@@ -11,7 +13,10 @@ namespace felt::journal {
 
 class CrapsRecorder : public craps::TableEvents {
  public:
-  explicit CrapsRecorder(Journal& journal) : journal_(journal) {}
+  // `statistics_file`: the file the table loads, whose state the session starts from (none: not
+  // recorded).
+  explicit CrapsRecorder(Journal& journal, std::filesystem::path statistics_file = {})
+      : journal_(journal), statistics_file_(std::move(statistics_file)) {}
 
   void on_start(const craps::CrapsGame& game, Int16 seed) override;
   void on_bet(const craps::CrapsGame& game, int player) override;
@@ -23,6 +28,7 @@ class CrapsRecorder : public craps::TableEvents {
 
  private:
   Journal& journal_;
+  std::filesystem::path statistics_file_;
 };
 
 }  // namespace felt::journal

@@ -136,6 +136,16 @@ std::string real_text(double v) {
   return ec == std::errc() ? std::string(text.data(), end) : std::string();
 }
 
+// Text as anyone may have edited it into the journal: a control code (a file opened in a
+// terminal would act on it) becomes '?'.
+std::string printable(std::string text) {
+  for (char& c : text) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || code == 127) c = '?';
+  }
+  return text;
+}
+
 void write_rows(Database& db, const char* sql, Writer& out) {
   // Straight through the C API: the column names and each value's own type are needed here.
   sqlite3_stmt* stmt = nullptr;
@@ -159,7 +169,7 @@ void write_rows(Database& db, const char* sql, Writer& out) {
         case SQLITE_FLOAT: out.put(real_text(sqlite3_column_double(stmt, c))); break;
         default: {
           const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-          out.put(csv_field(text != nullptr ? text : ""));
+          out.put(csv_field(printable(text != nullptr ? text : "")));
         }
       }
     }
@@ -167,8 +177,9 @@ void write_rows(Database& db, const char* sql, Writer& out) {
   }
 }
 
-// Writes one export to a fresh temporary file beside `target`, then renames it over `target`.
-void write_file(Database& db, const Export& e, const fs::path& target) {
+// Writes one export to a fresh temporary file beside `target`; returns its name, for the caller to
+// rename over `target` once every file is complete.
+std::string write_file(Database& db, const Export& e, const fs::path& target) {
   std::string temp = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
   // mkstemp creates the file exclusively (O_EXCL): a name planted in advance is never opened.
   Fd fd(::mkstemp(temp.data()));
@@ -183,8 +194,7 @@ void write_file(Database& db, const Export& e, const fs::path& target) {
     if (::fsync(fd.get()) != 0) throw ExportError(target.string() + ": " + std::strerror(errno));
     if (::close(fd.release()) != 0)
       throw ExportError(target.string() + ": " + std::strerror(errno));
-    if (std::rename(temp.c_str(), target.c_str()) != 0)
-      throw ExportError(target.string() + ": " + std::strerror(errno));
+    return temp;
   } catch (...) {
     ::unlink(temp.c_str());
     throw;
@@ -213,10 +223,22 @@ std::optional<std::vector<fs::path>> export_csv(const fs::path& journal, const f
   // One read transaction: the five files agree even while a table goes on writing.
   db->exec("BEGIN");
   std::vector<fs::path> written;
-  for (const Export& e : kExports) {
-    if (writing) writing(dir / e.file);
-    write_file(*db, e, dir / e.file);
-    written.push_back(dir / e.file);
+  // Every file is complete under its temporary name before any is renamed: a failure (the disk
+  // full) leaves the last export whole, never new files beside old ones.
+  std::vector<std::string> temporaries;
+  try {
+    for (const Export& e : kExports) {
+      if (writing) writing(dir / e.file);
+      temporaries.push_back(write_file(*db, e, dir / e.file));
+      written.push_back(dir / e.file);
+    }
+    for (std::size_t i = 0; i < written.size(); ++i) {
+      if (std::rename(temporaries[i].c_str(), written[i].c_str()) != 0)
+        throw ExportError(written[i].string() + ": " + std::strerror(errno));
+    }
+  } catch (...) {
+    for (const std::string& temp : temporaries) ::unlink(temp.c_str());
+    throw;
   }
   db->exec("COMMIT");
   return written;

@@ -37,7 +37,25 @@ inline constexpr std::string_view script_end = "script_end";
 // Set by the lobby for a session whose process was gone without an end.
 inline constexpr std::string_view resumed = "resumed";      // its resume point was written back
 inline constexpr std::string_view abandoned = "abandoned";  // the operator discarded it
+// The table played on after its journal failed (its last rows are not the play it saved): set
+// by the table at its end once the journal can be written again, or by the lobby from the note
+// the table left beside its statistics file.
+inline constexpr std::string_view unjournalled = "unjournalled";
 }  // namespace ending
+
+// What a session's statistics file was when the table loaded it (session_start.h).
+struct StartingFile {
+  std::filesystem::path file;
+  std::string digest;       // file_digest of its bytes
+  std::string count_exact;  // the rolls or games to date then, as exact_text writes them
+};
+
+// A file as the system knows it, whatever its name: it tells a journal moved or replaced.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 // The current time as the journal writes it: UTC, ISO 8601 with milliseconds.
 std::string now_text();
@@ -56,7 +74,8 @@ class Journal {
   const std::optional<std::filesystem::path>& file() const { return file_; }
 
   // Runs `write` inside one transaction and commits it durably. Any failure rolls it back, turns
-  // the journal off for the rest of the run and reports why; nothing reaches the caller.
+  // the journal off for the rest of the run and reports why; nothing reaches the caller. So does
+  // finding that the journal's name no longer leads to the file opened (moved, replaced).
   void transaction(const std::function<void(Journal&)>& write);
 
   // A statement prepared once per run and reused (reset, ready for binding).
@@ -67,6 +86,10 @@ class Journal {
   // transaction) by the table's way out or by how the run ended. Ending again overwrites: a
   // Y whose statistics file then fails to be written ends as an error.
   void begin_session(std::int64_t seed);
+  // With the statistics file the table loaded: its digest and count are kept with the session,
+  // and a journal that fails while the session goes on leaves a note beside that file
+  // (session_start.h) so that the lobby never offers the session's resume point over later play.
+  void begin_session(std::int64_t seed, const std::optional<StartingFile>& start);
   std::int64_t session() const { return session_; }
   bool session_open() const { return session_ != 0 && !ended_; }
   void end_session(std::string_view how, std::optional<int> detail = std::nullopt);
@@ -74,6 +97,8 @@ class Journal {
   // `how` at end_way_out, once the statistics file is written: a process killed while it saves
   // leaves the session without an end, to be resumed from its last roll or game.
   void record_way_out(std::string_view how);
+  // Ends the session as recorded, then closes the journal (its log checkpointed into the file):
+  // the table hands over to the lobby next.
   void end_way_out();
   // The next event's place in the session: commands, rolls and games are numbered together
   // from 1, so that their order is known whatever the clock says.
@@ -81,14 +106,24 @@ class Journal {
 
  private:
   void open();
+  void close();
   void turn_off(const std::string& why);
+  bool still_the_file_opened() const;
+  void note_unjournalled();
+  void end_unjournalled();
 
   std::optional<std::filesystem::path> file_;
   std::string table_;
   Report report_;
   std::optional<Database> db_;
   std::map<std::string, Statement> statements_;  // after db_: finalized before it closes
+  std::optional<FileIdentity> opened_;  // the file the journal's name led to when opened
   std::int64_t session_ = 0;
+  std::string started_at_;
+  std::filesystem::path statistics_file_;  // none: no note is left
+  bool session_written_ = false;  // the session's row is committed
+  bool end_written_ = false;      // and so is its end
+  bool noted_ = false;            // the note beside the statistics file is written
   bool ended_ = false;
   std::int64_t seq_ = 0;
   std::string way_out_;  // recorded, not yet ended

@@ -22,6 +22,9 @@ struct Close {
 
 // The reason `file` cannot be the journal, or none.
 std::optional<std::string> fault_of(const std::filesystem::path& file) {
+  // Before any connection, which would leave files beside a journal in WAL mode.
+  if (const std::optional<int> found = newer_version_in_header(file))
+    return "written by a newer program (schema version " + std::to_string(*found) + ")";
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
   const std::unique_ptr<sqlite3, Close> db(raw);
@@ -39,6 +42,12 @@ std::optional<std::string> fault_of(const std::filesystem::path& file) {
   if (step != SQLITE_ROW) return sqlite3_errmsg(raw);
   if (const int found = sqlite3_column_int(raw_statement, 0); found > kSchemaVersion)
     return "written by a newer program (schema version " + std::to_string(found) + ")";
+  // Someone else's code in it: a table moves it aside at its start.
+  try {
+    open_journal(file, Database::Access::read_only);
+  } catch (const SqliteError& e) {
+    return e.what();
+  }
   return std::nullopt;
 }
 

@@ -3,7 +3,9 @@
 
 #include "journal/exact_number.h"
 #include "journal/resume_point.h"
+#include "journal/session_start.h"
 #include "keno/draw_core.h"
+#include "keno/keno.h"
 #include "keno/state.h"
 
 namespace felt::journal {
@@ -31,22 +33,33 @@ std::string number_list(const Array& numbers, int count) {
   return out;
 }
 
-void insert_command(Journal& j, std::string_view kind, const KenoGame& game, int c) {
+// One card as a command; returns its place in the session.
+std::int64_t insert_command(Journal& j, std::string_view kind, const KenoGame& game, int c) {
   const keno::Card& card = game.cards[static_cast<std::size_t>(c)];
+  const std::int64_t seq = j.next_seq();
   j.statement(
        "INSERT INTO command (session_id, seq, at, kind, seat, amount, spot, spots, name, bank,"
        " bank_exact) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-      .bind_all(j.session(), j.next_seq(), now_text(), kind, c, int(card.bet_amount),
+      .bind_all(j.session(), seq, now_text(), kind, c, int(card.bet_amount),
                 int(card.spot_count), number_list(card.spots, card.spot_count), card.player_name,
                 double(card.bank.value()), exact_text(card.bank))
       .run();
+  return seq;
+}
+
+// The resume point after a command: see craps_recorder.cpp.
+void record_command_resume_point(Journal& j, std::int64_t seq, const KenoGame& game) {
+  record_resume_point(j, seq, static_cast<std::int64_t>(game.games_to_date.value()),
+                      keno::kept_scores_image(game));
 }
 
 }  // namespace
 
 void KenoRecorder::on_start(const KenoGame& game, Int16 seed) {
   journal_.transaction([&](Journal& j) {
-    j.begin_session(seed);
+    j.begin_session(seed, statistics_file_.empty()
+                              ? std::nullopt
+                              : std::optional(starting_file(statistics_file_, game.games_to_date)));
     for (int c = 1; c <= keno::kCards; ++c) {
       const keno::Card& card = game.cards[static_cast<std::size_t>(c)];
       j.statement(
@@ -61,15 +74,25 @@ void KenoRecorder::on_start(const KenoGame& game, Int16 seed) {
 }
 
 void KenoRecorder::on_bet(const KenoGame& game, int card) {
-  journal_.transaction([&](Journal& j) { insert_command(j, "bet", game, card); });
+  journal_.transaction([&](Journal& j) {
+    record_command_resume_point(j, insert_command(j, "bet", game, card), game);
+  });
 }
 
 void KenoRecorder::on_name(const KenoGame& game, int card) {
-  journal_.transaction([&](Journal& j) { insert_command(j, "name", game, card); });
+  journal_.transaction([&](Journal& j) {
+    record_command_resume_point(j, insert_command(j, "name", game, card), game);
+  });
 }
 
 void KenoRecorder::on_cancel(const KenoGame& game, int card) {
-  journal_.transaction([&](Journal& j) { insert_command(j, "cancel", game, card); });
+  journal_.transaction([&](Journal& j) {
+    const std::int64_t seq = insert_command(j, "cancel", game, card);
+    // Told before the card is cleared: the image is of the game as the cancel leaves it.
+    KenoGame after = game;
+    keno::clear_card(after, card);
+    record_command_resume_point(j, seq, after);
+  });
 }
 
 void KenoRecorder::on_draw(const KenoGame& game, const keno::DrawOutcome& draw) {

@@ -4,6 +4,8 @@
 // table never hears of it.
 #pragma once
 
+#include <filesystem>
+
 #include "journal/journal.h"
 #include "keno/table_events.h"
 
@@ -11,7 +13,10 @@ namespace felt::journal {
 
 class KenoRecorder : public keno::TableEvents {
  public:
-  explicit KenoRecorder(Journal& journal) : journal_(journal) {}
+  // `statistics_file`: the file the table loads, whose state the session starts from (none: not
+  // recorded).
+  explicit KenoRecorder(Journal& journal, std::filesystem::path statistics_file = {})
+      : journal_(journal), statistics_file_(std::move(statistics_file)) {}
 
   void on_start(const keno::KenoGame& game, Int16 seed) override;
   void on_bet(const keno::KenoGame& game, int card) override;
@@ -23,6 +28,7 @@ class KenoRecorder : public keno::TableEvents {
 
  private:
   Journal& journal_;
+  std::filesystem::path statistics_file_;
 };
 
 }  // namespace felt::journal

@@ -5,6 +5,7 @@
 
 #include "journal/exact_number.h"
 #include "journal/journal.h"
+#include "journal/schema.h"
 #include "journal/sqlite_db.h"
 
 namespace felt::journal {
@@ -53,7 +54,7 @@ bool left_file_alone(std::string_view how) {
 std::optional<ResetToUndo> find_reset_to_undo(const std::filesystem::path& file,
                                               std::string_view table) {
   if (!database_file_there(file)) return std::nullopt;
-  Database db(file, Database::Access::read_only);
+  Database db = open_journal(file, Database::Access::read_only);
   sqlite3_busy_timeout(db.handle(), kBusyTimeoutMs);
   if (Statement v = db.prepare("PRAGMA user_version"); !v.step() || v.integer(0) == 0)
     return std::nullopt;
@@ -91,7 +92,7 @@ void record_reset_answer(const std::filesystem::path& file, std::int64_t session
                          std::string_view answer) {
   // Never creates a journal: the reset being answered is in this one.
   if (!database_file_there(file)) throw SqliteError(SQLITE_CANTOPEN, "the journal is gone");
-  Database db(file, Database::Access::write_existing);
+  Database db = open_journal(file, Database::Access::write_existing);
   sqlite3_busy_timeout(db.handle(), kBusyTimeoutMs);
   db.exec("BEGIN IMMEDIATE");
   try {

@@ -3,7 +3,12 @@
 #include "journal/schema.h"
 
 #include <array>
+#include <fstream>
+#include <set>
 #include <string>
+#include <tuple>
+
+#include "journal/session_summary.h"
 
 namespace felt::journal {
 namespace {
@@ -147,8 +152,16 @@ CREATE TABLE resume_point (
 );
 )sql";
 
+// What a session started from, so that nothing older is ever written over a newer statistics
+// file: a digest of the file's bytes as the table loaded it (session_start.h) and its count to
+// date (rolls or games) then, exact, to name the difference.
+constexpr const char* kVersion3 = R"sql(
+ALTER TABLE session ADD COLUMN file_digest TEXT;
+ALTER TABLE session ADD COLUMN count_at_start_exact TEXT;
+)sql";
+
 // kSteps[n] takes a journal from version n to n + 1.
-constexpr std::array kSteps{kVersion1, kVersion2};
+constexpr std::array kSteps{kVersion1, kVersion2, kVersion3};
 static_assert(kSteps.size() == kSchemaVersion);
 
 int user_version(Database& db) {
@@ -157,18 +170,111 @@ int user_version(Database& db) {
   return static_cast<int>(s.integer(0));
 }
 
+// As long as a table waits for another's transaction (journal.cpp).
+constexpr int kBusyTimeoutMs = 2000;
+
+[[noreturn]] void refuse_newer(int found) {
+  throw SqliteError(SQLITE_CANTOPEN,
+                    "written by a newer program (schema version " + std::to_string(found) + ")");
+}
+
+// One object of a schema as sqlite_master lists it. Tables and indexes are ours by kind, name
+// and table; a trigger's text counts too, since it is code that runs inside our transactions.
+using SchemaObject = std::tuple<std::string, std::string, std::string, std::string>;
+
+SchemaObject object_key(const std::string& type, const std::string& name,
+                        const std::string& table, const std::string& sql) {
+  return {type, name, table, type == "trigger" ? sql : std::string()};
+}
+
+std::set<SchemaObject> schema_objects(Database& db) {
+  std::set<SchemaObject> out;
+  Statement s = db.prepare("SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_master");
+  while (s.step()) out.insert(object_key(s.text(0), s.text(1), s.text(2), s.text(3)));
+  return out;
+}
+
+// Everything any version of this program creates: the schema after each step, with the
+// statistics tables.
+std::set<SchemaObject> our_objects() {
+  Database scratch(":memory:");
+  std::set<SchemaObject> all;
+  for (const char* step : kSteps) {
+    scratch.exec(step);
+    const std::set<SchemaObject> now = schema_objects(scratch);
+    all.insert(now.begin(), now.end());
+    ensure_statistics_tables(scratch);
+    const std::set<SchemaObject> with_statistics = schema_objects(scratch);
+    all.insert(with_statistics.begin(), with_statistics.end());
+  }
+  return all;
+}
+
 }  // namespace
 
+void refuse_foreign_schema(Database& db) {
+  static const std::set<SchemaObject> ours = our_objects();
+  Statement s = db.prepare("SELECT type, name, tbl_name, coalesce(sql, '') FROM sqlite_master");
+  while (s.step()) {
+    const std::string type = s.text(0), name = s.text(1);
+    // SQLite's own tables (ANALYZE's statistics and the like).
+    if (type == "table" && name.starts_with("sqlite_")) continue;
+    if (!ours.contains(object_key(type, name, s.text(2), s.text(3))))
+      throw SqliteError(SQLITE_CORRUPT,
+                        "it holds a " + type + " this program did not create (" + name + ")");
+  }
+}
+
+std::optional<int> newer_version_in_header(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::array<unsigned char, 100> header{};
+  if (!in.read(reinterpret_cast<char*>(header.data()), header.size()) ||
+      std::string_view(reinterpret_cast<const char*>(header.data()), 16) !=
+          std::string_view("SQLite format 3\0", 16))
+    return std::nullopt;
+  const int found = header[60] << 24 | header[61] << 16 | header[62] << 8 | header[63];
+  if (found > kSchemaVersion) return found;
+  return std::nullopt;
+}
+
+void refuse_newer_journal(const std::filesystem::path& file) {
+  if (!database_file_there(file)) return;
+  if (const std::optional<int> found = newer_version_in_header(file)) refuse_newer(*found);
+  std::optional<Database> opened;
+  try {
+    opened.emplace(file, Database::Access::read_only);
+  } catch (const SqliteError& e) {
+    // Gone meanwhile (another table moving a damaged file aside): nothing here to refuse.
+    if (e.code() == SQLITE_CANTOPEN) return;
+    throw;
+  }
+  Database& peek = *opened;
+  // A table may be creating the tables or switching the mode: wait for it as a writer would.
+  sqlite3_busy_timeout(peek.handle(), kBusyTimeoutMs);
+  // First the version: a newer program's tables are its own, not strangers to move aside.
+  if (const int found = user_version(peek); found > kSchemaVersion) refuse_newer(found);
+  refuse_foreign_schema(peek);
+}
+
+Database open_journal(const std::filesystem::path& file, Database::Access access) {
+  if (const std::optional<int> found = newer_version_in_header(file)) refuse_newer(*found);
+  Database db(file, access);
+  sqlite3_busy_timeout(db.handle(), kBusyTimeoutMs);
+  refuse_foreign_schema(db);
+  return db;
+}
+
 void create_or_migrate(Database& db) {
-  if (user_version(db) == kSchemaVersion) return;
+  if (const int found = user_version(db); found == kSchemaVersion) {
+    return;
+  } else if (found > kSchemaVersion) {
+    refuse_newer(found);
+  }
   // Immediate: a second table opening the same new journal waits here instead of racing.
   db.exec("BEGIN IMMEDIATE");
   try {
     const int found = user_version(db);  // again, under the write lock
-    if (found > kSchemaVersion) {
-      throw std::runtime_error("written by a newer program (schema version " +
-                               std::to_string(found) + ")");
-    }
+    if (found > kSchemaVersion) refuse_newer(found);
     for (int v = found; v < kSchemaVersion; ++v) db.exec(kSteps[static_cast<std::size_t>(v)]);
     db.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
     db.exec("COMMIT");

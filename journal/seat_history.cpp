@@ -3,6 +3,7 @@
 
 #include <system_error>
 
+#include "journal/schema.h"
 #include "journal/sqlite_db.h"
 
 namespace felt::journal {
@@ -92,7 +93,7 @@ void read_games(Database& db, std::int64_t session, int card, SeatHistory& out) 
 std::vector<SessionEntry> list_sessions(const std::filesystem::path& file) {
   std::vector<SessionEntry> sessions;
   if (!database_file_there(file)) return sessions;
-  Database db(file, Database::Access::read_only);
+  Database db = open_journal(file, Database::Access::read_only);
   if (!has_tables(db)) return sessions;
   Statement s = db.prepare(
       "SELECT id, table_name, started_at, coalesce(ended_how, ''),"
@@ -108,7 +109,7 @@ std::vector<SessionEntry> list_sessions(const std::filesystem::path& file) {
 SeatHistory read_seat_history(const std::filesystem::path& file, std::int64_t session,
                               int seat) {
   SeatHistory out;
-  Database db(file, Database::Access::read_only);
+  Database db = open_journal(file, Database::Access::read_only);
   if (!has_tables(db)) return out;
   Statement name = db.prepare(kName);
   name.bind_all(session, seat);

@@ -34,6 +34,15 @@ void create_private(const std::filesystem::path& file) {
   if (fd >= 0) ::close(fd);
 }
 
+// Virtual-machine steps between two looks at the clock: often enough to stop within a
+// millisecond or so, rarely enough to cost nothing measurable.
+constexpr int kProgressSteps = 10000;
+
+int past_deadline(void* deadline) {
+  using Clock = std::chrono::steady_clock;
+  return Clock::now() > *static_cast<const Clock::time_point*>(deadline) ? 1 : 0;
+}
+
 }  // namespace
 
 Database::Database(const std::filesystem::path& file, Access access) {
@@ -67,6 +76,15 @@ void Database::open(const char* name, int mode) {
     throw SqliteError(rc, message);
   }
   sqlite3_extended_result_codes(raw, 1);
+  // A journal is a file: what its schema says must never run as ours.
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  arm_deadline();
+  sqlite3_progress_handler(raw, kProgressSteps, past_deadline, deadline_.get());
+}
+
+void Database::arm_deadline() {
+  *deadline_ = std::chrono::steady_clock::now() + kStatementDeadline;
 }
 
 bool database_file_there(const std::filesystem::path& file) {
@@ -95,6 +113,7 @@ void Database::check(int rc) const {
 }
 
 void Database::exec(std::string_view sql) {
+  arm_deadline();
   check(sqlite3_exec(db_.get(), std::string(sql).c_str(), nullptr, nullptr, nullptr));
 }
 
@@ -137,6 +156,7 @@ Statement& Statement::bind_null(int index) {
 }
 
 bool Statement::step() {
+  db_->arm_deadline();
   const int rc = sqlite3_step(stmt_.get());
   if (rc == SQLITE_ROW) return true;
   if (rc != SQLITE_DONE) {

@@ -1,9 +1,12 @@
 // A thin RAII wrapper over the SQLite C API: one connection, prepared statements, and one error
 // type that carries SQLite's result code and message. Nothing here knows the journal's tables.
+// Every connection is opened defensive (no writing of the schema by hand, no untrusted functions
+// in schema code) and every statement runs under a deadline.
 #pragma once
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -25,6 +28,11 @@ class SqliteError : public std::runtime_error {
 };
 
 class Statement;
+
+// How long one statement (one step of one: a row, or its end) may work before it is interrupted
+// (SQLITE_INTERRUPT): a journal is a file anyone may hand us, and no query on it may hang a
+// program. Waiting for another process's lock does not count (the busy timeout bounds that).
+inline constexpr std::chrono::seconds kStatementDeadline{20};
 
 // Whether a database file is there to be read: false when nothing is at `file` (reading never
 // creates one), true for a regular file or a link to one. Anything else (a directory, a FIFO, a
@@ -48,6 +56,8 @@ class Database {
   sqlite3* handle() const { return db_.get(); }
   // Throws SqliteError for `rc` when it is not SQLITE_OK, SQLITE_ROW or SQLITE_DONE.
   void check(int rc) const;
+  // Starts the clock of one statement's work (see kStatementDeadline).
+  void arm_deadline();
 
  private:
   void open(const char* name, int mode);
@@ -55,6 +65,10 @@ class Database {
   struct Close {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
   };
+  // Where the progress handler finds the deadline: heap-held, so that a moved Database keeps
+  // the handler's pointer valid.
+  std::unique_ptr<std::chrono::steady_clock::time_point> deadline_ =
+      std::make_unique<std::chrono::steady_clock::time_point>();
   std::unique_ptr<sqlite3, Close> db_;
 };
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 
+#include "journal/schema.h"
 #include "journal/session_summary.h"
 #include "journal/statistics_query.h"
 #include "journal/statistics_tally.h"
@@ -47,7 +48,7 @@ void add_play_figures(Database& db, const Range& range, SessionFigures& f) {
 // write lock, a damaged file) leaves the figures to be found from the rows, only slower.
 void prepare_for_statistics(const std::filesystem::path& file, const SummaryReport& progress) {
   try {
-    Database db(file, Database::Access::write_existing);
+    Database db = open_journal(file, Database::Access::write_existing);
     sqlite3_busy_timeout(db.handle(), 200);
     if (Statement v = db.prepare("PRAGMA user_version"); !v.step() || v.integer(0) == 0) return;
     ensure_statistics_tables(db);
@@ -61,7 +62,7 @@ void prepare_for_statistics(const std::filesystem::path& file, const SummaryRepo
 
 std::optional<Database> open_for_reading(const std::filesystem::path& file) {
   if (!database_file_there(file)) return std::nullopt;
-  Database db(file, Database::Access::read_only);
+  Database db = open_journal(file, Database::Access::read_only);
   // A journal without tables yet (version 0) has nothing to count.
   if (Statement v = db.prepare("PRAGMA user_version"); !v.step() || v.integer(0) == 0)
     return std::nullopt;

@@ -31,6 +31,8 @@ void play_game(KenoGame& game, Console& con);
 void show_house_panel(KenoGame& game, Console& con);
 void name_player(KenoGame& game, Console& con, int card);
 void cancel_player(KenoGame& game, Console& con, int card);
+// What cancelling does to the game: the card empty, its bank gone with its player.
+void clear_card(KenoGame& game, int card);
 void end_game(KenoGame& game, Console& con);  // returns only on Esc
 [[noreturn]] void reset_statistics(KenoGame& game, Console& con);
 

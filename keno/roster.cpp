@@ -61,6 +61,13 @@ void name_player(KenoGame& game, Console& con, int c) {
 void cancel_player(KenoGame& game, Console& con, int c) {
   // The leaving player takes the card's result along: the bank goes too.
   if (game.events) game.events->on_cancel(game, c);
+  clear_card(game, c);
+  con.play_tone(330, 0.5f);
+  draw_cards(game, con);
+  draw_board(game, con);
+}
+
+void clear_card(KenoGame& game, int c) {
   Card& card = game.cards[c];
   card.bank = 0;
   card.bet_amount = 0;
@@ -69,9 +76,6 @@ void cancel_player(KenoGame& game, Console& con, int c) {
   card.hits = 0;
   card.player_name = "Card";
   card.spots.fill(0);
-  con.play_tone(330, 0.5f);
-  draw_cards(game, con);
-  draw_board(game, con);
 }
 
 }  // namespace felt::keno

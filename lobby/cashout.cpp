@@ -8,6 +8,7 @@
 #include "journal/cashout.h"
 #include "journal/journal.h"
 #include "journal/table_return.h"
+#include "lobby/figure_text.h"
 #include "lobby/session_words.h"
 
 namespace felt {
@@ -28,8 +29,9 @@ std::string trimmed(std::string s) {
 
 std::vector<std::string> cashout_lines(const journal::TableCashout& t) {
   std::vector<std::string> lines;
-  lines.push_back(t.table + ", session " + std::to_string(t.session) + ", started " +
-                  local_time_text(t.started_at) + ", " + ending_words(t.ended_how));
+  // Text from the journal, which anyone may have edited: never a control code to the terminal.
+  lines.push_back(screen_text(t.table + ", session " + std::to_string(t.session) + ", started " +
+                              local_time_text(t.started_at) + ", " + ending_words(t.ended_how)));
   char line[128];
   std::snprintf(line, sizeof line, "  %-4s %-8s %14s %14s %14s", "seat", "name", "start", "now",
                 "difference");
@@ -38,7 +40,7 @@ std::vector<std::string> cashout_lines(const journal::TableCashout& t) {
     // A seat nobody took says nothing: keno has fifteen.
     if (!journal::seat_in_play(s)) continue;
     std::snprintf(line, sizeof line, "  %-4c %-8s %14s %14s %14s", 'A' + s.seat - 1,
-                  trimmed(s.name).c_str(), amount(s.bank_start).c_str(),
+                  screen_text(trimmed(s.name)).c_str(), amount(s.bank_start).c_str(),
                   amount(s.bank_now).c_str(), amount(s.bank_now - s.bank_start, true).c_str());
     std::string text = line;
     if (s.left_with) text += "  (left with " + amount(*s.left_with) + ")";

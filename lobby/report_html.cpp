@@ -3,6 +3,7 @@
 #include "lobby/report_html.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -439,6 +440,13 @@ int write_report(const std::filesystem::path& file, std::ostream& err, bool prog
   if (fd < 0) {
     err << "lobby: cannot write " << file.string() << ": " << std::strerror(errno) << "\n";
     return 1;
+  }
+  // A report written again keeps the mode its reader gave it (a private one stays private).
+  if (struct stat old {}; ::stat(file.c_str(), &old) == 0 && S_ISREG(old.st_mode) &&
+                          ::fchmod(fd, old.st_mode & 07777) != 0) {
+    const int error = errno;
+    ::close(fd);
+    return fail(error);
   }
   for (std::size_t done = 0; done < html.size();) {
     const ssize_t n = ::write(fd, html.data() + done, html.size() - done);

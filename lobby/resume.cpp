@@ -6,11 +6,17 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
+#include <optional>
 
 #include "console/console.h"
 #include "console/table_lock.h"
+#include "craps/state.h"
+#include "journal/exact_number.h"
 #include "journal/resume_point.h"
+#include "journal/session_start.h"
+#include "keno/state.h"
 #include "lobby/menu.h"
 
 namespace felt {
@@ -33,13 +39,75 @@ std::string table_name(const LobbyEntry& entry) {
   return name;
 }
 
+// The count to date (rolls or games) the statistics file holds now, for naming a difference;
+// none when it cannot be read.
+std::optional<Double> count_in_file(Console& con, const std::string& table,
+                                    std::string_view file) {
+  constexpr int kFile = 1;
+  try {
+    con.open_data_file("I", kFile, file);
+    Double count;
+    if (table == "keno") {
+      keno::KenoGame game;
+      con.read_field_list(kFile, keno::header_fields(game));
+      count = game.games_to_date;
+    } else {
+      craps::CrapsGame game;
+      con.read_field_list(kFile, craps::header_fields(game));
+      count = game.rolls_to_date;
+    }
+    con.close_files();
+    return count;
+  } catch (const RunTimeError&) {
+    con.files().abandon_files();
+    return std::nullopt;
+  }
+}
+
+std::string count_text(const std::optional<Double>& count) {
+  if (!count) return "?";
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.0Lf", count->value());
+  return buffer;
+}
+
+// Why the statistics file is not the one the session started from, or none when it is (or the
+// session, recorded by an older program, does not say what it started from).
+std::optional<std::string> file_changed(Console& con, const LobbyEntry& entry,
+                                        const std::string& table,
+                                        const UnfinishedSession& stopped) {
+  if (!stopped.file_digest) return std::nullopt;
+  const std::optional<std::string> bytes = journal::read_statistics_file(entry.statistics_file);
+  const std::string now =
+      journal::file_digest(bytes ? std::optional<std::string_view>(*bytes) : std::nullopt);
+  if (now == *stopped.file_digest) return std::nullopt;
+  const std::string file(entry.statistics_file);
+  if (!bytes) return file + " is gone";
+  std::optional<Double> then;
+  if (stopped.count_at_start_exact) then = journal::from_exact_text(*stopped.count_at_start_exact);
+  const std::optional<Double> count = count_in_file(con, table, file);
+  const std::string counted = table == "keno" ? "games" : "rolls";
+  if (count && then && !(*count == *then)) {
+    return file + " holds " + count_text(count) + " " + counted + " to date, " +
+           count_text(then) + " when it began";
+  }
+  return file + " was written since it began";
+}
+
 // Writes the resume point's file through the data-file services (a temporary file renamed into
-// place: whole or not at all), holding the table's lock so that no table starts meanwhile.
+// place: whole or not at all), holding the table's lock so that no table starts meanwhile, and
+// only while the file is still the one the session started from: never an older state over a
+// newer file.
 bool write_back(Console& con, const ShowLines& show, const LobbyEntry& entry,
                 const std::string& table, const UnfinishedSession& stopped) {
   const TableLock lock{std::string(entry.statistics_file)};
   if (lock.state() == TableLock::State::busy) {
     show({"The " + table + " table is running again: nothing written"});
+    return false;
+  }
+  if (const std::optional<std::string> changed = file_changed(con, entry, table, stopped)) {
+    con.beep();
+    show({"Not resumed: " + *changed, "Nothing written"});
     return false;
   }
   const std::optional<std::string> text = image_text(stopped.image);
@@ -62,11 +130,61 @@ bool write_back(Console& con, const ShowLines& show, const LobbyEntry& entry,
   return true;
 }
 
+// The note a table left beside its statistics file when it played on without its journal,
+// when it is about this session.
+bool played_on_unjournalled(const LobbyEntry& entry, const std::filesystem::path& journal_file,
+                            const UnfinishedSession& stopped) {
+  const std::optional<journal::UnjournalledNote> note =
+      journal::read_unjournalled_note(entry.statistics_file);
+  return note && note->session == stopped.session && note->started_at == stopped.started_at &&
+         note->journal == std::filesystem::absolute(journal_file).string();
+}
+
+// A stopped table that is not to be offered, said once and marked so (true), or none of those
+// (false): it played on without its journal, or its file was saved since it began (resuming
+// would roll back newer play).
+bool refuse_without_asking(Console& con, const ShowLines& show, Database& db,
+                           const std::filesystem::path& journal_file, const LobbyEntry& entry,
+                           const std::string& table, const std::string& head,
+                           const UnfinishedSession& stopped) {
+  if (played_on_unjournalled(entry, journal_file, stopped)) {
+    journal::mark_session(db, stopped.session, journal::ending::unjournalled, stopped.stopped_at);
+    journal::remove_unjournalled_note(entry.statistics_file);
+    show({head, "It played on without its journal: nothing to resume"});
+    return true;
+  }
+  if (!stopped.after_roll) return false;
+  const std::optional<std::string> changed = file_changed(con, entry, table, stopped);
+  if (!changed) return false;
+  const std::optional<std::string> bytes = journal::read_statistics_file(entry.statistics_file);
+  if (bytes && *bytes == stopped.image) {
+    // Saved whole before the end was recorded (F10 Y, then the power went): nothing is missing.
+    journal::mark_session(db, stopped.session, journal::ending::resumed, stopped.stopped_at);
+    show({head, std::string(entry.statistics_file) + " already holds all of it"});
+    return true;
+  }
+  journal::mark_session(db, stopped.session, journal::ending::abandoned, stopped.stopped_at);
+  show({head, "No longer resumable: " + *changed});
+  return true;
+}
+
 // One stopped table: true when it was resumed.
-bool ask(Console& con, const ShowLines& show, Database& db, const LobbyEntry& entry,
+bool ask(Console& con, const ShowLines& show, Database& db,
+         const std::filesystem::path& journal_file, const LobbyEntry& entry,
          const UnfinishedSession& stopped) {
   const std::string table = table_name(entry);
   std::string head = "The " + table + " table stopped at " + local_clock_text(stopped.stopped_at);
+  if (stopped.after_roll) {
+    head += table == "keno"           ? " after game " + std::to_string(*stopped.after_roll)
+            : *stopped.after_roll > 0 ? " after roll " + std::to_string(*stopped.after_roll)
+                                      : std::string(" before its first roll");
+    if (stopped.commands_after > 0) {
+      head += " and " + std::to_string(stopped.commands_after) +
+              (stopped.commands_after == 1 ? " change" : " changes");
+    }
+  }
+  if (refuse_without_asking(con, show, db, journal_file, entry, table, head, stopped))
+    return false;
   if (!stopped.after_roll) {
     // Nothing was played that the file does not already hold.
     journal::mark_session(db, stopped.session, journal::ending::abandoned, stopped.stopped_at);
@@ -74,8 +192,11 @@ bool ask(Console& con, const ShowLines& show, Database& db, const LobbyEntry& en
           "Nothing to resume"});
     return false;
   }
-  head += (table == "keno" ? " after game " : " after roll ") + std::to_string(*stopped.after_roll);
-  show({head, "<Y> resume it    <N> discard it    <Esc> later"});
+  // Resuming now would still write the file as the session left it over the one it began from.
+  show({head, stopped.later_sessions > 0
+                  ? "Later play left " + std::string(entry.statistics_file) +
+                        " as it was.  <Y> resume  <N> discard  <Esc> later"
+                  : std::string("<Y> resume it    <N> discard it    <Esc> later")});
   for (;;) {
     const std::string pressed = con.wait_key();
     if (pressed == key::text(key::kEsc) || pressed == key::text(key::kBreak)) {
@@ -95,7 +216,8 @@ bool ask(Console& con, const ShowLines& show, Database& db, const LobbyEntry& en
         }
         db.exec("COMMIT");
         show({"The " + table + " table resumed after its last " +
-              (table == "keno" ? "game" : "roll")});
+              (table == "keno" ? "game" : "roll") +
+              (stopped.commands_after > 0 ? " and what was changed after it" : "")});
         return true;
       }
       if (pressed == "n" || pressed == "N") {
@@ -143,7 +265,7 @@ const LobbyEntry* offer_resume(Console& con, const ShowLines& show) {
       if (!stopped || !process_gone(stopped->pid) ||
           table_running(std::string(entry.statistics_file)))
         continue;
-      if (ask(con, show, *db, entry, *stopped) && resumed == nullptr) resumed = &entry;
+      if (ask(con, show, *db, *file, entry, *stopped) && resumed == nullptr) resumed = &entry;
     }
   } catch (const std::exception&) {
     // A journal that cannot be read or marked: the tables say why when they open it.

@@ -10,6 +10,7 @@
 #include "craps/tables.h"
 #include "journal/journal.h"
 #include "keno/tables.h"
+#include "lobby/figure_text.h"
 #include "lobby/session_words.h"
 
 namespace felt {
@@ -93,9 +94,10 @@ void draw(Console& con, const View& v) {
   const journal::SessionEntry& s = v.chosen();
   con.set_colors(kText, color::kBlack);
   con.clear_screen();
-  std::string bar = " Seat history \xB3 " + s.table + " session " + std::to_string(s.id) +
-                    " \xB3 seat " + static_cast<char>('A' + v.seat - 1) + " " +
-                    trimmed(v.history.name);
+  // Text from the journal, which anyone may have edited: never a control code to the terminal.
+  std::string bar = " Seat history \xB3 " + screen_text(s.table) + " session " +
+                    std::to_string(s.id) + " \xB3 seat " + static_cast<char>('A' + v.seat - 1) +
+                    " " + screen_text(trimmed(v.history.name));
   const std::string number = "Page " + std::to_string(v.page + 1) + " of " +
                              std::to_string(v.last_page() + 1) + " ";
   bar.resize(80 - number.size(), ' ');
@@ -104,7 +106,8 @@ void draw(Console& con, const View& v) {
   con.write_text(bar + number);
   const std::string plays = s.table == "keno" ? " games" : " rolls";
   write_row(con, 2, kInfo,
-            "Started " + local_time_text(s.started_at) + ", " + ending_words(s.ended_how) +
+            "Started " + screen_text(local_time_text(s.started_at)) + ", " +
+                screen_text(ending_words(s.ended_how)) +
                 ", " + std::to_string(s.plays) + plays + "  (session " +
                 std::to_string(v.session + 1) + " of " + std::to_string(v.sessions.size()) + ")");
   write_row(con, 3, kLabel, history_heads(s.table));

@@ -45,6 +45,7 @@ std::string ending_words(std::string_view how) {
   if (how == e::script_end) return "stopped: its keys ran out";
   if (how == e::resumed) return "stopped, then resumed";
   if (how == e::abandoned) return "stopped, then discarded";
+  if (how == e::unjournalled) return "played on without its journal";
   return std::string(how);
 }
 

@@ -199,6 +199,9 @@ void show_statistics(Console& con, const std::optional<std::filesystem::path>& f
   try {
     std::optional<journal::Database> db =
         journal::open_for_statistics(*file, [&](const journal::SummaryProgress& p) {
+          // A long summing up stops at a break (Ctrl+Break, SIGINT) between sessions: each one
+          // summed so far is kept, the rest is summed next time.
+          con.check_break();
           notice(con, "Summing up session " + std::to_string(p.session) + " (" +
                           std::to_string(p.done + 1) + " of " + std::to_string(p.count) + ") ...");
         });

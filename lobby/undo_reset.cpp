@@ -146,8 +146,19 @@ std::string ask(Console& con, const std::filesystem::path& journal_file, const T
   const bool yes = ask_yes(con);
   std::string result = "The " + name + " totals to date stay reset";
   if (yes) {
+    // As a resume does: the table's lock is held while the file is read and written, so that a
+    // table started meanwhile (which has read the reset file) cannot save over the undo.
+    const TableLock lock{std::string(table.statistics_file)};
+    if (lock.state() == TableLock::State::busy) {
+      // Not recorded: the question comes again once the table is not running.
+      return "Not put back: the " + name + " table is running";
+    }
     try {
-      put_back_totals(con, name, table.statistics_file, undo);
+      // A table that ran meanwhile may have played on from the reset: then it is not undone.
+      if (!put_back_totals(con, name, table.statistics_file, undo)) {
+        return "Not put back: " + std::string(table.statistics_file) +
+               " has been played on since the reset";
+      }
     } catch (const RunTimeError& error) {
       con.files().abandon_files();
       // Not recorded: the question comes again once the file can be written.

@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
   return felt::run_program(argc, argv, {"craps", kHelp, "CRAPS.DAT"}, [](felt::Console& con) {
     felt::journal::Journal journal(felt::journal::journal_file_from_environment(), "craps",
                                    felt::journal::report_after_restore(con, "craps"));
-    felt::journal::CrapsRecorder recorder(journal);
+    felt::journal::CrapsRecorder recorder(journal, "CRAPS.DAT");
     felt::craps::CrapsGame game;
     game.events = &recorder;
     felt::journal::record_run(journal, [&] { felt::craps::run_craps(game, con); });

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
   return felt::run_program(argc, argv, {"keno", kHelp, "KENO.DAT"}, [](felt::Console& con) {
     felt::journal::Journal journal(felt::journal::journal_file_from_environment(), "keno",
                                    felt::journal::report_after_restore(con, "keno"));
-    felt::journal::KenoRecorder recorder(journal);
+    felt::journal::KenoRecorder recorder(journal, "KENO.DAT");
     felt::keno::KenoGame game;
     game.events = &recorder;
     felt::journal::record_run(journal, [&] { felt::keno::run_keno(game, con); });

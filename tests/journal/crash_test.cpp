@@ -73,19 +73,27 @@ const Table kTables[] = {
 };
 
 // An evening: each step is a few commands, then Space rolls or draws.
-std::vector<std::string> evening(const Table& t, std::mt19937& rng, int steps) {
-  std::vector<std::string> out;
+using Step = std::vector<std::string>;  // its commands' keys
+
+std::vector<Step> evening(const Table& t, std::mt19937& rng, int steps) {
+  std::vector<Step> out;
   for (int s = 0; s < steps; ++s) {
-    std::string keys;
-    for (int c = static_cast<int>(rng() % 3); c > 0; --c) keys += t.command(rng);
-    out.push_back(keys + " ");
+    Step step;
+    for (int c = static_cast<int>(rng() % 3); c > 0; --c) step.push_back(t.command(rng));
+    out.push_back(step);
   }
   return out;
 }
 
-std::string first_steps(const std::vector<std::string>& steps, std::size_t n) {
+// The keys of the first `n` steps, then the first `commands` commands of the next.
+std::string first_steps(const std::vector<Step>& steps, std::size_t n, std::size_t commands = 0) {
   std::string keys;
-  for (std::size_t i = 0; i < n && i < steps.size(); ++i) keys += steps[i];
+  for (std::size_t i = 0; i < n && i < steps.size(); ++i) {
+    for (const std::string& c : steps[i]) keys += c;
+    keys += " ";
+  }
+  for (std::size_t c = 0; n < steps.size() && c < commands && c < steps[n].size(); ++c)
+    keys += steps[n][c];
   return keys;
 }
 
@@ -111,7 +119,8 @@ struct Session {
   std::string ended_how;  // "" while unfinished
   std::int64_t played = 0;   // rolls or games committed
   std::int64_t resume_seq = -1;  // the resume point's place, -1 without one
-  std::int64_t last_seq = -1;    // the last roll's or game's place
+  std::int64_t last_seq = -1;    // the last roll's, game's or command's place
+  std::int64_t commands_after = 0;  // bets, names and cancels after the last roll or game
 };
 
 Session last_session(const Table& t, const fs::path& journal) {
@@ -125,7 +134,12 @@ Session last_session(const Table& t, const fs::path& journal) {
   Statement q = db.prepare(
       "SELECT s.id, s.seed, coalesce(s.ended_how, ''), coalesce(r.seq, -1),"
       " (SELECT count(*) FROM " + t.played + " WHERE session_id = s.id),"
-      " (SELECT coalesce(max(seq), -1) FROM " + t.played + " WHERE session_id = s.id)"
+      " (SELECT coalesce(max(seq), -1) FROM (SELECT seq FROM " + t.played +
+      "  WHERE session_id = s.id UNION ALL SELECT seq FROM command WHERE session_id = s.id"
+      "  AND kind IN ('bet', 'name', 'cancel'))),"
+      " (SELECT count(*) FROM command c WHERE c.session_id = s.id"
+      "  AND c.kind IN ('bet', 'name', 'cancel') AND c.seq > (SELECT coalesce(max(seq), 0) FROM " +
+      t.played + " WHERE session_id = s.id))"
       " FROM session s LEFT JOIN resume_point r ON r.session_id = s.id"
       " WHERE s.table_name = ? ORDER BY s.id DESC LIMIT 1");
   q.bind(1, t.program);
@@ -136,17 +150,39 @@ Session last_session(const Table& t, const fs::path& journal) {
   s.resume_seq = q.integer(3);
   s.played = q.integer(4);
   s.last_seq = q.integer(5);
+  s.commands_after = q.integer(6);
   return s;
 }
 
 // The statistics file of an uninterrupted evening: `keys` then F10 Y, at the clock of `seed`.
-std::string saved_with_y(const Table& t, std::int64_t seed, const std::string& keys) {
+// With `commands_after`, its journal's count of commands after the last roll or game.
+std::string saved_with_y(const Table& t, std::int64_t seed, const std::string& keys,
+                         std::int64_t* commands_after = nullptr) {
   ScratchDirectory dir;
   fs::copy_file(fs::path(FELT_TEST_DATA) / t.start, dir.path() / t.file);
+  const fs::path journal = dir.path() / "felt.db";
   const Outcome o =
-      run_table(table_at_clock(t, dir.path(), "off", clock_for_seed(seed), keys + kEndWithY));
+      run_table(table_at_clock(t, dir.path(), commands_after ? journal.string() : "off",
+                               clock_for_seed(seed), keys + kEndWithY));
   EXPECT_EQ(o.status, 0) << felt::test::describe(o);
+  if (commands_after) *commands_after = last_session(t, journal).commands_after;
   return read_file(dir.path() / t.file);
+}
+
+// The file F10 Y saves after the killed run's last roll or game and the commands it committed
+// after that: of the next step's commands, as many as give the same count in the journal (a bet
+// entry the table refused commits nothing).
+std::string saved_after_commands(const Table& t, const Session& killed,
+                                 const std::vector<Step>& steps) {
+  const auto played = static_cast<std::size_t>(killed.played);
+  if (killed.commands_after == 0) return saved_with_y(t, killed.seed, first_steps(steps, played));
+  for (std::size_t c = 1; played < steps.size() && c <= steps[played].size(); ++c) {
+    std::int64_t count = 0;
+    const std::string saved = saved_with_y(t, killed.seed, first_steps(steps, played, c), &count);
+    if (count == killed.commands_after) return saved;
+  }
+  ADD_FAILURE() << killed.commands_after << " commands after the last play, more than typed";
+  return {};
 }
 
 // Where the run is killed.
@@ -168,7 +204,7 @@ struct Crash {
 void crash_and_resume(const Crash& c) {
   const Table& t = c.table;
   std::mt19937 rng(c.seed);
-  const std::vector<std::string> steps = evening(t, rng, 12);
+  const std::vector<Step> steps = evening(t, rng, 12);
   ScratchDirectory dir;
   const fs::path journal = dir.path() / "felt.db";
   fs::copy_file(fs::path(FELT_TEST_DATA) / t.start, dir.path() / t.file);
@@ -208,10 +244,8 @@ void crash_and_resume(const Crash& c) {
   }
 
   const Session killed = last_session(t, journal);
-  // Every committed roll or game left its resume point in the same transaction.
-  if (killed.played > 0) {
-    EXPECT_EQ(killed.resume_seq, killed.last_seq);
-  }
+  // Every committed roll, game or command left its resume point in the same transaction.
+  EXPECT_EQ(killed.resume_seq, killed.last_seq);
   if (c.kill == Kill::at_known_key) {
     EXPECT_EQ(killed.played, static_cast<std::int64_t>(known));
   }
@@ -220,7 +254,7 @@ void crash_and_resume(const Crash& c) {
   const Session marked = last_session(t, journal);
 
   std::string expected;
-  if (!killed.found || (killed.ended_how.empty() && killed.played == 0)) {
+  if (!killed.found || (killed.ended_how.empty() && killed.resume_seq < 0)) {
     expected = before;  // nothing completed: nothing written
     if (killed.found) {
       EXPECT_EQ(marked.ended_how, "abandoned");
@@ -233,7 +267,7 @@ void crash_and_resume(const Crash& c) {
     std::vector<std::string> endings;
     while (q.step()) endings.push_back(q.text(0));
     EXPECT_EQ(endings.front(), "resumed") << felt::test::describe(lobby);
-    expected = saved_with_y(t, killed.seed, first_steps(steps, static_cast<std::size_t>(killed.played)));
+    expected = saved_after_commands(t, killed, steps);
   } else {
     // The run ended by itself before the kill: its own F10 Y wrote the file.
     EXPECT_EQ(killed.ended_how, "Y");
@@ -241,7 +275,8 @@ void crash_and_resume(const Crash& c) {
     expected = saved_with_y(t, killed.seed, first_steps(steps, steps.size()));
   }
   EXPECT_EQ(read_file(dir.path() / t.file), expected)
-      << "killed after " << killed.played << " of " << steps.size() << ", session "
+      << "killed after " << killed.played << " of " << steps.size() << " and "
+      << killed.commands_after << " commands, session "
       << (killed.ended_how.empty() ? "unfinished" : killed.ended_how);
 }
 
@@ -264,6 +299,45 @@ TEST(JournalCrash, KilledAtKnownPointsResumesToTheFileFTenYWouldHaveSaved) {
         crash_and_resume({t, kill, seed});
       }
     }
+  }
+}
+
+// The table plays on, then a player whose bank is not 0 is cancelled (the operator pays the bank
+// out) and the table is killed: the resume must leave the seat empty, or the bank is paid out a
+// second time from the file.
+TEST(JournalCrash, ACancelAfterTheLastRollIsInTheResume) {
+  const struct {
+    const Table& table;
+    std::string bet;     // a bet, if any
+    std::string cancel;  // a player with a bank cancelled
+  } cases[] = {
+      {kTables[0], "", "D\x1b[20~"},  // D owes the house 7.00 in the test data
+      {kTables[1], "a5\r1\r2\r3\r\x1b", "a\x1b[20~"},
+  };
+  for (const auto& c : cases) {
+    const Table& t = c.table;
+    SCOPED_TRACE(t.program);
+    ScratchDirectory dir;
+    const fs::path journal = dir.path() / "felt.db";
+    fs::copy_file(fs::path(FELT_TEST_DATA) / t.start, dir.path() / t.file);
+    const std::string played = c.bet + std::string(12, ' ');
+    {
+      RunningChild run(table_at_clock(t, dir.path(), journal.string(), 1234, played + c.cancel),
+                       dir.path() / "errors");
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (last_session(t, journal).commands_after < 1 &&
+             std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      run.signal(SIGKILL);
+      run.wait();
+    }
+    const Session killed = last_session(t, journal);
+    ASSERT_EQ(killed.played, 12);
+    ASSERT_EQ(killed.commands_after, 1);
+    run_table(table_launch("lobby", dir.path(), journal, "y"));
+    const std::string cancelled = saved_with_y(t, killed.seed, played + c.cancel);
+    EXPECT_NE(cancelled, saved_with_y(t, killed.seed, played)) << "the cancel changes nothing";
+    EXPECT_EQ(read_file(dir.path() / t.file), cancelled);
   }
 }
 

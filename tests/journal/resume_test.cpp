@@ -194,11 +194,13 @@ TEST_F(LobbyResume, NoJournalNoQuestionAndNoneCreated) {
   EXPECT_FALSE(fs::exists(absent));
 }
 
-// A journal as the first version of the program left it: everything but the resume points.
+// A journal as the first version of the program left it: without the resume points and without
+// what a session started from.
 void make_first_version(const fs::path& file) {
   { Journal j(file, "craps", [](const std::string& line) { FAIL() << line; }); }
   Database db(file);
-  db.exec("DROP TABLE resume_point; PRAGMA user_version = 1");
+  db.exec("DROP TABLE resume_point; ALTER TABLE session DROP COLUMN file_digest;"
+          " ALTER TABLE session DROP COLUMN count_at_start_exact; PRAGMA user_version = 1");
   db.exec("INSERT INTO session (table_name, started_at, seed, pid)"
           " VALUES ('craps', '2026-01-02T21:14:00.000Z', 1234, " + std::to_string(gone_pid()) +
           ")");
