@@ -161,7 +161,8 @@ std::optional<std::map<int, BetMoney>> scan_craps_money(Database& db, const Scop
   // The roll's total, by its key, tells which bets share an outcome (outcome_group).
   Statement outcomes = db.prepare(
       "SELECT roll_id, seat, spot, bank_before - bank_after,"
-      " (SELECT total FROM roll WHERE id = roll_id) FROM roll_outcome WHERE 1" + span);
+      " (SELECT total FROM roll WHERE id = roll_id) FROM roll_outcome WHERE 1" +
+      span);
   Statement steps = db.prepare(
       "SELECT roll_id, seat, stake FROM money_step WHERE counted" + span);
   if (!everything) {
@@ -211,11 +212,12 @@ std::map<int, BetMoney> query_craps_money(Database& db, const Scope& range) {
                          " (SELECT o.spot AS spot, sum(m.stake) AS g, count(*) AS n"
                          " FROM roll r JOIN money_step m ON m.roll_id = r.id"
                          " JOIN roll_outcome o ON o.roll_id = m.roll_id AND o.seat = m.seat"
-                         " WHERE m.counted AND " + in_range(range, "r") +
-                         " GROUP BY r.id, o.spot, CASE WHEN o.spot NOT IN (1, 8) THEN 0"
-                         " WHEN r.total != 7 THEN r.total"
-                         " WHEN o.bank_before - o.bank_after > 0 THEN -1 ELSE -2 END)"
-                         " GROUP BY spot",
+                         " WHERE m.counted AND " +
+                             in_range(range, "r") +
+                             " GROUP BY r.id, o.spot, CASE WHEN o.spot NOT IN (1, 8) THEN 0"
+                             " WHEN r.total != 7 THEN r.total"
+                             " WHEN o.bank_before - o.bank_after > 0 THEN -1 ELSE -2 END)"
+                             " GROUP BY spot",
                          range);
     while (s.step()) {
       BetMoney& m = by_spot[static_cast<int>(s.integer(0))];
@@ -303,7 +305,8 @@ class KenoSpreads {
  public:
   double operator()(int spots, int stake) {
     const auto [it, added] = known_.try_emplace({spots, stake}, 0.0);
-    if (added) it->second = std::sqrt(std::max(0.0, keno::return_variance_per_dollar(spots, stake)));
+    if (added)
+      it->second = std::sqrt(std::max(0.0, keno::return_variance_per_dollar(spots, stake)));
     return it->second;
   }
 
@@ -362,7 +365,8 @@ MoneyTally money_rows(Database& db, const Scope& scope) {
   Statement s = ranged(db,
                        "SELECT d.id, o.spot_count, o.stake, o.spots, o.bank_before - o.bank_after"
                        " FROM draw d JOIN card_outcome o ON o.draw_id = d.id"
-                       " WHERE o.stake > 0 AND " + in_range(scope, "d") + " ORDER BY d.id",
+                       " WHERE o.stake > 0 AND " +
+                           in_range(scope, "d") + " ORDER BY d.id",
                        scope);
   std::int64_t draw = -1;
   KenoSpreads spread;

@@ -13,8 +13,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -155,7 +155,8 @@ std::string real_text(double v) {
 std::string spot_name(std::string_view table, std::int64_t code) {
   using craps::Spot;
   if (table == "keno")
-    return code > 0 ? "keno " + std::to_string(code) + (code == 1 ? " spot" : " spots") : "keno no spots";
+    return code > 0 ? "keno " + std::to_string(code) + (code == 1 ? " spot" : " spots")
+                    : "keno no spots";
   if (table != "craps") return "";
   if (code == 0) return "no bet";
   if (code == craps::kTakenDownCode) return "taken down";

@@ -174,7 +174,8 @@ DrawTally draw_rows(Database& db, const Scope& scope) {
   DrawTally f;
   if (scope.empty()) return f;
   Statement s = ranged(
-      db, "SELECT d.session_id, d.numbers FROM draw d WHERE " + in_range(scope, "d") + " ORDER BY d.id",
+      db,
+      "SELECT d.session_id, d.numbers FROM draw d WHERE " + in_range(scope, "d") + " ORDER BY d.id",
       scope);
   std::int64_t session = -1, previous_sum = 0;
   int previous_side = 0;  // +1 more low numbers than 10, -1 fewer, 0 none yet this session

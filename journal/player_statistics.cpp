@@ -54,7 +54,8 @@ NameRuns name_runs(Database& db, const Scope& scope) {
 // A seat nobody named keeps its table's default name: it is no player (pooled, every such seat
 // of every session would read as one player with all their money).
 bool unnamed(const std::string& table, const std::string& name) {
-  return name.empty() || (table == "craps" && name == "Player") || (table == "keno" && name == "Card");
+  return name.empty() || (table == "craps" && name == "Player") ||
+         (table == "keno" && name == "Card");
 }
 
 class Players {

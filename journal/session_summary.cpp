@@ -348,7 +348,8 @@ MoneyTally stored_money(Database& db, const Sources& from) {
                        " sum(m.decisions), sum(m.stake_squares), sum(m.house_result),"
                        " sum(m.outcomes)"
                        " FROM statistics_money m JOIN statistics_session c ON c.session_id ="
-                       " m.session_id WHERE " + covered(from.range) + " GROUP BY 1, 2, 3",
+                       " m.session_id WHERE " +
+                           covered(from.range) + " GROUP BY 1, 2, 3",
                        from.range);
   while (s.step()) {
     const BetMoney b{s.real(3), s.integer(4), s.real(5), s.real(6), s.integer(7)};
@@ -366,7 +367,8 @@ DiceTally stored_dice(Database& db, const Sources& from) {
                        "SELECT c.session_id, c.rolls, c.totals, c.faces1, c.faces2, c.points_made,"
                        " c.points_set, c.longest_hand, c.orders FROM statistics_session c"
                        " WHERE c.rolls > 0"
-                       " AND " + covered(from.range) + " ORDER BY c.session_id",
+                       " AND " +
+                           covered(from.range) + " ORDER BY c.session_id",
                        from.range);
   while (s.step()) {
     DiceTally one;

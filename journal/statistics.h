@@ -151,7 +151,7 @@ struct ChiSquare {
 struct OrderTest {
   double value = 0;
   double z = 0;
-  double p_value = 1;  // two-sided
+  double p_value = 1;       // two-sided
   std::int64_t sample = 0;  // consecutive pairs counted
   std::int64_t needed = 0;
   Verdict verdict = Verdict::no_play;

@@ -255,9 +255,9 @@ std::string figure(std::string_view title, const std::string& svg) {
 
 std::string text_at(double x, double y, std::string_view anchor, std::string_view text,
                     std::string_view css = {}) {
-  return "<text" + (css.empty() ? std::string() : " class=\"" + std::string(css) + "\"") +
-         " x=\"" + number(x) + "\" y=\"" + number(y) + "\" text-anchor=\"" +
-         std::string(anchor) + "\">" + html_escaped(text) + "</text>";
+  return "<text" + (css.empty() ? std::string() : " class=\"" + std::string(css) + "\"") + " x=\"" +
+         number(x) + "\" y=\"" + number(y) + "\" text-anchor=\"" + std::string(anchor) + "\">" +
+         html_escaped(text) + "</text>";
 }
 
 std::string line(std::string_view css, double x1, double y1, double x2, double y2) {
@@ -284,12 +284,11 @@ std::string legend(const std::vector<std::pair<std::string, std::string>>& entri
 // written beside its last dot.
 std::string result_chart(const StatisticsFigures& f) {
   const auto& series = f.result_series;
-  const std::string unit = !f.series_over_plays ? "session"
+  const std::string unit = !f.series_over_plays                      ? "session"
                            : f.session && f.session->table == "keno" ? "game"
-                                                                      : "roll";
-  const std::string title = !f.series_over_plays
-                                ? "House result to date, session by session"
-                                : "House result to date, " + unit + " by " + unit;
+                                                                     : "roll";
+  const std::string title = !f.series_over_plays ? "House result to date, session by session"
+                                                 : "House result to date, " + unit + " by " + unit;
   std::string svg = svg_open("result", title);
   double lo = 0, hi = 0;
   for (const journal::SeriesPoint& p : series) {
@@ -310,7 +309,8 @@ std::string result_chart(const StatisticsFigures& f) {
   if (lo < 0) svg += text_at(kLeft - 6, y_of(lo) + 4, "end", money_text(lo));
   if (!series.empty()) {
     svg += text_at(kLeft, kHeight - 8, "start", unit + " " + std::to_string(series.front().x));
-    svg += text_at(kLeft + plot_w, kHeight - 8, "end", unit + " " + std::to_string(series.back().x));
+    svg +=
+        text_at(kLeft + plot_w, kHeight - 8, "end", unit + " " + std::to_string(series.back().x));
     std::string points;
     for (std::size_t i = 0; i < series.size(); ++i)
       points += (i ? " " : "") + number(x_of(i)) + "," + number(y_of(series[i].y));
@@ -380,7 +380,8 @@ std::string table_html(const StatisticsFigures& f, std::string_view table, bool 
     html += cell("h3", "Keno draws: how often each number was drawn") + keno_numbers_table(f.draws.numbers);
     html += cell("p", "Games " + count_text(f.draws.games) + ".", "note");
   }
-  Table tests(craps ? "tests dice-tests" : "tests draw-tests", {"Verdict", "Test", "Statistic", "p"});
+  Table tests(craps ? "tests dice-tests" : "tests draw-tests",
+              {"Verdict", "Test", "Statistic", "p"});
   int family = 0;
   if (craps) {
     test_row(tests, "Dice totals", f.dice.totals.test, "rolls");
@@ -396,9 +397,10 @@ std::string table_html(const StatisticsFigures& f, std::string_view table, bool 
     family = f.draws.family;
   }
   html += cell("h3", craps ? "Are the dice fair?" : "Are the draws fair?") + tests.html();
-  html += cell("p", std::to_string(family) + (family == 1 ? " test" : " tests") +
-                        " judged as one family at 5% (Holm's step-down): fair " +
-                        (craps ? "dice" : "draws") + " trip one in about 1 report in 20.",
+  html += cell("p",
+               std::to_string(family) + (family == 1 ? " test" : " tests") +
+                   " judged as one family at 5% (Holm's step-down): fair " +
+                   (craps ? "dice" : "draws") + " trip one in about 1 report in 20.",
                "note family");
   return html;
 }
@@ -420,15 +422,20 @@ std::string all_time_html(const StatisticsFigures& f, const std::set<std::int64_
     bet += s.money_bet;
     house += s.house_result;
   }
-  html += cell("p", count_text(static_cast<std::int64_t>(played.size())) +
-                        (played.size() == 1 ? " session played: " : " sessions played: ") +
-                        count_text(rolls) + " rolls, " + count_text(games) + " games, $" +
-                        money_text(bet) + " bet, house result " + signed_money_text(house) +
-                        (bet != 0 ? " (hold " + percent_text(house / bet) + ")" : "") + ".",
+  html += cell("p",
+               count_text(static_cast<std::int64_t>(played.size())) +
+                   (played.size() == 1 ? " session played: " : " sessions played: ") +
+                   count_text(rolls) + " rolls, " + count_text(games) + " games, $" +
+                   money_text(bet) + " bet, house result " + signed_money_text(house) +
+                   (bet != 0 ? " (hold " + percent_text(house / bet) + ")" : "") + ".",
                "headline");
   html += cell("h3", "Sessions") + sessions_table(played, with_part);
   if (!empty.empty()) html += cell("p", "Nothing played in session " + empty + ".", "note empty");
-  html += cell("p", "House result: what the players' banks lost (+) or won (-); hold: that per dollar bet. Chance band: two standard deviations of the hold, bets one roll or game decides together counted as one; inside it the difference from theory is luck.", "note");
+  html += cell("p",
+               "House result: what the players' banks lost (+) or won (-); hold: that per dollar "
+               "bet. Chance band: two standard deviations of the hold, bets one roll or game "
+               "decides together counted as one; inside it the difference from theory is luck.",
+               "note");
   html += table_html(f, "craps", true) + table_html(f, "keno", true);
   if (!f.players.empty()) html += cell("h3", "Players") + players_table(f.players);
   html += cell("h3", "Charts") + result_chart(f);
@@ -439,12 +446,13 @@ std::string all_time_html(const StatisticsFigures& f, const std::set<std::int64_
 // One session: what was played in it.
 std::string session_html(const StatisticsFigures& f) {
   const journal::SessionFigures& s = *f.session;
-  std::string html = "<section id=\"session-" + std::to_string(s.id) + "\">\n" +
-                     cell("h2", part_title(&s)) + "\n";
-  html += cell("p", count_text(s.plays) + (s.table == "keno" ? " games" : " rolls") + " in " +
-                        duration_text(s.length_seconds) + ", $" + money_text(s.money_bet) +
-                        " bet, house result " + signed_money_text(s.house_result) +
-                        (s.hold ? " (hold " + percent_text(s.hold) + ")" : "") + ".",
+  std::string html =
+      "<section id=\"session-" + std::to_string(s.id) + "\">\n" + cell("h2", part_title(&s)) + "\n";
+  html += cell("p",
+               count_text(s.plays) + (s.table == "keno" ? " games" : " rolls") + " in " +
+                   duration_text(s.length_seconds) + ", $" + money_text(s.money_bet) +
+                   " bet, house result " + signed_money_text(s.house_result) +
+                   (s.hold ? " (hold " + percent_text(s.hold) + ")" : "") + ".",
                "headline");
   html += table_html(f, s.table, false);
   if (!f.players.empty()) html += cell("h3", "Players") + players_table(f.players);
@@ -496,7 +504,8 @@ std::string report_html(const std::vector<StatisticsFigures>& parts, const std::
       "<title>felt statistics</title>\n<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
   html += cell("h1", "felt: statistics of the journal of play") + "\n";
   html += cell("p", "Journal " + journal_name + ", written " + written_at + "; times are local.",
-               "note") + "\n";
+               "note") +
+          "\n";
   std::set<std::int64_t> with_part;
   for (const StatisticsFigures& f : parts)
     if (f.session && f.session->plays > 0) with_part.insert(f.session->id);

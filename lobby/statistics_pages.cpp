@@ -49,7 +49,8 @@ std::string numbered(const std::string& title, int n, int of) {
 // "too few (12 of 30)", within `width` columns.
 std::string too_few_text(std::int64_t have, std::int64_t needed, std::size_t width) {
   std::string text = "too few (" + count_text(have) + " of " + count_text(needed) + ")";
-  if (text.size() > width) text = "too few (" + count_fit(have, 4) + "/" + count_fit(needed, 4) + ")";
+  if (text.size() > width)
+    text = "too few (" + count_fit(have, 4) + "/" + count_fit(needed, 4) + ")";
   return text.substr(0, width);
 }
 
@@ -167,22 +168,23 @@ std::vector<RulesPage> bet_pages(const StatisticsFigures& f) {
         case Verdict::luck: row.at(69, kGood, "luck"); break;
         case Verdict::look_at_this: row.at(69, kBad, "look at this"); break;
         case Verdict::no_play: row.at(69, kText, "no play"); break;
-        case Verdict::too_few:
-          row.at(60, kText, too_few_text(b->outcomes, b->needed, 21));
-          break;
+        case Verdict::too_few: row.at(60, kText, too_few_text(b->outcomes, b->needed, 21)); break;
       }
       rows.push_back(row.done());
     }
-    pages.push_back(page(numbered("2 Bets against their odds", p + 1, count), std::move(rows),
-                         {"Chance band: two standard deviations of the hold, bets decided together as one.",
-                          "Inside: luck; outside: look at this. n of m: rolls or games decided, needed."}));
+    pages.push_back(
+        page(numbered("2 Bets against their odds", p + 1, count), std::move(rows),
+             {"Chance band: two standard deviations of the hold, bets decided together as one.",
+              "Inside: luck; outside: look at this. n of m: rolls or games decided, needed."}));
   }
   return pages;
 }
 
 // ---- 3. Dice and draws --------------------------------------------------------------------------
 
-int verdict_colour(Verdict v) { return v == Verdict::look_at_this ? kBad : v == Verdict::luck ? kGood : kText; }
+int verdict_colour(Verdict v) {
+  return v == Verdict::look_at_this ? kBad : v == Verdict::luck ? kGood : kText;
+}
 
 std::string verdict_word(Verdict v) {
   return v == Verdict::look_at_this ? "look at this" : v == Verdict::luck ? "luck" : "";
@@ -195,8 +197,10 @@ std::vector<RulesText> test_row(std::string_view name, const journal::ChiSquare&
   row.at(2, kName, name);
   if (t.verdict == Verdict::no_play) return row.at(14, kText, "nothing played").done();
   if (t.verdict == Verdict::too_few)
-    return row.at(14, kText, "too few " + std::string(what) + " (" + count_text(t.sample) + " of " +
-                                 count_text(t.needed) + " needed)")
+    return row
+        .at(14, kText,
+            "too few " + std::string(what) + " (" + count_text(t.sample) + " of " +
+                count_text(t.needed) + " needed)")
         .done();
   row.at(14, kLabel, "chi-square ")
       .then(kFigure, decimal_text(t.statistic, 2))
@@ -215,8 +219,9 @@ std::vector<RulesText> order_row(std::string_view name, const journal::OrderTest
   row.at(2, kName, name);
   if (t.verdict == Verdict::no_play) return row.at(14, kText, "nothing played").done();
   if (t.verdict == Verdict::too_few)
-    return row.at(14, kText, "too few pairs (" + count_text(t.sample) + " of " +
-                                 count_text(t.needed) + " needed)")
+    return row
+        .at(14, kText,
+            "too few pairs (" + count_text(t.sample) + " of " + count_text(t.needed) + " needed)")
         .done();
   row.at(14, kLabel, label)
       .then(kFigure, decimal_text(t.value, decimals))

@@ -220,7 +220,8 @@ void read_back(bool spreadsheet) {
   felt::test::ScratchDirectory dir("read-back");
   ASSERT_TRUE(export_csv(p.journal, "csv").has_value());
   const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-  const fs::path script = fs::path(FELT_TEST_DATA) / ".." / "statistics" / "tools" / "read_back_csv.py";
+  const fs::path script =
+      fs::path(FELT_TEST_DATA) / ".." / "statistics" / "tools" / "read_back_csv.py";
   const felt::test::ShellRun run = felt::test::run_shell(
       python + " " + felt::test::quoted(script.string()) + " csv " +
       felt::test::quoted(p.journal.string()) + (spreadsheet ? " --spreadsheet" : "") + " 2>&1");
@@ -228,12 +229,13 @@ void read_back(bool spreadsheet) {
   EXPECT_NE(run.out.find(" numbers read, 0 faults"), std::string::npos) << run.out;
   // The names and spots as a reader wants them.
   const auto bets = records("csv/bets.csv");
-  EXPECT_TRUE(std::any_of(bets.begin(), bets.end(), [](const auto& b) { return b.at("name") == "Ann"; }));
+  EXPECT_TRUE(
+      std::any_of(bets.begin(), bets.end(), [](const auto& b) { return b.at("name") == "Ann"; }));
   const auto outcomes = records("csv/outcomes.csv");
   for (const char* name : {"pass line", "place 6", "keno 1 spot"}) {
-    EXPECT_TRUE(std::any_of(outcomes.begin(), outcomes.end(),
-                            [&](const auto& o) { return o.at("spot_name") == name; }))
-        << name;
+    EXPECT_TRUE(std::any_of(outcomes.begin(), outcomes.end(), [&](const auto& o) {
+      return o.at("spot_name") == name;
+    })) << name;
   }
 }
 

@@ -34,7 +34,7 @@ inline fs::path memory_base() { return fs::exists("/dev/shm") ? fs::path("/dev/s
 // come-outs, 5-6 the come bets while a point is on, 7-8 place 6: stakes of 5 to 50, often
 // several on one roll.
 inline void play_craps_evening(const fs::path& file, std::mt19937& rng, int rolls,
-                        const std::array<double, 6>& die1_weights = {1, 1, 1, 1, 1, 1}) {
+                               const std::array<double, 6>& die1_weights = {1, 1, 1, 1, 1, 1}) {
   Journal journal(file, "craps", no_fault);
   CrapsRecorder recorder(journal);
   craps::CrapsGame game;

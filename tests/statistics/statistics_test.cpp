@@ -254,7 +254,7 @@ TEST(StatisticsBets, CrapsKindsCoverEverySpotOnceWithItsMoney) {
     EXPECT_NEAR(b.theoretical_hold, expected / m.bet, 1e-12);
     EXPECT_NEAR(b.band, 2 * std::sqrt(variance), 1e-6);
     EXPECT_EQ(b.needed, kBandMinimumOutcomes);
-    EXPECT_EQ(b.verdict, outcomes < kBandMinimumOutcomes                  ? Verdict::too_few
+    EXPECT_EQ(b.verdict, outcomes < kBandMinimumOutcomes          ? Verdict::too_few
                          : std::abs(m.house - expected) <= b.band ? Verdict::luck
                                                                   : Verdict::look_at_this);
   }

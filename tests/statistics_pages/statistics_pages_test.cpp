@@ -155,7 +155,8 @@ TEST_F(StatisticsScreen, ASessionShowsOnlyItsOwnTablesPages) {
       if (page.title.starts_with("2 Bets")) {
         ++bets;
         const std::string head = test::joined(page.rows[2]);
-        EXPECT_NE(head.find(table == "craps" ? "Craps bet" : "Keno card"), std::string::npos) << head;
+        EXPECT_NE(head.find(table == "craps" ? "Craps bet" : "Keno card"), std::string::npos)
+            << head;
       }
     }
     EXPECT_EQ(dice_and_draws, 1);
@@ -170,8 +171,9 @@ TEST_F(StatisticsScreen, ASessionWithNothingPlayedIsSaidOnceAndChartedNowhere) {
   fs::copy_file(PlayedJournal::get().journal, "felt.db");
   {
     Database w("felt.db");
-    w.exec("INSERT INTO session (table_name, started_at, ended_at, ended_how, seed, pid)"
-           " VALUES ('keno', '2026-12-17T23:00:00.000Z', '2026-12-17T23:01:00.000Z', 'Y', 1, 1)");
+    w.exec(
+        "INSERT INTO session (table_name, started_at, ended_at, ended_how, seed, pid)"
+        " VALUES ('keno', '2026-12-17T23:00:00.000Z', '2026-12-17T23:01:00.000Z', 'Y', 1, 1)");
   }
   Database r = *journal::open_for_statistics("felt.db");
   const std::int64_t empty = integer(r, "SELECT max(id) FROM session");
@@ -356,8 +358,8 @@ TEST_F(StatisticsScreen, EveryRowFitsTheScreen) {
                                 &unfair.dice.faces[1].test, &unfair.draws.numbers.test}) {
     *t = {99999.99, 79, 0.0, 1000000, 180, journal::Verdict::look_at_this};
   }
-  for (journal::OrderTest* t : {&unfair.dice.runs, &unfair.dice.serial, &unfair.draws.runs,
-                                &unfair.draws.serial}) {
+  for (journal::OrderTest* t :
+       {&unfair.dice.runs, &unfair.dice.serial, &unfair.draws.runs, &unfair.draws.serial}) {
     *t = {-999.99, -999.99, 0.0, 1000000, 30, journal::Verdict::look_at_this};
   }
   // And the widest "too few": a test, and bets, far short of their samples.

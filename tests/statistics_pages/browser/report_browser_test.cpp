@@ -138,8 +138,10 @@ TEST_F(ReportInBrowser, SessionTablesHoldTheJournalsFigures) {
     // Its number links to the session's own part, further down the same page.
     EXPECT_NE(all.find("<a href=\"#session-" + id + "\">" + id + "</a>"), std::string::npos);
     const std::string part = element(*dom, "id=\"session-" + id + "\"", "section");
-    EXPECT_NE(part.find("<h2>Session " + id + ": " + expected[i].table), std::string::npos) << part.substr(0, 200);
-    EXPECT_NE(part.find(count_text(expected[i].plays) + (expected[i].table == "keno" ? " games" : " rolls")),
+    EXPECT_NE(part.find("<h2>Session " + id + ": " + expected[i].table), std::string::npos)
+        << part.substr(0, 200);
+    EXPECT_NE(part.find(count_text(expected[i].plays) +
+                        (expected[i].table == "keno" ? " games" : " rolls")),
               std::string::npos);
   }
   // All time comes first.

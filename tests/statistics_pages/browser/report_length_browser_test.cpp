@@ -110,7 +110,8 @@ TEST_F(ReportOfAnEvening, IsShortAtADesktopsWidthAndAPhonesAndShowsAllTimeFirst)
     ASSERT_EQ(m["empty"].size(), 1u);
     EXPECT_EQ(m["empty"][0], "Nothing played in session 11.");
     EXPECT_FALSE(m["no_play"].get<bool>());
-    EXPECT_TRUE(m["journal"].get<std::string>().starts_with("Journal felt.db, written ")) << m["journal"];
+    EXPECT_TRUE(m["journal"].get<std::string>().starts_with("Journal felt.db, written "))
+        << m["journal"];
     EXPECT_EQ(m["captions"], m["charts"]);
     // The verdicts stay in view, and the page itself never scrolls sideways (a wide table
     // scrolls in its own box).
