@@ -158,17 +158,24 @@ std::optional<std::map<int, BetMoney>> scan_craps_money(Database& db, const Scop
   auto in = [&](std::int64_t roll) { return !plays || plays->find(roll) != nullptr; };
   using Key = std::pair<std::int64_t, std::int64_t>;  // (roll, seat)
   const std::string span = everything ? " ORDER BY rowid" : " AND roll_id BETWEEN ?1 AND ?2 ORDER BY roll_id, seat";
-  // The roll's total, by its key, tells which bets share an outcome (outcome_group).
   Statement outcomes = db.prepare(
-      "SELECT roll_id, seat, spot, bank_before - bank_after,"
-      " (SELECT total FROM roll WHERE id = roll_id) FROM roll_outcome WHERE 1" +
-      span);
+      "SELECT roll_id, seat, spot, bank_before - bank_after FROM roll_outcome WHERE 1" + span);
   Statement steps = db.prepare(
       "SELECT roll_id, seat, stake FROM money_step WHERE counted" + span);
+  // The rolls' totals tell which bets share an outcome (outcome_group): a third pass, in id
+  // order beside the other two, instead of a lookup per outcome.
+  Statement totals = db.prepare(std::string("SELECT id, total FROM roll") +
+                                (everything ? "" : " WHERE id BETWEEN ?1 AND ?2") + " ORDER BY id");
   if (!everything) {
     outcomes.bind(1, plays->first()).bind(2, plays->last());
     steps.bind(1, plays->first()).bind(2, plays->last());
+    totals.bind(1, plays->first()).bind(2, plays->last());
   }
+  bool total_row = totals.step();
+  const auto total_of = [&](std::int64_t roll) -> std::int64_t {
+    while (total_row && totals.integer(0) < roll) total_row = totals.step();
+    return total_row && totals.integer(0) == roll ? totals.integer(1) : 0;
+  };
   std::map<int, BetMoney> by_spot;
   RollGroups groups;
   bool step_row = steps.step();
@@ -181,7 +188,7 @@ std::optional<std::map<int, BetMoney>> scan_craps_money(Database& db, const Scop
     const bool counted = in(key.first);
     const int spot = static_cast<int>(outcomes.integer(2));
     const double house = outcomes.real(3);
-    const int group = outcome_group(spot, outcomes.integer(4), house);
+    const int group = outcome_group(spot, total_of(key.first), house);
     BetMoney* m = counted ? &by_spot[spot] : nullptr;
     if (m) m->house += house;
     for (; step_row; step_row = steps.step()) {

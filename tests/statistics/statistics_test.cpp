@@ -298,6 +298,15 @@ TEST(StatisticsBets, CrapsMoneyForEachRangeWhateverTheRowOrder) {
         EXPECT_EQ(b.decisions, m.decisions) << b.kind;
         EXPECT_NEAR(b.house_result, m.house, kCents) << b.kind;
       }
+      // The bets decided together are grouped alike both ways.
+      Database in_order = *open_for_statistics(p.journal);
+      const std::vector<BetFigures> want = bets_against_odds(in_order, range);
+      const std::vector<BetFigures> got = bets_against_odds(db, range);
+      ASSERT_EQ(got.size(), want.size());
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].outcomes, want[i].outcomes) << got[i].kind;
+        EXPECT_NEAR(got[i].band, want[i].band, 1e-6) << got[i].kind;
+      }
     }
   }
 }
