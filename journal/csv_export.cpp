@@ -1,6 +1,8 @@
 // The CSV export; see csv_export.h. Each file is one query written column by column: integers
-// as integers, reals as the shortest text that reads back as the same double (so a stored
-// single-precision amount comes back bit for bit), text quoted as RFC 4180 needs.
+// as integers, reals as the shortest plain decimal that reads back as the same double (so a
+// stored single-precision amount comes back bit for bit), the 56-bit figures as their exact
+// decimal (exact_decimal), text quoted as RFC 4180 needs. A spreadsheet reads every number as
+// one; none is in exponent or hexadecimal form.
 #include "journal/csv_export.h"
 
 #include <fcntl.h>
@@ -11,10 +13,14 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "craps/spot.h"
 #include "journal/sqlite_db.h"
 #include "journal/statistics.h"
 
@@ -46,39 +52,46 @@ SELECT s.id AS session, s.table_name AS "table", s.started_at, s.ended_at, s.end
 FROM session s ORDER BY s.id
 )sql";
 
-// The 56-bit to-date figures go out as their exact text: a spreadsheet reads it as the number.
+// The 56-bit to-date figures go out as their exact decimal (exact_decimal).
 constexpr const char* kRolls = R"sql(
 SELECT session_id AS session, seq, at, roll_number, die1, die2, total, shooter, point_before,
        point_after, dice_passed, house_pl_today, rolls_today,
-       house_profit_to_date_exact AS house_profit_to_date,
-       total_bet_to_date_exact AS total_bet_to_date, rolls_to_date_exact AS rolls_to_date
+       exact_decimal(house_profit_to_date_exact) AS house_profit_to_date,
+       exact_decimal(total_bet_to_date_exact) AS total_bet_to_date,
+       exact_decimal(rolls_to_date_exact) AS rolls_to_date
 FROM roll ORDER BY id
 )sql";
 
 constexpr const char* kDraws = R"sql(
-SELECT session_id AS session, seq, at, numbers, games_today_exact AS games_today,
-       games_to_date_exact AS games_to_date, house_pl_today_exact AS house_pl_today,
-       house_profit_to_date_exact AS house_profit_to_date,
-       total_bet_to_date_exact AS total_bet_to_date
+SELECT session_id AS session, seq, at, numbers, exact_decimal(games_today_exact) AS games_today,
+       exact_decimal(games_to_date_exact) AS games_to_date,
+       exact_decimal(house_pl_today_exact) AS house_pl_today,
+       exact_decimal(house_profit_to_date_exact) AS house_profit_to_date,
+       exact_decimal(total_bet_to_date_exact) AS total_bet_to_date
 FROM draw ORDER BY id
 )sql";
 
+// Names without the blanks the tables pad them with.
 constexpr const char* kBets = R"sql(
-SELECT c.session_id AS session, s.table_name AS "table", c.seq, c.at, c.kind, c.seat, c.name,
-       c.amount, c.spot, c.spots, c.bank_exact AS bank
+SELECT c.session_id AS session, s.table_name AS "table", c.seq, c.at, c.kind, c.seat,
+       trim(c.name) AS name, c.amount, c.spot, spot_name(s.table_name, c.spot) AS spot_name,
+       c.spots, exact_decimal(c.bank_exact) AS bank
 FROM command c JOIN session s ON s.id = c.session_id ORDER BY c.id
 )sql";
 
-// Craps seats and keno cards in one file: the columns one table lacks stay empty.
+// Craps seats and keno cards in one file: the columns one table lacks stay empty. A keno card's
+// spot is its spot count.
 constexpr const char* kOutcomes = R"sql(
 SELECT * FROM (
-  SELECT r.session_id AS session, 'craps' AS "table", r.seq, o.seat, o.spot, NULL AS spots,
+  SELECT r.session_id AS session, 'craps' AS "table", r.seq, o.seat, o.spot,
+         spot_name('craps', o.spot) AS spot_name, NULL AS spots,
          NULL AS hits, o.stake, o.collected, o.paid, o.commission, o.taken_down, o.bet_after,
          o.bank_before, o.bank_after
   FROM roll r JOIN roll_outcome o ON o.roll_id = r.id
   UNION ALL
-  SELECT d.session_id, 'keno', d.seq, o.card, o.spot_count, o.spots, o.hits, o.stake,
-         o.stake, o.paid, NULL, NULL, NULL, o.bank_before_exact, o.bank_after_exact
+  SELECT d.session_id, 'keno', d.seq, o.card, o.spot_count, spot_name('keno', o.spot_count),
+         o.spots, o.hits, o.stake, o.stake, o.paid, NULL, NULL, NULL,
+         exact_decimal(o.bank_before_exact), exact_decimal(o.bank_after_exact)
   FROM draw d JOIN card_outcome o ON o.draw_id = d.id
 ) ORDER BY session, seq, seat
 )sql";
@@ -130,9 +143,11 @@ class Writer {
   std::string buffer_;
 };
 
+// The shortest plain decimal (no exponent) that reads back as the same double.
 std::string real_text(double v) {
-  std::array<char, 32> text{};
-  const auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), v);
+  std::array<char, 400> text{};  // the widest double in fixed form is 309 digits and a sign
+  const auto [end, ec] =
+      std::to_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed);
   return ec == std::errc() ? std::string(text.data(), end) : std::string();
 }
 
@@ -144,6 +159,140 @@ std::string printable(std::string text) {
     if (code < 32 || code == 127) c = '?';
   }
   return text;
+}
+
+// A craps bet code or a keno spot count by name, as the statistics pages name the bets.
+std::string spot_name(std::string_view table, std::int64_t code) {
+  using craps::Spot;
+  if (table == "keno")
+    return code > 0 ? "keno " + std::to_string(code) + (code == 1 ? " spot" : " spots")
+                    : "keno no spots";
+  if (table != "craps") return "";
+  if (code == 0) return "no bet";
+  if (code == craps::kTakenDownCode) return "taken down";
+  if (code < 1 || code > craps::kSpots) return "";
+  const Spot s{static_cast<int>(code)};
+  static constexpr int kBox[] = {4, 5, 6, 8, 9, 10};
+  if (s >= Spot::place4 && s <= Spot::place10)
+    return "place " + std::to_string(kBox[code - craps::number(Spot::place4)]);
+  if (s >= Spot::lay4 && s <= Spot::lay10)
+    return "lay " + std::to_string(kBox[code - craps::number(Spot::lay4)]);
+  switch (s) {
+    case Spot::come: return "come";
+    case Spot::dont_come: return "don't come";
+    case Spot::field: return "field";
+    case Spot::big_six: return "big 6";
+    case Spot::dont_pass: return "don't pass";
+    case Spot::any_seven: return "any seven";
+    case Spot::big_eight: return "big 8";
+    case Spot::pass_line: return "pass line";
+    case Spot::any_craps: return "any craps";
+    case Spot::any_three: return "any three";
+    case Spot::any_eleven: return "any eleven";
+    case Spot::hard_four: return "hard 4";
+    case Spot::hard_ten: return "hard 10";
+    case Spot::hard_six: return "hard 6";
+    case Spot::hard_eight: return "hard 8";
+    case Spot::snake_eyes: return "snake eyes";
+    case Spot::box_cars: return "box cars";
+    default: return "";
+  }
+}
+
+// Decimal digits, least significant first, times a small factor.
+void multiply(std::vector<int>& digits, int factor) {
+  int carry = 0;
+  for (int& d : digits) {
+    const int v = d * factor + carry;
+    d = v % 10;
+    carry = v / 10;
+  }
+  for (; carry > 0; carry /= 10) digits.push_back(carry % 10);
+}
+
+}  // namespace
+
+std::optional<std::string> exact_decimal(std::string_view hex) {
+  // [-]0x<hex digits>[.<hex digits>]p<+|-><decimal exponent>, as exact_text writes it.
+  std::size_t i = 0;
+  const bool negative = i < hex.size() && hex[i] == '-';
+  if (negative) ++i;
+  if (hex.substr(i, 2) != "0x" && hex.substr(i, 2) != "0X") return std::nullopt;
+  i += 2;
+  std::vector<int> digits{0};  // the hex digits' whole value, in decimal
+  int fraction_digits = 0, seen = 0;
+  bool point = false;
+  for (; i < hex.size() && hex[i] != 'p' && hex[i] != 'P'; ++i) {
+    const char c = hex[i];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    int v = 0;
+    if (c >= '0' && c <= '9') v = c - '0';
+    else if (c >= 'a' && c <= 'f') v = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') v = c - 'A' + 10;
+    else return std::nullopt;
+    multiply(digits, 16);
+    int carry = v;
+    for (std::size_t k = 0; carry > 0; ++k) {
+      if (k == digits.size()) digits.push_back(0);
+      const int sum = digits[k] + carry;
+      digits[k] = sum % 10;
+      carry = sum / 10;
+    }
+    ++seen;
+    if (point) ++fraction_digits;
+  }
+  if (seen == 0 || i >= hex.size() || seen > 40) return std::nullopt;
+  int exponent = 0;
+  const char* first = hex.data() + i + 1;
+  if (first < hex.data() + hex.size() && *first == '+') ++first;
+  const auto [end, ec] = std::from_chars(first, hex.data() + hex.size(), exponent);
+  if (ec != std::errc() || end != hex.data() + hex.size() || std::abs(exponent) > 2000)
+    return std::nullopt;
+  exponent -= 4 * fraction_digits;
+  // value = digits x 2^exponent: doubled, or times 5^-exponent with as many decimals.
+  int decimals = 0;
+  for (; exponent > 0; --exponent) multiply(digits, 2);
+  for (; exponent < 0; ++exponent, ++decimals) multiply(digits, 5);
+  while (digits.size() <= static_cast<std::size_t>(decimals)) digits.push_back(0);
+  std::string whole, fraction;
+  for (std::size_t k = digits.size(); k-- > static_cast<std::size_t>(decimals);)
+    whole += static_cast<char>('0' + digits[k]);
+  for (std::size_t k = static_cast<std::size_t>(decimals); k-- > 0;)
+    fraction += static_cast<char>('0' + digits[k]);
+  whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size() - 1));
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  const bool zero = whole == "0" && fraction.empty();
+  return (negative && !zero ? "-" : "") + whole + (fraction.empty() ? "" : "." + fraction);
+}
+
+namespace {
+
+// The export's own SQL functions: exact_decimal(text) and spot_name(table, code).
+void add_functions(Database& db) {
+  const auto exact = [](sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const std::string in = text != nullptr ? text : "";
+    const std::optional<std::string> out = exact_decimal(in);
+    // Not such a text (a hand-edited journal): left as it is, as the journal has it.
+    const std::string& result = out ? *out : in;
+    sqlite3_result_text(ctx, result.c_str(), static_cast<int>(result.size()), SQLITE_TRANSIENT);
+  };
+  const auto name = [](sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[1]) == SQLITE_NULL) return sqlite3_result_null(ctx);
+    const auto* table = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const std::string result =
+        spot_name(table != nullptr ? table : "", sqlite3_value_int64(argv[1]));
+    sqlite3_result_text(ctx, result.c_str(), static_cast<int>(result.size()), SQLITE_TRANSIENT);
+  };
+  constexpr int kFlags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+  db.check(sqlite3_create_function_v2(db.handle(), "exact_decimal", 1, kFlags, nullptr, exact,
+                                      nullptr, nullptr, nullptr));
+  db.check(sqlite3_create_function_v2(db.handle(), "spot_name", 2, kFlags, nullptr, name, nullptr,
+                                      nullptr, nullptr));
 }
 
 void write_rows(Database& db, const char* sql, Writer& out) {
@@ -217,6 +366,7 @@ std::optional<std::vector<fs::path>> export_csv(const fs::path& journal, const f
                                                 const std::function<void(const fs::path&)>& writing) {
   std::optional<Database> db = open_for_reading(journal);
   if (!db) return std::nullopt;
+  add_functions(*db);
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) throw ExportError(dir.string() + ": " + ec.message());

@@ -9,6 +9,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace felt::journal {
@@ -22,6 +23,10 @@ class ExportError : public std::runtime_error {
 // One field as RFC 4180 wants it: quoted when it holds a comma, a quote, CR or LF (quotes
 // doubled), as it is otherwise.
 std::string csv_field(const std::string& text);
+
+// A 56-bit figure's exact text (exact_number.h, "0x8.8p+1") as the exact decimal it stands for
+// ("17", "0.125"): a binary fraction always ends in decimal. None for a text that is not one.
+std::optional<std::string> exact_decimal(std::string_view hex);
 
 // Writes the five files into `dir` (made when missing) and returns their paths; none when
 // `journal` does not exist or holds no tables. A file is written under a temporary name and

@@ -51,6 +51,13 @@ NameRuns name_runs(Database& db, const Scope& scope) {
   return runs;
 }
 
+// A seat nobody named keeps its table's default name: it is no player (pooled, every such seat
+// of every session would read as one player with all their money).
+bool unnamed(const std::string& table, const std::string& name) {
+  return name.empty() || (table == "craps" && name == "Player") ||
+         (table == "keno" && name == "Card");
+}
+
 class Players {
  public:
   Players(Database& db, const Scope& scope) : runs_(name_runs(db, scope)) {}
@@ -65,7 +72,7 @@ class Players {
                                [](std::int64_t seq, const NameRun& r) { return seq < r.from_seq; });
     if (it == runs.begin()) return nullptr;
     const std::string& name = std::prev(it)->name;
-    if (name.empty()) return nullptr;
+    if (unnamed(table, name)) return nullptr;
     return &sums_.by_name[{table, name}];
   }
   detail::PlayerTally& sums() { return sums_; }

@@ -18,8 +18,11 @@ using detail::PlayTally;
 using detail::Scope;
 
 // The layout of a summary row. A reader only takes summaries of its own layout; a program with
-// another layout works the session out again and replaces the row.
-constexpr int kLayout = 1;
+// another layout works the session out again and replaces the row. Layout 2: the money's
+// stake_squares square the stakes one roll or game decides together (layout 1 squared each
+// stake apart, too small a band for crowded spots), with the outcomes counted, and the order
+// tests' sums kept.
+constexpr int kLayout = 2;
 
 // The series is stored as the doubles' bytes.
 static_assert(std::endian::native == std::endian::little, "summaries store little-endian doubles");
@@ -56,7 +59,8 @@ CREATE TABLE IF NOT EXISTS statistics_session (
   longest_hand INTEGER NOT NULL,
   games INTEGER NOT NULL,
   numbers TEXT NOT NULL,
-  series BLOB NOT NULL
+  series BLOB NOT NULL,
+  orders TEXT NOT NULL DEFAULT ''
 );
 CREATE TABLE IF NOT EXISTS statistics_money (
   session_id INTEGER NOT NULL,
@@ -67,6 +71,7 @@ CREATE TABLE IF NOT EXISTS statistics_money (
   decisions INTEGER NOT NULL,
   stake_squares REAL NOT NULL,
   house_result REAL NOT NULL,
+  outcomes INTEGER NOT NULL DEFAULT 0,
   PRIMARY KEY (session_id, table_name, spot, stake)
 );
 CREATE TABLE IF NOT EXISTS statistics_player (
@@ -169,6 +174,29 @@ void add_counts(std::string_view text, std::array<std::int64_t, N>& counts) {
   }
 }
 
+// A column a later layout added, added to a journal whose table an earlier one made.
+void add_column(Database& db, const std::string& table, const std::string& column,
+                const std::string& declaration) {
+  Statement s = db.prepare("SELECT 1 FROM pragma_table_info(?1) WHERE name = ?2");
+  s.bind(1, std::string_view(table)).bind(2, std::string_view(column));
+  if (!s.step()) db.exec("ALTER TABLE " + table + " ADD COLUMN " + column + " " + declaration);
+}
+
+// The order tests' sums of the dice, then of the draws: eight whole numbers.
+std::array<std::int64_t, 8> order_counts(const DiceTally& dice, const DrawTally& draws) {
+  const detail::OrderTally& a = dice.order;
+  const detail::OrderTally& b = draws.order;
+  return {a.pairs, a.changes, a.serial_pairs, a.serial_sum,
+          b.pairs, b.changes, b.serial_pairs, b.serial_sum};
+}
+
+void add_orders(std::string_view text, detail::OrderTally& dice, detail::OrderTally& draws) {
+  std::array<std::int64_t, 8> c{};
+  add_counts(text, c);
+  dice.add({c[0], c[1], c[2], c[3]});
+  draws.add({c[4], c[5], c[6], c[7]});
+}
+
 std::string series_bytes(const std::vector<double>& series) {
   std::string bytes(series.size() * sizeof(double), '\0');
   if (!series.empty()) std::memcpy(bytes.data(), series.data(), bytes.size());
@@ -191,20 +219,23 @@ void store(Database& db, std::int64_t session, const std::string& first_at, cons
   Statement row = db.prepare(
       "INSERT INTO statistics_session (session_id, layout, first_at, plays, money_bet,"
       " house_result, rolls, totals, faces1, faces2, points_made, points_set, longest_hand, games,"
-      " numbers, series) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      " numbers, series, orders) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
   row.bind_all(session, kLayout, first_at, play.plays, play.money_bet, play.house, dice.rolls,
                counts_text(dice.totals), counts_text(dice.faces[0]), counts_text(dice.faces[1]),
                dice.points_made, dice.points_set, dice.longest_hand, draws.games,
                counts_text(draws.numbers));
-  row.bind_blob(16, series_bytes(series)).run();
+  row.bind_blob(16, series_bytes(series));
+  row.bind(17, std::string_view(counts_text(order_counts(dice, draws)))).run();
   Statement m = db.prepare(
       "INSERT INTO statistics_money (session_id, table_name, spot, stake, money_bet, decisions,"
-      " stake_squares, house_result) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+      " stake_squares, house_result, outcomes) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
   for (const auto& [spot, b] : money.craps)
-    m.bind_all(session, std::string_view("craps"), spot, 0, b.bet, b.decisions, b.stake_squares, b.house).run();
+    m.bind_all(session, std::string_view("craps"), spot, 0, b.bet, b.decisions, b.stake_squares,
+               b.house, b.outcomes)
+        .run();
   for (const auto& [key, b] : money.keno)
     m.bind_all(session, std::string_view("keno"), key.first, key.second, b.bet, b.decisions,
-               b.stake_squares, b.house)
+               b.stake_squares, b.house, b.outcomes)
         .run();
   Statement p = db.prepare(
       "INSERT INTO statistics_player (session_id, table_name, name, plays, money_bet, net_result)"
@@ -218,6 +249,8 @@ void store(Database& db, std::int64_t session, const std::string& first_at, cons
 void ensure_statistics_tables(Database& db) {
   db.exec(kIndexes);
   db.exec(kTables);
+  add_column(db, "statistics_session", "orders", "TEXT NOT NULL DEFAULT ''");
+  add_column(db, "statistics_money", "outcomes", "INTEGER NOT NULL DEFAULT 0");
   db.exec(trigger_sql());
 }
 
@@ -312,12 +345,14 @@ MoneyTally stored_money(Database& db, const Sources& from) {
   if (!from.stored) return t;
   Statement s = ranged(db,
                        "SELECT m.table_name = 'craps', m.spot, m.stake, sum(m.money_bet),"
-                       " sum(m.decisions), sum(m.stake_squares), sum(m.house_result)"
+                       " sum(m.decisions), sum(m.stake_squares), sum(m.house_result),"
+                       " sum(m.outcomes)"
                        " FROM statistics_money m JOIN statistics_session c ON c.session_id ="
-                       " m.session_id WHERE " + covered(from.range) + " GROUP BY 1, 2, 3",
+                       " m.session_id WHERE " +
+                           covered(from.range) + " GROUP BY 1, 2, 3",
                        from.range);
   while (s.step()) {
-    const BetMoney b{s.real(3), s.integer(4), s.real(5), s.real(6)};
+    const BetMoney b{s.real(3), s.integer(4), s.real(5), s.real(6), s.integer(7)};
     const int spot = static_cast<int>(s.integer(1));
     if (s.integer(0) != 0) t.craps[spot].add(b);
     else t.keno[{spot, static_cast<int>(s.integer(2))}].add(b);
@@ -330,8 +365,10 @@ DiceTally stored_dice(Database& db, const Sources& from) {
   if (!from.stored) return t;
   Statement s = ranged(db,
                        "SELECT c.session_id, c.rolls, c.totals, c.faces1, c.faces2, c.points_made,"
-                       " c.points_set, c.longest_hand FROM statistics_session c WHERE c.rolls > 0"
-                       " AND " + covered(from.range) + " ORDER BY c.session_id",
+                       " c.points_set, c.longest_hand, c.orders FROM statistics_session c"
+                       " WHERE c.rolls > 0"
+                       " AND " +
+                           covered(from.range) + " ORDER BY c.session_id",
                        from.range);
   while (s.step()) {
     DiceTally one;
@@ -343,6 +380,8 @@ DiceTally stored_dice(Database& db, const Sources& from) {
     one.points_set = s.integer(6);
     one.longest_hand = s.integer(7);
     one.longest_hand_session = s.integer(0);
+    detail::OrderTally unused;
+    add_orders(s.text(8), one.order, unused);
     t.add(one);
   }
   return t;
@@ -352,12 +391,15 @@ DrawTally stored_draws(Database& db, const Sources& from) {
   DrawTally t;
   if (!from.stored) return t;
   Statement s = ranged(db,
-                       "SELECT c.games, c.numbers FROM statistics_session c WHERE c.games > 0 AND " +
+                       "SELECT c.games, c.numbers, c.orders FROM statistics_session c"
+                       " WHERE c.games > 0 AND " +
                            covered(from.range),
                        from.range);
   while (s.step()) {
     t.games += s.integer(0);
     add_counts(s.text(1), t.numbers);
+    detail::OrderTally unused;
+    add_orders(s.text(2), unused, t.order);
   }
   return t;
 }

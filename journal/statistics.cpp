@@ -218,6 +218,7 @@ std::vector<SeriesPoint> sessions_result_series(Database& db, const Range& range
   std::vector<SeriesPoint> out;
   double sum = 0;
   for (auto it = all.sessions.rbegin(); it != all.sessions.rend(); ++it) {
+    if (it->plays == 0) continue;  // nothing played: no point of its own
     sum += it->house_result;
     out.push_back({it->id, sum});
   }

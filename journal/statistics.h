@@ -88,8 +88,18 @@ SessionPage sessions(Database& db, const Range& range, std::int64_t offset, std:
 
 // --- 2. Bets against their odds ---
 
-// Whether the house result's distance from its expectation is inside the band chance explains.
-enum class Verdict { no_play, luck, look_at_this };
+// Whether the house result's distance from its expectation is inside the band chance explains
+// (a test: whether its p-value survives the page's family of tests). too_few: played, but less
+// than the test needs to be valid, so it gives no verdict.
+enum class Verdict { no_play, too_few, luck, look_at_this };
+
+// The family-wise level of a page's tests (Holm's step-down): fair dice or draws trip any of
+// them on about one page in twenty, however many tests the page runs.
+inline constexpr double kFamilyLevel = 0.05;
+// A chance band needs this many outcomes at least (rolls or games that decided the kind, each
+// counted once however many bets it decided): the normal approximation of a sum of fewer is
+// not to be trusted. A skewed bet needs more (see BetFigures::needed).
+inline constexpr std::int64_t kBandMinimumOutcomes = 30;
 
 struct BetFigures {
   std::string table;  // "craps" or "keno"
@@ -98,6 +108,13 @@ struct BetFigures {
   int spot_count = 0;              // keno: the card's spot count
   double money_bet = 0;
   std::int64_t decisions = 0;      // stakes counted as bet
+  // Rolls or games that decided the kind: bets one roll or game decides together (same spot,
+  // and for come and don't come the same come point; keno cards with the same spots) are one
+  // outcome, their stakes summed before squaring in the band.
+  std::int64_t outcomes = 0;
+  // Outcomes the band needs to be valid: kBandMinimumOutcomes, or 25 times the squared skewness
+  // of one decision when that is more (the keno rows, whose top prizes are rare).
+  std::int64_t needed = kBandMinimumOutcomes;
   double house_result = 0;
   std::optional<double> hold;      // realised: house_result / money_bet
   // The house's share of money bet in the long run (the Rules and odds pages' figure; for a kind
@@ -106,7 +123,8 @@ struct BetFigures {
   double theoretical_hold = 0;
   double expected_result = 0;      // theoretical house result for the money bet
   double band = 0;                 // two standard deviations of the house result
-  Verdict verdict = Verdict::no_play;  // luck: |house_result - expected_result| <= band
+  // luck: |house_result - expected_result| <= band; too_few below `needed` outcomes.
+  Verdict verdict = Verdict::no_play;
 };
 
 // Every craps kind in layout order, then keno spot counts 1..15; kinds never played are there
@@ -119,7 +137,36 @@ struct ChiSquare {
   double statistic = 0;
   int degrees_of_freedom = 0;
   double p_value = 1;  // chance of a statistic at least this large from fair dice or draws
+  // Rolls or games counted, and how many the test needs: every cell's expected count at least 5.
+  std::int64_t sample = 0;
+  std::int64_t needed = 0;
+  Verdict verdict = Verdict::no_play;  // set with the page's family (apply_holm)
+  bool valid() const { return sample > 0 && sample >= needed; }
 };
+
+// A test of the order of rolls or games, by a statistic that is standard normal for fair play:
+// a runs test (how often a two-way property changes from one roll or game to the next) or the
+// serial correlation of consecutive values. `value` is what the page shows: the z of the runs,
+// the correlation coefficient r of the serial test.
+struct OrderTest {
+  double value = 0;
+  double z = 0;
+  double p_value = 1;       // two-sided
+  std::int64_t sample = 0;  // consecutive pairs counted
+  std::int64_t needed = 0;
+  Verdict verdict = Verdict::no_play;
+  bool valid() const { return sample > 0 && sample >= needed; }
+};
+// The runs test needs 20 pairs (10 expected changes and 10 expected repeats), the serial
+// correlation 30.
+inline constexpr std::int64_t kRunsMinimumPairs = 20;
+inline constexpr std::int64_t kSerialMinimumPairs = 30;
+
+// Holm's step-down over the valid tests given (the others get too_few, or no_play with no
+// sample): the smallest p-value is judged at level/k, the next at level/(k-1) and so on, until
+// one passes; those before it are look_at_this, the rest luck. Returns how many were valid.
+int apply_holm(std::span<ChiSquare* const> chi_squares, std::span<OrderTest* const> orders,
+               double level = kFamilyLevel);
 
 // The chi-square upper tail (Boost.Math); statistic 0 gives 1.
 double chi_square_p_value(double statistic, int degrees_of_freedom);
@@ -139,6 +186,9 @@ struct DiceFigures {
   std::int64_t rolls = 0;
   CountTest totals;                 // 2..12
   std::array<CountTest, 2> faces;   // the first and the second die, 1..6
+  OrderTest runs;    // odd and even totals (each has chance 1/2), changes from roll to roll
+  OrderTest serial;  // correlation of consecutive totals within a session
+  int family = 0;    // the tests judged together (Holm): the valid ones of the five
   std::int64_t longest_hand = 0;    // rolls of one shooter, from taking the dice to passing them
   std::int64_t longest_hand_session = 0;
   std::int64_t points_made = 0;
@@ -147,7 +197,12 @@ struct DiceFigures {
 
 struct DrawFigures {
   std::int64_t games = 0;
-  CountTest numbers;  // 1..80; see statistics.cpp for why the plain statistic is kept
+  CountTest numbers;  // 1..80; see fairness.cpp for the statistic's correction
+  // Games with more or fewer than 10 of their numbers in 1..40 (even chances; games with 10
+  // left out), changes from game to game.
+  OrderTest runs;
+  OrderTest serial;  // correlation of consecutive games' sums of numbers within a session
+  int family = 0;    // the valid ones of the three
 };
 
 // The 80 numbers' counts over `games` fair draws of 20, tested; see fairness.cpp for the
@@ -170,7 +225,8 @@ struct PlayerFigures {
 };
 
 // By table, then name (without the blanks the tables pad names with); a seat's name is the one
-// it had at that roll or game (names change by commands). Empty names are no player.
+// it had at that roll or game (names change by commands). Empty names and the tables' default
+// names ("Player", "Card": a seat nobody named) are no player.
 std::vector<PlayerFigures> players(Database& db, const Range& range);
 
 // --- 5. Chart series ---
@@ -184,7 +240,8 @@ struct SeriesPoint {
 // (a long session keeps the last point of each of max_points equal runs, and always the last).
 std::vector<SeriesPoint> session_result_series(Database& db, std::int64_t session,
                                                std::size_t max_points);
-// The house result to date over the sessions in the range, oldest first, one point per session.
+// The house result to date over the sessions in the range, oldest first, one point per session
+// that had a roll or game in it.
 std::vector<SeriesPoint> sessions_result_series(Database& db, const Range& range);
 
 }  // namespace felt::journal

@@ -21,13 +21,17 @@ namespace felt::journal::detail {
 struct BetMoney {
   double bet = 0;
   std::int64_t decisions = 0;
-  double stake_squares = 0;  // sum of each decision's stake squared: the variance's weight
+  // The variance's weight: over the outcomes, the square of the stakes decided together (a
+  // keno group of several bet sizes shares it by each card's spread, bet_statistics.cpp).
+  double stake_squares = 0;
   double house = 0;
+  std::int64_t outcomes = 0;  // rolls or games that decided it, each once
   void add(const BetMoney& o) {
     bet += o.bet;
     decisions += o.decisions;
     stake_squares += o.stake_squares;
     house += o.house;
+    outcomes += o.outcomes;
   }
 };
 
@@ -40,6 +44,22 @@ struct MoneyTally {
   }
 };
 
+// Consecutive pairs of rolls or games within a session, for the order tests: how many, how many
+// changed a two-way property (odd/even, low/high), and the sum of the products of the two
+// values' distances from their mean (whole numbers, so the sums are exact).
+struct OrderTally {
+  std::int64_t pairs = 0;
+  std::int64_t changes = 0;
+  std::int64_t serial_pairs = 0;
+  std::int64_t serial_sum = 0;
+  void add(const OrderTally& o) {
+    pairs += o.pairs;
+    changes += o.changes;
+    serial_pairs += o.serial_pairs;
+    serial_sum += o.serial_sum;
+  }
+};
+
 struct DiceTally {
   std::int64_t rolls = 0;
   std::array<std::int64_t, 11> totals{};                // 2..12
@@ -49,8 +69,10 @@ struct DiceTally {
   // A hand never runs over a session's end, so the longest is the longest of the sessions'.
   std::int64_t longest_hand = 0;
   std::int64_t longest_hand_session = 0;
+  OrderTally order;
   void add(const DiceTally& o) {
     rolls += o.rolls;
+    order.add(o.order);
     for (std::size_t i = 0; i < totals.size(); ++i) totals[i] += o.totals[i];
     for (std::size_t d = 0; d < 2; ++d)
       for (std::size_t i = 0; i < 6; ++i) faces[d][i] += o.faces[d][i];
@@ -69,8 +91,10 @@ struct DiceTally {
 struct DrawTally {
   std::int64_t games = 0;
   std::array<std::int64_t, 80> numbers{};  // 1..80
+  OrderTally order;
   void add(const DrawTally& o) {
     games += o.games;
+    order.add(o.order);
     for (std::size_t i = 0; i < numbers.size(); ++i) numbers[i] += o.numbers[i];
   }
 };

@@ -104,6 +104,17 @@ std::string percent_text(std::optional<double> share) {
   return text + "%";
 }
 
+std::string percent_fit(std::optional<double> share, std::size_t width) {
+  std::string text = percent_text(share);
+  if (text.size() <= width) return text;
+  // Whole percents, then thousands of them, with the sign kept.
+  const double percent = *share * 100;
+  const std::string sign = percent > 0 ? "+" : "";
+  text = sign + decimal_text(percent, 0) + "%";
+  if (text.size() <= width) return text;
+  return decimal_fit(percent, 0, true, width - 1) + "%";
+}
+
 std::string band_text(double band, double money_bet) {
   if (money_bet <= 0) return "--";
   const double percent = band / money_bet * 100;

@@ -24,6 +24,9 @@ std::string count_fit(std::int64_t n, std::size_t width);
 std::string decimal_fit(double v, int decimals, bool sign, std::size_t width);
 // A share as a signed percentage with two decimals: "+1.41%", "-0.27%"; "--" for none.
 std::string percent_text(std::optional<double> share);
+// The same within `width` columns: whole percents when the decimals do not fit ("-2773%"),
+// then thousands ("-27.7K%").
+std::string percent_fit(std::optional<double> share, std::size_t width);
 // The band chance explains, `band` dollars either way on `money_bet`, as a share of it:
 // "\xF1" (plus-minus in the PC's characters) and a percentage with two decimals, one from 100%,
 // none from 1000%, so that it keeps to 8 columns; "--" when nothing was bet.

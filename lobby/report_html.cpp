@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <ostream>
+#include <set>
 
 #include "journal/journal.h"
 #include "lobby/figure_text.h"
@@ -39,8 +41,13 @@ td.text{text-align:left}
 .up,.luck{color:#176b2c}
 .down,.look{color:#b00020}
 .look{font-weight:700}
-svg{display:block;width:100%;max-width:40rem;height:auto;margin:.5rem 0}
+figure{margin:.75rem 0}
+figcaption{font-weight:600;font-size:.95rem}
+p.headline{font-size:1.05rem;margin:.25rem 0 .5rem}
+svg{display:block;width:100%;max-width:40rem;height:auto;margin:.25rem 0}
 svg text{font-size:11px;fill:#333}
+svg text.last{font-weight:700;fill:#1b7a3a}
+.small svg{max-width:30rem}
 svg .axis,svg .zero{stroke:#888;stroke-width:1}
 svg .line{fill:none;stroke:#1b7a3a;stroke-width:1.5}
 svg .point{fill:#1b7a3a}
@@ -114,13 +121,17 @@ std::string number(double v) { return decimal_text(v, 2); }
 
 // ---- the tables ---------------------------------------------------------------------------------
 
-std::string sessions_table(const std::vector<const journal::SessionFigures*>& list) {
+// One row per session that was played, its number linking to its part below when it has one.
+std::string sessions_table(const std::vector<const journal::SessionFigures*>& list,
+                           const std::set<std::int64_t>& with_part) {
   Table t("sessions", {"#", "Started", "Table", "Length", "Rolls or games", "Money bet",
                        "House result", "Hold"});
   for (const journal::SessionFigures* s : list) {
-    t.row()
-        .td(std::to_string(s->id))
-        .td(local_time_text(s->started_at), "text")
+    const std::string id = std::to_string(s->id);
+    t.row().raw(with_part.count(s->id) != 0
+                    ? "<td><a href=\"#session-" + id + "\">" + id + "</a></td>"
+                    : cell("td", id));
+    t.td(local_time_text(s->started_at), "text")
         .td(s->table, "text")
         .td(duration_text(s->length_seconds))
         .td(count_text(s->plays))
@@ -131,26 +142,41 @@ std::string sessions_table(const std::vector<const journal::SessionFigures*>& li
   return t.html();
 }
 
-std::string bets_table(const std::vector<journal::BetFigures>& bets, std::string_view only_table) {
-  Table t("bets", {"Bet", "Money bet", "Decisions", "House result", "Hold so far",
-                   "Hold in theory", "Chance band", "Verdict"});
+// The verdict first: on a phone's narrow screen it is the column that stays in view.
+void verdict_cell(Table& t, Verdict v, std::int64_t sample, std::int64_t needed,
+                  std::string_view what) {
+  switch (v) {
+    case Verdict::luck: t.td("luck", "luck text"); break;
+    case Verdict::look_at_this: t.td("look at this", "look text"); break;
+    case Verdict::no_play: t.td("nothing played", "text"); break;
+    case Verdict::too_few:
+      t.td("too few " + std::string(what) + " (" + count_text(sample) + " of " +
+               count_text(needed) + " needed)",
+           "text");
+      break;
+  }
+}
+
+// The kinds of one table that were decided at least once.
+std::string bets_table(const std::vector<journal::BetFigures>& bets, std::string_view table) {
+  Table t(std::string("bets ") + std::string(table),
+          {"Verdict", table == "keno" ? "Keno card" : "Craps bet", "Money bet", "Decisions",
+           "House result", "Hold so far", "Hold in theory", "Chance band"});
+  bool any = false;
   for (const journal::BetFigures& b : bets) {
-    if (!only_table.empty() && b.table != only_table) continue;
-    t.row()
-        .td(b.kind, "text")
+    if (b.table != table || b.verdict == Verdict::no_play) continue;
+    any = true;
+    t.row();
+    verdict_cell(t, b.verdict, b.outcomes, b.needed, table == "keno" ? "games" : "rolls");
+    t.td(b.kind, "text")
         .td(money_text(b.money_bet))
         .td(count_text(b.decisions))
         .td(signed_money_text(b.house_result), result_class(b.house_result))
         .td(percent_text(b.hold))
         .td(percent_text(b.theoretical_hold))
-        .td(html_band(b.band, b.money_bet));
-    switch (b.verdict) {
-      case Verdict::luck: t.td("luck", "luck text"); break;
-      case Verdict::look_at_this: t.td("look at this", "look text"); break;
-      case Verdict::no_play: t.td("no play", "text"); break;
-    }
+        .td(b.verdict == Verdict::too_few ? "--" : html_band(b.band, b.money_bet));
   }
-  return t.html();
+  return any ? t.html() : "";
 }
 
 std::string count_table(std::string css, std::string_view what, const journal::CountTest& c) {
@@ -166,14 +192,27 @@ std::string count_table(std::string css, std::string_view what, const journal::C
   return t.html();
 }
 
-void test_row(Table& t, std::string_view what, const journal::ChiSquare& c) {
-  const bool suspect = c.p_value < 0.05;
-  t.row()
-      .td(what, "text")
-      .td(number(c.statistic))
-      .td(std::to_string(c.degrees_of_freedom))
-      .td(p_value_text(c.p_value))
-      .td(suspect ? "look at this" : "luck", suspect ? "look text" : "luck text");
+// A test without a valid sample shows no figures, only why.
+void test_row(Table& t, std::string_view name, const journal::ChiSquare& c, std::string_view what) {
+  const bool shown = c.verdict == Verdict::luck || c.verdict == Verdict::look_at_this;
+  t.row();
+  verdict_cell(t, c.verdict, c.sample, c.needed, what);
+  t.td(name, "text")
+      .td(shown ? "chi-square " + number(c.statistic) + ", " +
+                      std::to_string(c.degrees_of_freedom) + " degrees of freedom"
+                : "--",
+          "text")
+      .td(shown ? p_value_text(c.p_value) : "--");
+}
+
+void order_row(Table& t, std::string_view name, const journal::OrderTest& o,
+               std::string_view statistic, int decimals) {
+  const bool shown = o.verdict == Verdict::luck || o.verdict == Verdict::look_at_this;
+  t.row();
+  verdict_cell(t, o.verdict, o.sample, o.needed, "pairs");
+  t.td(name, "text")
+      .td(shown ? std::string(statistic) + decimal_text(o.value, decimals) : "--", "text")
+      .td(shown ? p_value_text(o.p_value) : "--");
 }
 
 std::string keno_numbers_table(const journal::CountTest& c) {
@@ -202,7 +241,7 @@ std::string players_table(const std::vector<journal::PlayerFigures>& players) {
 
 // ---- the charts ---------------------------------------------------------------------------------
 
-constexpr double kWidth = 640, kHeight = 240, kLeft = 72, kRight = 12, kTop = 12, kBottom = 30;
+constexpr double kWidth = 640, kHeight = 240, kLeft = 72, kRight = 64, kTop = 26, kBottom = 30;
 
 std::string svg_open(std::string_view css, std::string_view label) {
   return "<svg class=\"chart " + std::string(css) + "\" viewBox=\"0 0 " + number(kWidth) + " " +
@@ -210,9 +249,16 @@ std::string svg_open(std::string_view css, std::string_view label) {
          "\" xmlns=\"http://www.w3.org/2000/svg\">";
 }
 
-std::string text_at(double x, double y, std::string_view anchor, std::string_view text) {
-  return "<text x=\"" + number(x) + "\" y=\"" + number(y) + "\" text-anchor=\"" +
-         std::string(anchor) + "\">" + html_escaped(text) + "</text>";
+// A chart under its title, as a figure.
+std::string figure(std::string_view title, const std::string& svg) {
+  return "<figure>" + cell("figcaption", title) + svg + "</figure>\n";
+}
+
+std::string text_at(double x, double y, std::string_view anchor, std::string_view text,
+                    std::string_view css = {}) {
+  return "<text" + (css.empty() ? std::string() : " class=\"" + std::string(css) + "\"") + " x=\"" +
+         number(x) + "\" y=\"" + number(y) + "\" text-anchor=\"" + std::string(anchor) + "\">" +
+         html_escaped(text) + "</text>";
 }
 
 std::string line(std::string_view css, double x1, double y1, double x2, double y2) {
@@ -220,12 +266,31 @@ std::string line(std::string_view css, double x1, double y1, double x2, double y
          "\" x2=\"" + number(x2) + "\" y2=\"" + number(y2) + "\"/>";
 }
 
-// The house result to date: a line through one dot per roll, game or session.
+// The legend along the top: each mark drawn as the chart draws it, then its meaning.
+std::string legend(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string svg = "<g class=\"legend\">";
+  double x = kLeft;
+  for (const auto& [mark, meaning] : entries) {
+    if (mark == "line") svg += line("line", x, 10, x + 18, 10);
+    if (mark == "bar")
+      svg += "<rect class=\"bar\" x=\"" + number(x + 4) + "\" y=\"3\" width=\"10\" height=\"14\"/>";
+    if (mark == "expected") svg += line("expected", x, 10, x + 18, 10);
+    svg += text_at(x + 24, 14, "start", meaning);
+    x += 40 + 6.2 * static_cast<double>(meaning.size());
+  }
+  return svg + "</g>";
+}
+
+// The house result to date: a line through one dot per roll, game or session, its last value
+// written beside its last dot.
 std::string result_chart(const StatisticsFigures& f) {
   const auto& series = f.result_series;
-  const std::string label = f.series_over_plays ? "House result over the session's rolls or games"
-                                                : "House result over the sessions";
-  std::string svg = svg_open("result", label);
+  const std::string unit = !f.series_over_plays                      ? "session"
+                           : f.session && f.session->table == "keno" ? "game"
+                                                                     : "roll";
+  const std::string title = !f.series_over_plays ? "House result to date, session by session"
+                                                 : "House result to date, " + unit + " by " + unit;
+  std::string svg = svg_open("result", title);
   double lo = 0, hi = 0;
   for (const journal::SeriesPoint& p : series) {
     lo = std::min(lo, p.y);
@@ -237,17 +302,16 @@ std::string result_chart(const StatisticsFigures& f) {
     return series.size() < 2 ? kLeft + plot_w / 2 : kLeft + plot_w * static_cast<double>(i) / static_cast<double>(series.size() - 1);
   };
   const auto y_of = [&](double v) { return kTop + plot_h * (hi - v) / (hi - lo); };
+  svg += legend({{"line", "house result to date (above 0: the house is ahead)"}});
   svg += line("axis", kLeft, kTop, kLeft, kTop + plot_h);
   svg += line("zero", kLeft, y_of(0), kLeft + plot_w, y_of(0));
   svg += text_at(kLeft - 6, y_of(hi) + 4, "end", money_text(hi));
   svg += text_at(kLeft - 6, y_of(0) + 4, "end", "0");
   if (lo < 0) svg += text_at(kLeft - 6, y_of(lo) + 4, "end", money_text(lo));
   if (!series.empty()) {
-    const std::string unit = !f.series_over_plays ? "session "
-                             : f.session && f.session->table == "keno" ? "game "
-                                                                        : "roll ";
-    svg += text_at(kLeft, kHeight - 8, "start", unit + std::to_string(series.front().x));
-    svg += text_at(kLeft + plot_w, kHeight - 8, "end", unit + std::to_string(series.back().x));
+    svg += text_at(kLeft, kHeight - 8, "start", unit + " " + std::to_string(series.front().x));
+    svg +=
+        text_at(kLeft + plot_w, kHeight - 8, "end", unit + " " + std::to_string(series.back().x));
     std::string points;
     for (std::size_t i = 0; i < series.size(); ++i)
       points += (i ? " " : "") + number(x_of(i)) + "," + number(y_of(series[i].y));
@@ -256,13 +320,16 @@ std::string result_chart(const StatisticsFigures& f) {
     for (std::size_t i = 0; i < series.size(); ++i)
       svg += "<circle class=\"point\" cx=\"" + number(x_of(i)) + "\" cy=\"" +
              number(y_of(series[i].y)) + "\" r=\"" + number(r) + "\"/>";
+    const double last = series.back().y;
+    svg += text_at(kLeft + plot_w + 4, y_of(last) + 4, "start", signed_money_text(last), "last");
   }
-  return svg + "</svg>\n";
+  return figure(title, svg + "</svg>");
 }
 
 // One bar per dice total, with a mark across it at the count fair dice would give.
 std::string histogram_chart(const journal::CountTest& c) {
-  std::string svg = svg_open("histogram", "Dice totals against their expectation");
+  const std::string title = "Dice totals against what fair dice give";
+  std::string svg = svg_open("histogram", title);
   double most = 0;
   for (std::size_t i = 0; i < c.labels.size(); ++i)
     most = std::max({most, static_cast<double>(c.observed[i]), c.expected[i]});
@@ -270,6 +337,7 @@ std::string histogram_chart(const journal::CountTest& c) {
   const double plot_w = kWidth - kLeft - kRight, plot_h = kHeight - kTop - kBottom;
   const double slot = plot_w / static_cast<double>(std::max<std::size_t>(1, c.labels.size()));
   const auto y_of = [&](double v) { return kTop + plot_h * (1 - v / most); };
+  svg += legend({{"bar", "rolled"}, {"expected", "what fair dice give on average"}});
   svg += line("axis", kLeft, kTop + plot_h, kLeft + plot_w, kTop + plot_h);
   svg += text_at(kLeft - 6, kTop + 4, "end", count_text(static_cast<std::int64_t>(most)));
   svg += text_at(kLeft - 6, kTop + plot_h + 4, "end", "0");
@@ -281,30 +349,24 @@ std::string histogram_chart(const journal::CountTest& c) {
     svg += line("expected", x + slot * 0.08, y_of(c.expected[i]), x + slot * 0.92, y_of(c.expected[i]));
     svg += text_at(x + slot / 2, kHeight - 12, "middle", c.labels[i]);
   }
-  return svg + "</svg>\n";
+  return figure(title, svg + "</svg>");
 }
 
 // ---- the parts ----------------------------------------------------------------------------------
 
-std::string part_id(const StatisticsFigures& f) {
-  return f.range.kind == journal::Range::Kind::session ? "session-" + std::to_string(f.range.session)
-                                                       : "all-time";
-}
-
 std::string part_title(const journal::SessionFigures* s) {
-  if (!s) return "All time";
   return "Session " + std::to_string(s->id) + ": " + s->table + ", " + local_time_text(s->started_at);
 }
 
-std::string part_html(const StatisticsFigures& f, const std::vector<const journal::SessionFigures*>& rows,
-                      const journal::SessionFigures* session) {
-  const bool craps = !session || session->table == "craps";
-  const bool keno = !session || session->table == "keno";
-  std::string html = "<section id=\"" + part_id(f) + "\">\n" + cell("h2", part_title(session)) + "\n";
-  html += cell("h3", "Sessions") + sessions_table(rows);
-  html += cell("h3", "Bets against their odds") + bets_table(f.bets, session ? session->table : "");
-  html += cell("p", "Hold: the house result per dollar bet. Chance band: two standard deviations of the hold for this much play; inside it the difference from theory is luck.", "note");
-  if (craps) {
+// The figures one table's play gives: its bets, its dice or draws, its tests as one family.
+std::string table_html(const StatisticsFigures& f, std::string_view table, bool counts) {
+  std::string html;
+  const bool craps = table == "craps";
+  if (craps ? f.dice.rolls == 0 : f.draws.games == 0) return html;
+  html += cell("h3", craps ? "Craps bets against their odds" : "Keno cards against their odds");
+  html += bets_table(f.bets, table);
+
+  if (counts && craps) {
     html += cell("h3", "Dice") + "<div class=\"tables\">" +
             count_table("dice-totals", "Total", f.dice.totals) +
             count_table("dice-faces die-1", "Die 1", f.dice.faces[0]) +
@@ -315,22 +377,87 @@ std::string part_html(const StatisticsFigures& f, const std::vector<const journa
                           count_text(f.dice.points_made) + " of " + count_text(f.dice.points_set) + ".",
                  "note dice-summary");
   }
-  if (keno) {
+  if (counts && !craps) {
     html += cell("h3", "Keno draws: how often each number was drawn") + keno_numbers_table(f.draws.numbers);
     html += cell("p", "Games " + count_text(f.draws.games) + ".", "note");
   }
-  Table tests("tests", {"Test", "Chi-square", "Degrees of freedom", "p", "Verdict"});
+  Table tests(craps ? "tests dice-tests" : "tests draw-tests",
+              {"Verdict", "Test", "Statistic", "p"});
+  int family = 0;
   if (craps) {
-    test_row(tests, "Dice totals", f.dice.totals.test);
-    test_row(tests, "Die 1", f.dice.faces[0].test);
-    test_row(tests, "Die 2", f.dice.faces[1].test);
+    test_row(tests, "Dice totals", f.dice.totals.test, "rolls");
+    test_row(tests, "Die 1", f.dice.faces[0].test, "rolls");
+    test_row(tests, "Die 2", f.dice.faces[1].test, "rolls");
+    order_row(tests, "Runs of odd and even totals", f.dice.runs, "z ", 2);
+    order_row(tests, "Serial correlation of totals", f.dice.serial, "r ", 3);
+    family = f.dice.family;
+  } else {
+    test_row(tests, "Keno numbers", f.draws.numbers.test, "games");
+    order_row(tests, "Runs of low and high games", f.draws.runs, "z ", 2);
+    order_row(tests, "Serial correlation of game sums", f.draws.serial, "r ", 3);
+    family = f.draws.family;
   }
-  if (keno) test_row(tests, "Keno numbers", f.draws.numbers.test);
-  html += cell("h3", "Fairness tests") + tests.html();
-  html += cell("p", "p: the chance that fair dice or draws stray at least this far from what they should show; below 0.05 (about one chance in twenty): look at this.", "note");
-  html += cell("h3", "Players") + players_table(f.players);
+  html += cell("h3", craps ? "Are the dice fair?" : "Are the draws fair?") + tests.html();
+  html += cell("p",
+               std::to_string(family) + (family == 1 ? " test" : " tests") +
+                   " judged as one family at 5% (Holm's step-down): fair " +
+                   (craps ? "dice" : "draws") + " trip one in about 1 report in 20.",
+               "note family");
+  return html;
+}
+
+// All time: the sessions in one table, then every figure of the whole journal.
+std::string all_time_html(const StatisticsFigures& f, const std::set<std::int64_t>& with_part) {
+  std::string html = "<section id=\"all-time\">\n" + cell("h2", "All time") + "\n";
+  std::vector<const journal::SessionFigures*> played;
+  std::string empty;
+  std::int64_t rolls = 0, games = 0;
+  double bet = 0, house = 0;
+  for (const journal::SessionFigures& s : f.sessions) {
+    if (s.plays == 0) {
+      empty += (empty.empty() ? "" : ", ") + std::to_string(s.id);
+      continue;
+    }
+    played.push_back(&s);
+    (s.table == "keno" ? games : rolls) += s.plays;
+    bet += s.money_bet;
+    house += s.house_result;
+  }
+  html += cell("p",
+               count_text(static_cast<std::int64_t>(played.size())) +
+                   (played.size() == 1 ? " session played: " : " sessions played: ") +
+                   count_text(rolls) + " rolls, " + count_text(games) + " games, $" +
+                   money_text(bet) + " bet, house result " + signed_money_text(house) +
+                   (bet != 0 ? " (hold " + percent_text(house / bet) + ")" : "") + ".",
+               "headline");
+  html += cell("h3", "Sessions") + sessions_table(played, with_part);
+  if (!empty.empty()) html += cell("p", "Nothing played in session " + empty + ".", "note empty");
+  html += cell("p",
+               "House result: what the players' banks lost (+) or won (-); hold: that per dollar "
+               "bet. Chance band: two standard deviations of the hold, bets one roll or game "
+               "decides together counted as one; inside it the difference from theory is luck.",
+               "note");
+  html += table_html(f, "craps", true) + table_html(f, "keno", true);
+  if (!f.players.empty()) html += cell("h3", "Players") + players_table(f.players);
   html += cell("h3", "Charts") + result_chart(f);
-  if (craps) html += histogram_chart(f.dice.totals);
+  if (f.dice.rolls > 0) html += histogram_chart(f.dice.totals);
+  return html + "</section>\n";
+}
+
+// One session: what was played in it.
+std::string session_html(const StatisticsFigures& f) {
+  const journal::SessionFigures& s = *f.session;
+  std::string html =
+      "<section id=\"session-" + std::to_string(s.id) + "\">\n" + cell("h2", part_title(&s)) + "\n";
+  html += cell("p",
+               count_text(s.plays) + (s.table == "keno" ? " games" : " rolls") + " in " +
+                   duration_text(s.length_seconds) + ", $" + money_text(s.money_bet) +
+                   " bet, house result " + signed_money_text(s.house_result) +
+                   (s.hold ? " (hold " + percent_text(s.hold) + ")" : "") + ".",
+               "headline");
+  html += table_html(f, s.table, false);
+  if (!f.players.empty()) html += cell("h3", "Players") + players_table(f.players);
+  html += "<div class=\"small\">" + result_chart(f) + "</div>";
   return html + "</section>\n";
 }
 
@@ -377,18 +504,15 @@ std::string report_html(const std::vector<StatisticsFigures>& parts, const std::
       "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
       "<title>felt statistics</title>\n<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
   html += cell("h1", "felt: statistics of the journal of play") + "\n";
-  html += cell("p", "Journal " + journal_name + ", written " + written_at + ".", "note") + "\n";
-  std::vector<const journal::SessionFigures*> all_rows;
-  if (!parts.empty())
-    for (const journal::SessionFigures& s : parts.front().sessions) all_rows.push_back(&s);
-  const auto session_of = [](const StatisticsFigures& f) { return f.session ? &*f.session : nullptr; };
-  html += "<nav><ul>";
+  html += cell("p", "Journal " + journal_name + ", written " + written_at + "; times are local.",
+               "note") +
+          "\n";
+  std::set<std::int64_t> with_part;
   for (const StatisticsFigures& f : parts)
-    html += "<li><a href=\"#" + part_id(f) + "\">" + html_escaped(part_title(session_of(f))) + "</a></li>";
-  html += "</ul></nav>\n";
+    if (f.session && f.session->plays > 0) with_part.insert(f.session->id);
   for (const StatisticsFigures& f : parts) {
-    const journal::SessionFigures* s = session_of(f);
-    html += s ? part_html(f, {s}, s) : part_html(f, all_rows, nullptr);
+    if (!f.session) html += all_time_html(f, with_part);
+    else if (with_part.count(f.session->id) != 0) html += session_html(f);
   }
   return html + "</body>\n</html>\n";
 }
@@ -420,9 +544,17 @@ int write_report(const std::filesystem::path& file, std::ostream& err, bool prog
     }
     std::vector<StatisticsFigures> parts{gather_statistics(*db, journal::Range::all_time())};
     const std::vector<journal::SessionFigures> sessions = parts.front().sessions;
-    for (std::size_t i = 0; i < sessions.size() && i < kReportSessions; ++i)
+    // The last sessions that were played (one with nothing played has no part).
+    int shown_parts = 0;
+    for (std::size_t i = 0; i < sessions.size() && shown_parts < kReportSessions; ++i) {
+      if (sessions[i].plays == 0) continue;
       parts.push_back(gather_statistics(*db, journal::Range::one_session(sessions[i].id), false));
-    html = report_html(parts, shown, local_now());
+      ++shown_parts;
+    }
+    // The journal's name as the user gave it (FELT_JOURNAL), not as a path was made of it.
+    const char* named = std::getenv("FELT_JOURNAL");
+    html = report_html(parts, named != nullptr && *named != '\0' ? named : journal_file->string(),
+                       local_now());
   } catch (const std::exception& e) {
     err << "lobby: cannot read the journal of play " << shown << ": " << e.what() << "\n";
     return 1;

@@ -1,7 +1,10 @@
 // lobby --report FILE.html: the statistics as one page a browser shows, prints and keeps. One
 // self-contained file: no script, nothing fetched, the charts inline SVG, styles for a phone's
-// narrow screen and for paper. It holds every table and chart of the statistics pages for all
-// time and for each of the last sessions. Every text that comes from the journal is escaped.
+// narrow screen and for paper. Only what was played: all time first (the sessions in one table,
+// each linking to its part, then the bets decided, the dice and draws, the tests, players and
+// charts), then a short part for each of the last sessions played (its bets, tests and chart).
+// A session with nothing played is named once, under the sessions table. Every text that comes
+// from the journal is escaped.
 #pragma once
 
 #include <filesystem>
@@ -14,7 +17,7 @@
 
 namespace felt {
 
-// Sessions that get a part of their own in the report, newest first, after the all-time part.
+// Sessions played that get a part of their own in the report, newest first, after all time.
 inline constexpr int kReportSessions = 10;
 
 // `text` with & < > " ' written as character references, and every control code but tab and

@@ -22,9 +22,6 @@ constexpr int kHeading = color::kYellow, kText = color::kWhite, kName = color::k
               kRule = color::kGreen, kLabel = color::kGreen;
 constexpr int kRows = 23;  // screen rows 2 to 24
 constexpr char kPointer = '\x10';
-// A chi-square test whose p-value falls below this is flagged, as a bet outside its band of two
-// standard deviations is: both leave about one chance in twenty to fair play.
-constexpr double kSuspectP = 0.05;
 
 using Rows = std::vector<std::vector<RulesText>>;
 
@@ -50,6 +47,14 @@ RulesPage page(std::string title, Rows rows, const std::vector<std::string>& not
 
 std::string numbered(const std::string& title, int n, int of) {
   return of > 1 ? title + " (" + std::to_string(n) + " of " + std::to_string(of) + ")" : title;
+}
+
+// "too few (12 of 30)", within `width` columns.
+std::string too_few_text(std::int64_t have, std::int64_t needed, std::size_t width) {
+  std::string text = "too few (" + count_text(have) + " of " + count_text(needed) + ")";
+  if (text.size() > width)
+    text = "too few (" + count_fit(have, 4) + "/" + count_fit(needed, 4) + ")";
+  return text.substr(0, width);
 }
 
 int result_colour(double house) { return house > 0.005 ? kGood : house < -0.005 ? kBad : kFigure; }
@@ -84,17 +89,22 @@ std::vector<RulesPage> session_pages(const StatisticsFigures& f) {
       const journal::SessionFigures& s = list[i];
       const bool chosen =
           f.range.kind == journal::Range::Kind::session && f.range.session == s.id;
-      rows.push_back(RowBuilder()
-                         .at(1, kHeading, chosen ? std::string(1, kPointer) : " ")
-                         .right(6, kName, std::to_string(s.id))
-                         .at(8, kText, screen_text(local_time_text(s.started_at)).substr(0, 16))
-                         .at(25, kText, screen_text(s.table).substr(0, 5))
-                         .right(38, kText, duration_text(s.length_seconds))
-                         .right(48, kFigure, count_fit(s.plays, 9))
-                         .right(59, kFigure, money_fit(s.money_bet, 10))
-                         .right(71, result_colour(s.house_result), signed_money_fit(s.house_result, 11))
-                         .right(80, kFigure, percent_text(s.hold))
-                         .done());
+      RowBuilder row;
+      row.at(1, kHeading, chosen ? std::string(1, kPointer) : " ")
+          .right(6, kName, std::to_string(s.id))
+          .at(8, kText, screen_text(local_time_text(s.started_at)).substr(0, 16))
+          .at(25, kText, screen_text(s.table).substr(0, 5))
+          .right(38, kText, duration_text(s.length_seconds));
+      // A session without a roll or game has no figures: said once, left out of the rest.
+      if (s.plays == 0) {
+        row.at(41, kText, "nothing played");
+      } else {
+        row.right(48, kFigure, count_fit(s.plays, 9))
+            .right(59, kFigure, money_fit(s.money_bet, 10))
+            .right(71, result_colour(s.house_result), signed_money_fit(s.house_result, 11))
+            .right(80, kFigure, percent_fit(s.hold, 8));
+      }
+      rows.push_back(row.done());
     }
     pages.push_back(page(numbered("1 Sessions", p + 1, count), std::move(rows),
                          {"Newest first. House result: what the players' banks lost (+) or won (-);",
@@ -107,9 +117,15 @@ std::vector<RulesPage> session_pages(const StatisticsFigures& f) {
 
 constexpr int kBetRows = 17;
 
+// A one-session range played at one table: the other table's pages would only say "no play".
+bool shows_table(const StatisticsFigures& f, std::string_view table) {
+  return !f.session || f.session->table == table;
+}
+
 std::vector<RulesPage> bet_pages(const StatisticsFigures& f) {
   std::vector<std::vector<const journal::BetFigures*>> chunks;
   for (const std::string_view table : {"craps", "keno"}) {
+    if (!shows_table(f, table)) continue;
     std::vector<const journal::BetFigures*> chunk;
     for (const journal::BetFigures& b : f.bets) {
       if (b.table != table) continue;
@@ -147,39 +163,83 @@ std::vector<RulesPage> bet_pages(const StatisticsFigures& f) {
       row.right(23, kFigure, money_fit(b->money_bet, 9))
           .right(30, kFigure, count_fit(b->decisions, 6))
           .right(41, result_colour(b->house_result), signed_money_fit(b->house_result, 10))
-          .right(50, kFigure, percent_text(b->hold))
-          .right(58, kText, percent_text(b->theoretical_hold))
-          .right(67, kText, band_text(b->band, b->money_bet));
+          .right(50, kFigure, percent_fit(b->hold, 8))
+          .right(58, kText, percent_fit(b->theoretical_hold, 7));
+      // Too few outcomes: no band and no verdict, but how many there are of how many needed.
+      if (b->verdict != Verdict::too_few) row.right(67, kText, band_text(b->band, b->money_bet));
       switch (b->verdict) {
         case Verdict::luck: row.at(69, kGood, "luck"); break;
         case Verdict::look_at_this: row.at(69, kBad, "look at this"); break;
         case Verdict::no_play: row.at(69, kText, "no play"); break;
+        case Verdict::too_few: row.at(60, kText, too_few_text(b->outcomes, b->needed, 21)); break;
       }
       rows.push_back(row.done());
     }
-    pages.push_back(page(numbered("2 Bets against their odds", p + 1, count), std::move(rows),
-                         {"Hold: the house result per dollar bet. Chance band: two standard deviations",
-                          "of the hold for this much play. Inside it: luck; outside: look at this."}));
+    pages.push_back(
+        page(numbered("2 Bets against their odds", p + 1, count), std::move(rows),
+             {"Chance band: two standard deviations of the hold, bets decided together as one.",
+              "Inside: luck; outside: look at this. n of m: rolls or games decided, needed."}));
   }
   return pages;
 }
 
 // ---- 3. Dice and draws --------------------------------------------------------------------------
 
-std::string verdict_of(const journal::ChiSquare& t) { return t.p_value < kSuspectP ? "look at this" : "luck"; }
+int verdict_colour(Verdict v) {
+  return v == Verdict::look_at_this ? kBad : v == Verdict::luck ? kGood : kText;
+}
 
-std::vector<RulesText> test_row(std::string_view what, const journal::ChiSquare& t, bool played) {
+std::string verdict_word(Verdict v) {
+  return v == Verdict::look_at_this ? "look at this" : v == Verdict::luck ? "luck" : "";
+}
+
+// `what` the test counts ("rolls", "games"): a test short of its sample says so instead.
+std::vector<RulesText> test_row(std::string_view name, const journal::ChiSquare& t,
+                                std::string_view what) {
   RowBuilder row;
-  row.at(2, kName, what);
-  if (!played) return row.at(14, kText, "nothing played").done();
+  row.at(2, kName, name);
+  if (t.verdict == Verdict::no_play) return row.at(14, kText, "nothing played").done();
+  if (t.verdict == Verdict::too_few)
+    return row
+        .at(14, kText,
+            "too few " + std::string(what) + " (" + count_text(t.sample) + " of " +
+                count_text(t.needed) + " needed)")
+        .done();
   row.at(14, kLabel, "chi-square ")
       .then(kFigure, decimal_text(t.statistic, 2))
       .at(35, kText, std::to_string(t.degrees_of_freedom) + " degrees of freedom")
       .at(57, kLabel, "p ")
       .then(kFigure, p_value_text(t.p_value))
       // "look at this" after the widest p ("< 0.0001") still ends in column 80.
-      .at(68, t.p_value < kSuspectP ? kBad : kGood, verdict_of(t));
+      .at(68, verdict_colour(t.verdict), verdict_word(t.verdict));
   return row.done();
+}
+
+// A runs or serial test: `label` before its figure ("runs z ", "r "), `about` what it is of.
+std::vector<RulesText> order_row(std::string_view name, const journal::OrderTest& t,
+                                 std::string_view label, int decimals, std::string_view about) {
+  RowBuilder row;
+  row.at(2, kName, name);
+  if (t.verdict == Verdict::no_play) return row.at(14, kText, "nothing played").done();
+  if (t.verdict == Verdict::too_few)
+    return row
+        .at(14, kText,
+            "too few pairs (" + count_text(t.sample) + " of " + count_text(t.needed) + " needed)")
+        .done();
+  row.at(14, kLabel, label)
+      .then(kFigure, decimal_text(t.value, decimals))
+      .at(35, kText, about)
+      .at(57, kLabel, "p ")
+      .then(kFigure, p_value_text(t.p_value))
+      .at(68, verdict_colour(t.verdict), verdict_word(t.verdict));
+  return row.done();
+}
+
+// The page's one line on its family of tests.
+std::string family_note(int tests) {
+  if (tests == 0) return "No test has enough rolls or games yet to be judged.";
+  return std::to_string(tests) + (tests == 1 ? " test" : " tests") +
+         " judged as one family at 5% (Holm): fair play trips one on 1 page in 20.";
 }
 
 RulesPage dice_page(const StatisticsFigures& f) {
@@ -212,11 +272,11 @@ RulesPage dice_page(const StatisticsFigures& f) {
     rows.push_back(row.done());
   }
   rows.resize(14);  // the tests from row 16
-  const bool rolled = d.rolls > 0;
-  rows.push_back(test_row("Totals", d.totals.test, rolled));
-  rows.push_back(test_row("Die 1", d.faces[0].test, rolled));
-  rows.push_back(test_row("Die 2", d.faces[1].test, rolled));
-  rows.push_back({});
+  rows.push_back(test_row("Totals", d.totals.test, "rolls"));
+  rows.push_back(test_row("Die 1", d.faces[0].test, "rolls"));
+  rows.push_back(test_row("Die 2", d.faces[1].test, "rolls"));
+  rows.push_back(order_row("Runs", d.runs, "odd/even z ", 2, "totals odd or even"));
+  rows.push_back(order_row("Serial", d.serial, "r ", 3, "consecutive totals"));
   // Two rows: a season's counts are too wide for one.
   rows.push_back(RowBuilder()
                      .at(2, kLabel, "Rolls ")
@@ -232,7 +292,7 @@ RulesPage dice_page(const StatisticsFigures& f) {
                      .done());
   return page("3 Dice and draws: craps", std::move(rows),
               {"p: the chance that fair dice stray at least this far from what they should show.",
-               "Below 0.05 (about one chance in twenty): look at this."});
+               family_note(d.family)});
 }
 
 RulesPage draws_page(const StatisticsFigures& f) {
@@ -256,12 +316,14 @@ RulesPage draws_page(const StatisticsFigures& f) {
           .right(c * 8 + 8, kFigure, count_fit(k.numbers.observed[i], 4));
     }
     rows.push_back(row.done());
-    rows.push_back({});
+    if (r < 7) rows.push_back({});
   }
-  rows.push_back(test_row("Numbers", k.numbers.test, k.games > 0));
+  rows.push_back(test_row("Numbers", k.numbers.test, "games"));
+  rows.push_back(order_row("Runs", k.runs, "low/high z ", 2, "games with >10 of 1-40"));
+  rows.push_back(order_row("Serial", k.serial, "r ", 3, "consecutive game sums"));
   return page("3 Dice and draws: keno", std::move(rows),
               {"p: the chance that fair draws stray at least this far from even counts.",
-               "Below 0.05 (about one chance in twenty): look at this."});
+               family_note(k.family)});
 }
 
 // ---- 4. Players ---------------------------------------------------------------------------------
@@ -396,7 +458,12 @@ StatisticsBook statistics_pages(const StatisticsFigures& figures) {
   };
   part(0, "1 Sessions", [&] { return session_pages(figures); });
   part(1, "2 Bets against their odds", [&] { return bet_pages(figures); });
-  part(2, "3 Dice and draws", [&] { return std::vector{dice_page(figures), draws_page(figures)}; });
+  part(2, "3 Dice and draws", [&] {
+    std::vector<RulesPage> pages;
+    if (shows_table(figures, "craps")) pages.push_back(dice_page(figures));
+    if (shows_table(figures, "keno")) pages.push_back(draws_page(figures));
+    return pages;
+  });
   part(3, "4 Players", [&] { return player_pages(figures); });
   part(4, "5 Charts", [&] { return std::vector{result_chart_page(figures), histogram_page(figures)}; });
   return book;

@@ -1,5 +1,5 @@
 // Some tests need a tool from a Debian package (packages.txt lists them by group: terminal,
-// browser, sound, manual). Such a test fails when its tool is missing and names the package,
+// browser, sound, manual, spreadsheet). Such a test fails when its tool is missing and names the package,
 // so that a machine without it never passes by skipping; FELT_TESTS_WITHOUT naming the group
 // leaves the tests out on purpose instead, and then they are skipped.
 #pragma once

@@ -38,7 +38,7 @@ cases=(
   "test|libpng||  sudo apt-get install libpng-dev"
   "test|sqlite3 libpng|manual|  sudo apt-get install libsqlite3-dev libpng-dev"
   "test|alsa libpng|browser|  sudo apt-get install libasound2-dev"
-  "test|libpng|bogus|tools/packages: FELT_TESTS_WITHOUT names 'bogus'; the test groups are: browser manual sound terminal"
+  "test|libpng|bogus|tools/packages: FELT_TESTS_WITHOUT names 'bogus'; the test groups are: browser manual sound spreadsheet terminal"
 )
 for entry in "${cases[@]}"; do
   IFS='|' read -r script hidden without expected <<<"$entry"

@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 
 #include "journal/csv_export.h"
+#include "journal/exact_number.h"
 #include "journal/statistics.h"
 #include "played_journal.h"
+#include "testing/needed_tool.h"
 #include "testing/process.h"
 
 namespace felt::journal::test {
@@ -173,6 +175,76 @@ TEST(CsvExport, FilesHoldEveryRowOfThePlayedJournal) {
   EXPECT_TRUE(std::any_of(bets.begin(), bets.end(), [](const auto& b) {
     return b.at("kind") == "name" && b.at("name").rfind(kOddName, 0) == 0;
   }));
+}
+
+// The exact decimal of a 56-bit figure: a binary fraction ends in decimal, so nothing is rounded.
+TEST(CsvExport, ExactDecimalOfThe56BitFigures) {
+  struct Case {
+    std::string hex, decimal;
+  } cases[] = {
+      {"0x8.8p+1", "17"},
+      {"0xap-1", "5"},
+      {"0x0p+0", "0"},
+      {"-0x0p+0", "0"},
+      {"0x8p-6", "0.125"},
+      {"-0xc.8p-3", "-1.5625"},
+      {"0x8p+60", "9223372036854775808"},
+      // 1234.55 rounded to 56 bits: every digit of the binary fraction.
+      {exact_text(Double::from_long_double(1234.55L)), ""},
+      {"not a number", "!"},
+      {"0x1.2", "!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hex);
+    const std::optional<std::string> got = exact_decimal(c.hex);
+    if (c.decimal == "!") {
+      EXPECT_FALSE(got.has_value());
+      continue;
+    }
+    ASSERT_TRUE(got.has_value());
+    if (!c.decimal.empty()) {
+      EXPECT_EQ(*got, c.decimal);
+    }
+    // Read back at the 56-bit figure's precision, it is the same value.
+    EXPECT_EQ(Double::from_long_double(std::strtold(got->c_str(), nullptr)).value(),
+              from_exact_text(c.hex)->value());
+  }
+}
+
+// Every file read back by Python's csv module: each number a plain decimal float() reads (the
+// 56-bit figures exactly the journal's, each stored amount the same double), each text trimmed,
+// each spot named. With Gnumeric's ssconvert, the spreadsheet reads every number as a number
+// of the same value.
+void read_back(bool spreadsheet) {
+  const Played& p = played_journal();
+  felt::test::ScratchDirectory dir("read-back");
+  ASSERT_TRUE(export_csv(p.journal, "csv").has_value());
+  const std::string python = fs::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  const fs::path script =
+      fs::path(FELT_TEST_DATA) / ".." / "statistics" / "tools" / "read_back_csv.py";
+  const felt::test::ShellRun run = felt::test::run_shell(
+      python + " " + felt::test::quoted(script.string()) + " csv " +
+      felt::test::quoted(p.journal.string()) + (spreadsheet ? " --spreadsheet" : "") + " 2>&1");
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find(" numbers read, 0 faults"), std::string::npos) << run.out;
+  // The names and spots as a reader wants them.
+  const auto bets = records("csv/bets.csv");
+  EXPECT_TRUE(
+      std::any_of(bets.begin(), bets.end(), [](const auto& b) { return b.at("name") == "Ann"; }));
+  const auto outcomes = records("csv/outcomes.csv");
+  for (const char* name : {"pass line", "place 6", "keno 1 spot"}) {
+    EXPECT_TRUE(std::any_of(outcomes.begin(), outcomes.end(), [&](const auto& o) {
+      return o.at("spot_name") == name;
+    })) << name;
+  }
+}
+
+TEST(CsvExport, PythonReadsEveryCellAsANumberOrATrimmedText) { read_back(false); }
+
+TEST(CsvExport, ASpreadsheetReadsEveryNumberAsTheSameNumber) {
+  FELT_NEEDS_TOOL(felt::test::run_shell("command -v ssconvert >/dev/null").status == 0,
+                  "spreadsheet", "gnumeric");
+  read_back(true);
 }
 
 // --- lobby --export as a person runs it ---

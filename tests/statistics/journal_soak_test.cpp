@@ -55,7 +55,7 @@ TEST(JournalSoak, EveryRollJournaledAndEveryFigureAgrees) {
   // (commissions bring fractions), so it trails what left the banks by less than 0.001 a roll.
   const double house = exact_value(last.text(2));
   const double total_bet = exact_value(last.text(3));
-  const std::int64_t rolls_with_a_bet = last.integer(4);
+  EXPECT_GT(last.integer(4), 0);  // rolls with a bet on them
 
   const SessionPage page = sessions(*db, Range::all_time(), 0, 10);
   ASSERT_EQ(page.total, 1);
@@ -83,13 +83,9 @@ TEST(JournalSoak, EveryRollJournaledAndEveryFigureAgrees) {
             kRolls);
   EXPECT_GT(dice_figures.longest_hand, 0);
 
-  // Nobody was named: one player, "Player", on every outcome, with each roll counted once
-  // however many of the eight seats had a bet on it.
-  const std::vector<PlayerFigures> people = players(*db, Range::all_time());
-  ASSERT_EQ(people.size(), 1u);
-  EXPECT_EQ(people[0].name, "Player");
-  EXPECT_EQ(people[0].plays, rolls_with_a_bet);
-  EXPECT_NEAR(people[0].net_result, -page.sessions[0].house_result, 1e-6);
+  // Nobody was named: the seats kept the table's default name, which is no player (pooled,
+  // eight strangers would read as one "Player" with all their money).
+  EXPECT_TRUE(players(*db, Range::all_time()).empty());
 
   const auto files = export_csv("felt.db", "csv");
   ASSERT_TRUE(files.has_value());

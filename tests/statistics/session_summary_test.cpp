@@ -77,8 +77,22 @@ void expect_same(const Figures& got, const Figures& want) {
     EXPECT_NEAR(g.house_result, w.house_result, kMoney);
     EXPECT_NEAR(g.theoretical_hold, w.theoretical_hold, 1e-12);
     EXPECT_NEAR(g.band, w.band, kMoney);
+    EXPECT_EQ(g.outcomes, w.outcomes);
+    EXPECT_EQ(g.needed, w.needed);
     EXPECT_EQ(g.verdict, w.verdict);
   }
+  const auto same_order = [](const OrderTest& g, const OrderTest& w, const std::string& what) {
+    EXPECT_EQ(g.sample, w.sample) << what;
+    EXPECT_NEAR(g.value, w.value, 1e-12) << what;
+    EXPECT_NEAR(g.p_value, w.p_value, 1e-12) << what;
+    EXPECT_EQ(g.verdict, w.verdict) << what;
+  };
+  same_order(got.dice.runs, want.dice.runs, "dice runs");
+  same_order(got.dice.serial, want.dice.serial, "dice serial");
+  same_order(got.draws.runs, want.draws.runs, "draw runs");
+  same_order(got.draws.serial, want.draws.serial, "draw serial");
+  EXPECT_EQ(got.dice.family, want.dice.family);
+  EXPECT_EQ(got.draws.family, want.draws.family);
   EXPECT_EQ(got.dice.rolls, want.dice.rolls);
   expect_same_counts(got.dice.totals, want.dice.totals, "totals");
   expect_same_counts(got.dice.faces[0], want.dice.faces[0], "first die");
@@ -180,6 +194,35 @@ TEST(SessionSummaries, FiguresEqualTheRowsForEveryRangeAndEveryMix) {
       SCOPED_TRACE(name);
       expect_same(figures(mixed, range), figures(rows, range));
     }
+  }
+}
+
+// Summaries an older program wrote (layout 1: each stake squared apart, too narrow a band for
+// crowded spots, and no order tests' sums or outcome counts) are worked out again when the
+// statistics are next opened, so an existing journal gives the corrected figures.
+TEST(SessionSummaries, AnOlderLayoutsSummariesAreWorkedOutAgain) {
+  const Played& p = played_journal();
+  felt::test::ScratchDirectory dir("older-layout");
+  fs::copy_file(p.journal, "rows.db");
+  { Database("rows.db").exec("DELETE FROM statistics_session"); }
+  fs::copy_file(p.journal, "older.db");
+  {
+    Database edit("older.db");
+    edit.exec(
+        "UPDATE statistics_session SET layout = 1;"
+        " UPDATE statistics_money SET stake_squares = stake_squares / 3;"
+        " ALTER TABLE statistics_money DROP COLUMN outcomes;"
+        " ALTER TABLE statistics_session DROP COLUMN orders;");
+  }
+  ASSERT_TRUE(open_for_statistics("older.db").has_value());
+  Database older("older.db", Database::Access::read_only);
+  Statement layouts = older.prepare("SELECT count(*) FROM statistics_session WHERE layout = 2");
+  ASSERT_TRUE(layouts.step());
+  EXPECT_EQ(layouts.integer(0), 3);
+  Database rows("rows.db", Database::Access::read_only);
+  for (const auto& [name, range] : ranges("rows.db")) {
+    SCOPED_TRACE(name);
+    expect_same(figures(older, range), figures(rows, range));
   }
 }
 

@@ -209,19 +209,40 @@ TEST(StatisticsBets, CrapsKindsCoverEverySpotOnceWithItsMoney) {
     if (b.table != "craps") continue;
     SCOPED_TRACE(b.kind);
     Money m;
-    double expected = 0;
+    double expected = 0, variance = 0;
+    std::int64_t outcomes = 0;
     for (Spot s : b.spots) {
       covered.insert(s);
+      const craps::SpotOdds& o = odds.spots[craps::number(s)];
       for (const PlayedRoll& r : p.rolls) {
         const Money one = craps_money(r.roll, s);
         m.bet += one.bet;
         m.decisions += one.decisions;
         m.house += one.house;
-        expected -= odds.spots[craps::number(s)].per_decision * one.bet;
+        expected -= o.per_decision * one.bet;
+        // The bets of the roll that share their outcome, stakes summed: all of a spot's, but
+        // come bets on their own first roll and those with a point, which a 7 decides apart.
+        std::map<int, double> together;
+        for (int seat = 1; seat <= craps::kPlayers; ++seat) {
+          const craps::PlayerOutcome& po = r.roll.players[seat];
+          if (po.spot != s) continue;
+          const double house = double(po.bank_before) - double(po.bank_after);
+          const int group = !craps::is_come_spot(s) ? 0
+                            : r.roll.total != 7     ? r.roll.total
+                            : house > 0             ? -1
+                                                    : -2;
+          for (int k = 0; k < po.step_count; ++k)
+            if (po.steps[k].counted) together[group] += po.steps[k].stake;
+        }
+        for (const auto& [group, stake] : together) {
+          variance += (o.per_decision_square - o.per_decision * o.per_decision) * stake * stake;
+          ++outcomes;
+        }
       }
     }
     EXPECT_NEAR(b.money_bet, m.bet, kCents);
     EXPECT_EQ(b.decisions, m.decisions);
+    EXPECT_EQ(b.outcomes, outcomes);
     EXPECT_NEAR(b.house_result, m.house, kCents);
     EXPECT_NEAR(b.expected_result, expected, 1e-9);
     if (m.decisions == 0) {
@@ -231,9 +252,11 @@ TEST(StatisticsBets, CrapsKindsCoverEverySpotOnceWithItsMoney) {
     ASSERT_TRUE(b.hold.has_value());
     EXPECT_NEAR(*b.hold, m.house / m.bet, 1e-9);
     EXPECT_NEAR(b.theoretical_hold, expected / m.bet, 1e-12);
-    EXPECT_GT(b.band, 0.0);
-    EXPECT_EQ(b.verdict, std::abs(m.house - expected) <= b.band ? Verdict::luck
-                                                                : Verdict::look_at_this);
+    EXPECT_NEAR(b.band, 2 * std::sqrt(variance), 1e-6);
+    EXPECT_EQ(b.needed, kBandMinimumOutcomes);
+    EXPECT_EQ(b.verdict, outcomes < kBandMinimumOutcomes          ? Verdict::too_few
+                         : std::abs(m.house - expected) <= b.band ? Verdict::luck
+                                                                  : Verdict::look_at_this);
   }
   EXPECT_EQ(covered.size(), std::size_t(craps::kSpots));
   for (Spot s : craps::kAllSpots) EXPECT_EQ(covered.count(s), 1u) << craps::number(s);
@@ -274,6 +297,15 @@ TEST(StatisticsBets, CrapsMoneyForEachRangeWhateverTheRowOrder) {
         EXPECT_NEAR(b.money_bet, m.bet, kCents) << b.kind;
         EXPECT_EQ(b.decisions, m.decisions) << b.kind;
         EXPECT_NEAR(b.house_result, m.house, kCents) << b.kind;
+      }
+      // The bets decided together are grouped alike both ways.
+      Database in_order = *open_for_statistics(p.journal);
+      const std::vector<BetFigures> want = bets_against_odds(in_order, range);
+      const std::vector<BetFigures> got = bets_against_odds(db, range);
+      ASSERT_EQ(got.size(), want.size());
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].outcomes, want[i].outcomes) << got[i].kind;
+        EXPECT_NEAR(got[i].band, want[i].band, 1e-6) << got[i].kind;
       }
     }
   }
@@ -561,6 +593,8 @@ TEST(StatisticsPlayers, ByTheNameTheSeatHadAtEachRollOrGame) {
     for (int s = 1; s <= craps::kPlayers; ++s) {
       const craps::PlayerOutcome& o = r.roll.players[s];
       if (o.spot == Spot::none && o.step_count == 0) continue;  // no bet, nothing moved
+      // A seat nobody named keeps the default name: no player.
+      if (trimmed(r.names[s]) == "Player") continue;
       Sum& e = expected[{"craps", trimmed(r.names[s])}];
       e.sessions.insert(r.session);
       e.plays.insert(i);
@@ -574,6 +608,7 @@ TEST(StatisticsPlayers, ByTheNameTheSeatHadAtEachRollOrGame) {
     for (int c = 1; c <= keno::kCards; ++c) {
       const keno::CardOutcome& o = d.draw.cards[c];
       if (o.stake == 0 && o.paid == 0) continue;
+      if (trimmed(d.names[c]) == "Card") continue;
       Sum& e = expected[{"keno", trimmed(d.names[c])}];
       e.sessions.insert(d.session);
       e.plays.insert(i);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/math/distributions/chi_squared.hpp>
+#include <set>
 
 #include "console/console.h"
 #include "lobby/figure_text.h"
@@ -132,6 +133,14 @@ TEST_F(StatisticsScreen, DiceOfAllTimeAndOfTheSessionChosenOnTheList) {
       EXPECT_EQ(w[1], count_text(totals[static_cast<std::size_t>(t - 2)])) << "total " << t;
       rolls += totals[static_cast<std::size_t>(t - 2)];
     }
+    // Fewer rolls than the test needs (5 expected in every cell: 180 for the totals): no
+    // statistic and no verdict, but how many there are.
+    if (rolls < 180) {
+      EXPECT_EQ(trimmed(s.row_text(16)),
+                "Totals      too few rolls (" + std::to_string(rolls) + " of 180 needed)");
+      EXPECT_EQ(words(s.row_text(21))[1], count_text(rolls));
+      continue;
+    }
     // Pearson's statistic with 10 degrees of freedom, and its upper tail.
     const double x = totals_chi_square(totals);
     const double p = boost::math::cdf(boost::math::complement(boost::math::chi_squared(10), x));
@@ -145,8 +154,66 @@ TEST_F(StatisticsScreen, DiceOfAllTimeAndOfTheSessionChosenOnTheList) {
     const std::string p_text = row16.substr(58, 8);
     EXPECT_EQ(p_text.substr(0, p_text.find_last_not_of(' ') + 1), p_value_text(p)) << row16;
     EXPECT_NE(row16.find(p < 0.05 ? "look at this" : "luck", 66), std::string::npos) << row16;
-    EXPECT_EQ(words(s.row_text(20))[1], count_text(rolls));
+    EXPECT_EQ(words(s.row_text(21))[1], count_text(rolls));
   }
+}
+
+// A session's pages are its own table's: a keno session shows no craps bets and no dice page.
+TEST_F(StatisticsScreen, ASessionShowsOnlyItsOwnTablesPages) {
+  Statement list = db->prepare("SELECT id, table_name FROM session ORDER BY id");
+  std::set<std::string> tables;
+  while (list.step()) {
+    const std::string table = list.text(1);
+    SCOPED_TRACE("session " + std::to_string(list.integer(0)) + ", " + table);
+    tables.insert(table);
+    const StatisticsBook book =
+        statistics_pages(gather_statistics(*db, journal::Range::one_session(list.integer(0))));
+    int dice_and_draws = 0, bets = 0;
+    for (const RulesPage& page : book.pages) {
+      if (page.title.starts_with("3 Dice and draws")) {
+        ++dice_and_draws;
+        EXPECT_TRUE(page.title.ends_with(table)) << page.title;
+      }
+      if (page.title.starts_with("2 Bets")) {
+        ++bets;
+        const std::string head = test::joined(page.rows[2]);
+        EXPECT_NE(head.find(table == "craps" ? "Craps bet" : "Keno card"), std::string::npos)
+            << head;
+      }
+    }
+    EXPECT_EQ(dice_and_draws, 1);
+    EXPECT_GE(bets, 1);
+  }
+  EXPECT_EQ(tables.size(), 2u) << "the fixture plays both tables";
+}
+
+// A session with nothing played is listed once, as such, and has no point on the chart.
+TEST_F(StatisticsScreen, ASessionWithNothingPlayedIsSaidOnceAndChartedNowhere) {
+  test::ScratchDirectory dir("nothing-played");
+  fs::copy_file(PlayedJournal::get().journal, "felt.db");
+  {
+    Database w("felt.db");
+    w.exec(
+        "INSERT INTO session (table_name, started_at, ended_at, ended_how, seed, pid)"
+        " VALUES ('keno', '2026-12-17T23:00:00.000Z', '2026-12-17T23:01:00.000Z', 'Y', 1, 1)");
+  }
+  Database r = *journal::open_for_statistics("felt.db");
+  const std::int64_t empty = integer(r, "SELECT max(id) FROM session");
+  const StatisticsFigures f = gather_statistics(r, journal::Range::all_time());
+  const StatisticsBook book = statistics_pages(f);
+  int said = 0;
+  for (const auto& row : book.pages.front().rows) {
+    const std::string text = test::joined(row);
+    const std::vector<std::string> w = words(text.substr(std::min<std::size_t>(1, text.size())));
+    if (w.empty() || w[0] != std::to_string(empty)) continue;
+    ++said;
+    EXPECT_NE(text.find("nothing played"), std::string::npos) << text;
+    EXPECT_EQ(text.find("0.00"), std::string::npos) << text;
+  }
+  EXPECT_EQ(said, 1);
+  ASSERT_FALSE(f.result_series.empty());
+  for (const journal::SeriesPoint& p : f.result_series) EXPECT_NE(p.x, empty);
+  EXPECT_EQ(f.result_series.size(), f.sessions.size() - 1);
 }
 
 TEST_F(StatisticsScreen, KenoNumbersAsDrawn) {
@@ -311,8 +378,22 @@ TEST_F(StatisticsScreen, EveryRowFitsTheScreen) {
   StatisticsFigures unfair = cases.front();
   for (journal::ChiSquare* t : {&unfair.dice.totals.test, &unfair.dice.faces[0].test,
                                 &unfair.dice.faces[1].test, &unfair.draws.numbers.test}) {
-    *t = {99999.99, 79, 0.0};
+    *t = {99999.99, 79, 0.0, 1000000, 180, journal::Verdict::look_at_this};
   }
+  for (journal::OrderTest* t :
+       {&unfair.dice.runs, &unfair.dice.serial, &unfair.draws.runs, &unfair.draws.serial}) {
+    *t = {-999.99, -999.99, 0.0, 1000000, 30, journal::Verdict::look_at_this};
+  }
+  // And the widest "too few": a test, and bets, far short of their samples.
+  StatisticsFigures short_of = cases.front();
+  short_of.dice.totals.test = {0, 10, 1, 1234567, 12345678, journal::Verdict::too_few};
+  short_of.dice.runs = {0, 0, 1, 1234567, 12345678, journal::Verdict::too_few};
+  for (journal::BetFigures& b : short_of.bets) {
+    b.verdict = journal::Verdict::too_few;
+    b.outcomes = 1234567;
+    b.needed = 123456789;
+  }
+  cases.push_back(short_of);
   cases.push_back(unfair);
   // A season on one journal: every count and amount far wider than its column. Each figure must
   // still stand apart from its neighbours (as many words in every row as with the evening's), and

@@ -79,6 +79,10 @@ TEST(FigureText, Spellings) {
       // shares
       {percent_text(0.0141), "+1.41%"}, {percent_text(-1), "-100.00%"}, {percent_text(std::nullopt), "--"},
       {percent_text(-0.00001), "0.00%"},
+      // a share cut to its column: whole percents, then thousands
+      {percent_fit(0.0141, 8), "+1.41%"}, {percent_fit(-27.7317, 8), "-2773%"},
+      {percent_fit(-27.7317, 9), "-2773.17%"}, {percent_fit(-2773.17, 7), "-277K%"},
+      {percent_fit(std::nullopt, 8), "--"},
       {band_text(5, 100), "\xF1" "5.00%"}, {band_text(565.7, 100), "\xF1" "565.7%"},
       {band_text(12345, 100), "\xF1" "12345%"}, {band_text(5, 0), "--"},
       // chances and times

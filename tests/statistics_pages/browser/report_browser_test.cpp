@@ -124,21 +124,28 @@ class ReportInBrowser : public ::testing::Test {
 
 TEST_F(ReportInBrowser, SessionTablesHoldTheJournalsFigures) {
   const std::vector<ExpectedSession> expected = expected_sessions(*db);
-  const auto rows = body_rows(element(element(*dom, "id=\"all-time\"", "section"), "class=\"sessions\"", "table"));
+  const std::string all = element(*dom, "id=\"all-time\"", "section");
+  const auto rows = body_rows(element(all, "class=\"sessions\"", "table"));
   ASSERT_EQ(rows.size(), expected.size());
   for (std::size_t i = 0; i < rows.size(); ++i) {
     SCOPED_TRACE(expected[i].id);
     ASSERT_EQ(rows[i].size(), 8u);
-    EXPECT_EQ(rows[i][0], std::to_string(expected[i].id));
+    const std::string id = std::to_string(expected[i].id);
+    EXPECT_EQ(rows[i][0], id);
     EXPECT_EQ(rows[i][2], expected[i].table);
     EXPECT_EQ(rows[i][4], count_text(expected[i].plays));
     EXPECT_EQ(rows[i][6], signed_money_text(expected[i].house));
-    // Each session has a part of its own, whose list is that session alone.
-    const std::string part = element(*dom, "id=\"session-" + std::to_string(expected[i].id) + "\"", "section");
-    const auto own = body_rows(element(part, "class=\"sessions\"", "table"));
-    ASSERT_EQ(own.size(), 1u);
-    EXPECT_EQ(own[0], rows[i]);
+    // Its number links to the session's own part, further down the same page.
+    EXPECT_NE(all.find("<a href=\"#session-" + id + "\">" + id + "</a>"), std::string::npos);
+    const std::string part = element(*dom, "id=\"session-" + id + "\"", "section");
+    EXPECT_NE(part.find("<h2>Session " + id + ": " + expected[i].table), std::string::npos)
+        << part.substr(0, 200);
+    EXPECT_NE(part.find(count_text(expected[i].plays) +
+                        (expected[i].table == "keno" ? " games" : " rolls")),
+              std::string::npos);
   }
+  // All time comes first.
+  EXPECT_LT(dom->find("id=\"all-time\""), dom->find("id=\"session-"));
 }
 
 TEST_F(ReportInBrowser, DiceAndKenoCountsAreTheJournals) {
@@ -146,14 +153,23 @@ TEST_F(ReportInBrowser, DiceAndKenoCountsAreTheJournals) {
   const std::vector<std::int64_t> totals = expected_totals(*db);
   const auto dice = body_rows(element(all, "class=\"dice-totals\"", "table"));
   ASSERT_EQ(dice.size(), 11u);
+  std::int64_t rolls = 0;
   for (int t = 2; t <= 12; ++t) {
     EXPECT_EQ(dice[static_cast<std::size_t>(t - 2)][0], std::to_string(t));
     EXPECT_EQ(dice[static_cast<std::size_t>(t - 2)][1], count_text(totals[static_cast<std::size_t>(t - 2)]));
+    rolls += totals[static_cast<std::size_t>(t - 2)];
   }
-  const auto tests = body_rows(element(all, "class=\"tests\"", "table"));
-  ASSERT_FALSE(tests.empty());
-  EXPECT_EQ(tests[0][0], "Dice totals");
-  EXPECT_EQ(tests[0][1], decimal_text(totals_chi_square(totals), 2));
+  // The verdict first; a test short of its sample says so instead of a statistic.
+  const auto tests = body_rows(element(all, "dice-tests", "table"));
+  ASSERT_EQ(tests.size(), 5u);
+  EXPECT_EQ(tests[0][1], "Dice totals");
+  if (rolls < 180) {
+    EXPECT_EQ(tests[0][0], "too few rolls (" + count_text(rolls) + " of 180 needed)");
+    EXPECT_EQ(tests[0][2], "--");
+  } else {
+    EXPECT_EQ(tests[0][2], "chi-square " + decimal_text(totals_chi_square(totals), 2) +
+                               ", 10 degrees of freedom");
+  }
 
   const std::vector<std::int64_t> numbers = expected_numbers(*db);
   const auto keno = body_rows(element(all, "class=\"keno-numbers\"", "table"));
@@ -166,7 +182,7 @@ TEST_F(ReportInBrowser, DiceAndKenoCountsAreTheJournals) {
   }
 }
 
-TEST_F(ReportInBrowser, EveryChartHasAMarkForEachDataPoint) {
+TEST_F(ReportInBrowser, EveryChartHasAMarkForEachDataPointATitleAndALegend) {
   const std::vector<ExpectedSession> sessions = expected_sessions(*db);
   // All time: one point per session; a session: one per roll or game (fewer than the cap here).
   std::vector<std::pair<std::string, std::int64_t>> parts{{"all-time", static_cast<std::int64_t>(sessions.size())}};
@@ -177,10 +193,15 @@ TEST_F(ReportInBrowser, EveryChartHasAMarkForEachDataPoint) {
     const std::string result = element(part, "chart result", "svg");
     EXPECT_EQ(occurrences(result, "<circle class=\"point\""), static_cast<std::size_t>(points));
     EXPECT_EQ(occurrences(result, "<polyline"), 1u);
-    const bool craps = id == "all-time" || part.find("craps") != std::string::npos;
+    EXPECT_EQ(occurrences(result, "class=\"legend\""), 1u);
+    EXPECT_EQ(occurrences(result, "class=\"last\""), 1u);
+    EXPECT_NE(element(part, "chart result", "figure").find("<figcaption>House result to date"),
+              std::string::npos);
+    // The dice histogram once, for all time.
     const std::string histogram = element(part, "chart histogram", "svg");
-    EXPECT_EQ(occurrences(histogram, "<rect class=\"bar\""), craps ? 11u : 0u);
-    EXPECT_EQ(occurrences(histogram, "<line class=\"expected\""), craps ? 11u : 0u);
+    const bool all = id == "all-time";
+    EXPECT_EQ(occurrences(histogram, "<rect class=\"bar\""), all ? 12u : 0u);  // and the legend's
+    EXPECT_EQ(occurrences(histogram, "<line class=\"expected\""), all ? 12u : 0u);
   }
 }
 
