@@ -30,6 +30,8 @@ std::string uri_path(const std::filesystem::path& file) {
 // account, and it holds every player's money. Its log and shared-memory files take its mode.
 // One already there is left as it is.
 void create_private(const std::filesystem::path& file) {
+  // SQLite's names for a database without a file.
+  if (file.empty() || file == ":memory:") return;
   const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd >= 0) ::close(fd);
 }

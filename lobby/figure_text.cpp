@@ -138,7 +138,7 @@ std::string screen_text(std::string text) {
   return text;
 }
 
-std::string local_time_text(const std::string& journal_time) {
+std::string local_date_time_text(const std::string& journal_time) {
   std::tm utc{};
   int year = 0, month = 0;
   if (std::sscanf(journal_time.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d", &year, &month, &utc.tm_mday,

@@ -42,6 +42,6 @@ std::string duration_text(double seconds);
 std::string screen_text(std::string text);
 // A journal time (UTC, "2026-12-17T16:39:57.123Z") as the local "2026-12-17 17:39"; the text as
 // it is when it is not such a time.
-std::string local_time_text(const std::string& journal_time);
+std::string local_date_time_text(const std::string& journal_time);
 
 }  // namespace felt

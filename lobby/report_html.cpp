@@ -131,7 +131,7 @@ std::string sessions_table(const std::vector<const journal::SessionFigures*>& li
     t.row().raw(with_part.count(s->id) != 0
                     ? "<td><a href=\"#session-" + id + "\">" + id + "</a></td>"
                     : cell("td", id));
-    t.td(local_time_text(s->started_at), "text")
+    t.td(local_date_time_text(s->started_at), "text")
         .td(s->table, "text")
         .td(duration_text(s->length_seconds))
         .td(count_text(s->plays))
@@ -355,7 +355,7 @@ std::string histogram_chart(const journal::CountTest& c) {
 // ---- the parts ----------------------------------------------------------------------------------
 
 std::string part_title(const journal::SessionFigures* s) {
-  return "Session " + std::to_string(s->id) + ": " + s->table + ", " + local_time_text(s->started_at);
+  return "Session " + std::to_string(s->id) + ": " + s->table + ", " + local_date_time_text(s->started_at);
 }
 
 // The figures one table's play gives: its bets, its dice or draws, its tests as one family.

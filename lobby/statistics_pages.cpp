@@ -92,7 +92,7 @@ std::vector<RulesPage> session_pages(const StatisticsFigures& f) {
       RowBuilder row;
       row.at(1, kHeading, chosen ? std::string(1, kPointer) : " ")
           .right(6, kName, std::to_string(s.id))
-          .at(8, kText, screen_text(local_time_text(s.started_at)).substr(0, 16))
+          .at(8, kText, screen_text(local_date_time_text(s.started_at)).substr(0, 16))
           .at(25, kText, screen_text(s.table).substr(0, 5))
           .right(38, kText, duration_text(s.length_seconds));
       // A session without a roll or game has no figures: said once, left out of the rest.

@@ -210,7 +210,7 @@ TEST_F(HostileJournal, ControlCodesInTheJournalNeverReachTheTerminalOrTheCsv) {
       felt::test::run_shell(env + FELT_BIN_DIR + "/lobby --cashout 2>&1");
   EXPECT_EQ(cashout.status, 0) << cashout.out;
   EXPECT_NE(cashout.out.find("Ann?[2J?]0;x?"), std::string::npos) << cashout.out;
-  EXPECT_NE(cashout.out.find("ended Y?[5m"), std::string::npos) << cashout.out;
+  EXPECT_NE(cashout.out.find(", Y?[5m"), std::string::npos) << cashout.out;
   const fs::path csv = dir.path() / "csv";
   const felt::test::ShellRun exported = felt::test::run_shell(
       env + FELT_BIN_DIR + "/lobby --export " + felt::test::quoted(csv.string()) + " 2>&1");
@@ -258,7 +258,8 @@ TEST_F(JournalOutputs, AnExportThatFailsLeavesTheLastOneWhole) {
   const Outcome more = run_table(table_launch("craps", dir.path(), journal,
                                               std::string(600, ' ') + kEndWithY));
   ASSERT_EQ(more.status, 0) << felt::test::describe(more);
-  ASSERT_GT(fs::file_size(csv / "rolls.csv"), 50u * 1024);
+  // The next export holds twice these rolls: more than the 100 blocks the limit leaves.
+  ASSERT_GT(2 * fs::file_size(csv / "rolls.csv"), 100u * 512);
   const felt::test::ShellRun full = lobby("--export csv", "trap '' XFSZ; ulimit -f 100; ");
   EXPECT_EQ(full.out.find("cannot read"), std::string::npos) << full.out;
   EXPECT_NE(full.status, 0) << full.out;

@@ -33,7 +33,10 @@ const fs::path kHelper = fs::path(FELT_TEST_DATA).parent_path() / "lobby" / "pty
 std::string model_screen(const std::string& program, const std::string& keys) {
   const fs::path dir = make_temp_dir("pty-model");
   std::ofstream(dir / "keys", std::ios::binary) << keys;
-  const std::string run = "cd " + quoted(dir.string()) + " && FELT_PACE=0 FELT_SOUND=off " +
+  // Without the journal: the line for a table's return names the minute, which the two runs
+  // need not share.
+  const std::string run = "cd " + quoted(dir.string()) +
+                          " && FELT_PACE=0 FELT_SOUND=off FELT_JOURNAL=off " +
                           quoted((kBin / program).string()) + " < keys 2>/dev/null";
   const std::vector<std::string> glyphs = lines_of(run_shell(run).out);
   const std::vector<std::string> cells = lines_of(run_shell("export FELT_DUMP=cells; " + run).out);
@@ -102,7 +105,8 @@ class RealTerminal : public ::testing::Test {
     for (const std::string& s : steps) out << s << "\n";
     out.close();
     return run_shell("cd " + quoted(dir_.string()) + " && TERM=" + term +
-                     " LC_ALL=C.UTF-8 FELT_PACE=0 FELT_SOUND=off timeout -s KILL 240 " + python_ +
+                     " LC_ALL=C.UTF-8 FELT_PACE=0 FELT_SOUND=off FELT_JOURNAL=off" +
+                     " timeout -s KILL 240 " + python_ +
                      " " + quoted(kHelper.string()) + " " + quoted(dir_.string()) + " steps " +
                      quoted((kBin / program).string()) + " 2>&1");
   }

@@ -88,7 +88,7 @@ TEST(FigureText, Spellings) {
       // chances and times
       {p_value_text(1), "1.0000"}, {p_value_text(0.05), "0.0500"}, {p_value_text(0.00001), "< 0.0001"},
       {duration_text(3725.4), "1:02:05"}, {duration_text(-3), "0:00:00"},
-      {local_time_text("not a time"), "not a time"},
+      {local_date_time_text("not a time"), "not a time"},
   };
   for (const Case& c : kCases) EXPECT_EQ(c.got, c.expected);
 }
@@ -100,7 +100,7 @@ TEST(FigureText, LocalTimeFollowsTheZone) {
                                     std::pair{"CET-1", "2026-12-18 00:39"}}) {
     ::setenv("TZ", zone, 1);
     ::tzset();
-    EXPECT_EQ(local_time_text("2026-12-17T23:39:57.123Z"), shown) << zone;
+    EXPECT_EQ(local_date_time_text("2026-12-17T23:39:57.123Z"), shown) << zone;
   }
   if (old) ::setenv("TZ", saved.c_str(), 1); else ::unsetenv("TZ");
   ::tzset();
