@@ -102,6 +102,12 @@ void HttpConnection::read_request() {
   std::visit([&](auto& s) { http::async_read(s, buffer_, *parser_, on_request); }, stream_);
 }
 
+bool HttpConnection::quiet() {
+  if (busy_) return false;
+  boost::system::error_code ec;
+  return tcp_of(stream_).socket().available(ec) == 0 || ec;
+}
+
 void HttpConnection::close() {
   if (closed_) return;
   closed_ = true;

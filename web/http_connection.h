@@ -30,8 +30,10 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void start();
   // Made a request with a valid token: kept like a page's, never evicted.
   bool authenticated() const { return authenticated_; }
-  // Between requests: nothing of the next one has arrived.
-  bool quiet() const { return !busy_; }
+  // Between requests: nothing of the next one has arrived, not even bytes this server has not
+  // read yet (on a busy machine a page's request may wait a while to be read, and a flood of
+  // newcomers must not push it out meanwhile).
+  bool quiet();
   bool closed() const { return closed_; }
   // Ends the connection now (to make room for another).
   void close();
