@@ -193,21 +193,30 @@ std::string verdict_word(Verdict v) {
   return v == Verdict::look_at_this ? "look at this" : v == Verdict::luck ? "luck" : "";
 }
 
-// `what` the test counts ("rolls", "games"): a test short of its sample says so instead.
-std::vector<RulesText> test_row(std::string_view name, const journal::ChiSquare& t,
-                                std::string_view what) {
+// One test's row: `label` and its statistic, `about` it, p and the verdict. A test short of its
+// sample of `counted` ("rolls", "games", "pairs") says so instead.
+struct TestShown {
+  Verdict verdict;
+  std::int64_t sample, needed;
+  std::string_view counted, label;
+  std::string statistic;
+  std::string about;
+  double p_value;
+};
+
+std::vector<RulesText> test_row(std::string_view name, const TestShown& t) {
   RowBuilder row;
   row.at(2, kName, name);
   if (t.verdict == Verdict::no_play) return row.at(14, kText, "nothing played").done();
   if (t.verdict == Verdict::too_few)
     return row
         .at(14, kText,
-            "too few " + std::string(what) + " (" + count_text(t.sample) + " of " +
+            "too few " + std::string(t.counted) + " (" + count_text(t.sample) + " of " +
                 count_text(t.needed) + " needed)")
         .done();
-  row.at(14, kLabel, "chi-square ")
-      .then(kFigure, decimal_text(t.statistic, 2))
-      .at(35, kText, std::to_string(t.degrees_of_freedom) + " degrees of freedom")
+  row.at(14, kLabel, t.label)
+      .then(kFigure, t.statistic)
+      .at(35, kText, t.about)
       .at(57, kLabel, "p ")
       .then(kFigure, p_value_text(t.p_value))
       // "look at this" after the widest p ("< 0.0001") still ends in column 80.
@@ -215,24 +224,19 @@ std::vector<RulesText> test_row(std::string_view name, const journal::ChiSquare&
   return row.done();
 }
 
+// A chi-square test of `what` ("rolls", "games").
+std::vector<RulesText> test_row(std::string_view name, const journal::ChiSquare& t,
+                                std::string_view what) {
+  return test_row(name, {t.verdict, t.sample, t.needed, what, "chi-square ",
+                         decimal_text(t.statistic, 2),
+                         std::to_string(t.degrees_of_freedom) + " degrees of freedom", t.p_value});
+}
+
 // A runs or serial test: `label` before its figure ("runs z ", "r "), `about` what it is of.
 std::vector<RulesText> order_row(std::string_view name, const journal::OrderTest& t,
                                  std::string_view label, int decimals, std::string_view about) {
-  RowBuilder row;
-  row.at(2, kName, name);
-  if (t.verdict == Verdict::no_play) return row.at(14, kText, "nothing played").done();
-  if (t.verdict == Verdict::too_few)
-    return row
-        .at(14, kText,
-            "too few pairs (" + count_text(t.sample) + " of " + count_text(t.needed) + " needed)")
-        .done();
-  row.at(14, kLabel, label)
-      .then(kFigure, decimal_text(t.value, decimals))
-      .at(35, kText, about)
-      .at(57, kLabel, "p ")
-      .then(kFigure, p_value_text(t.p_value))
-      .at(68, verdict_colour(t.verdict), verdict_word(t.verdict));
-  return row.done();
+  return test_row(name, {t.verdict, t.sample, t.needed, "pairs", label,
+                         decimal_text(t.value, decimals), std::string(about), t.p_value});
 }
 
 // The page's one line on its family of tests.
