@@ -14,11 +14,8 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 pkg_config_without "$work/pc" alsa
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=failures.sh
+. "$(dirname "$0")/failures.sh"
 configure() {  # configure BUILD-DIR PKG_CONFIG_LIBDIR [CMAKE ARGS]: its output in $output
   local dir=$1 libdir=$2
   shift 2

@@ -7,11 +7,8 @@ set -euo pipefail
 build=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=failures.sh
+. "$(dirname "$0")/failures.sh"
 
 DESTDIR="$work/stage" cmake --install "$build" --prefix /usr/local >"$work/install.log"
 felt="$work/stage/usr/local/bin/felt"

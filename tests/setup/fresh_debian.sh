@@ -72,11 +72,8 @@ inside() {
   ' inside "$root" "$@"
 }
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=failures.sh
+. "$(dirname "$0")/failures.sh"
 
 step "./play </dev/null"
 start=$SECONDS

@@ -6,11 +6,8 @@ set -euo pipefail
 build=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=failures.sh
+. "$(dirname "$0")/failures.sh"
 
 DESTDIR="$work/stage" cmake --install "$build" --prefix /usr/local --strip >"$work/install.log"
 prefix="$work/stage/usr/local"

@@ -24,11 +24,8 @@ if [ "$(id -u)" = 0 ]; then
   command -v setpriv >/dev/null || { echo "root without setpriv: not checked"; exit 77; }
   as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=failures.sh
+. "$(dirname "$0")/failures.sh"
 
 # script | hidden pkg-config modules | FELT_TESTS_WITHOUT | a line the output must hold
 cases=(

@@ -9,11 +9,8 @@ source=$1
 build=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+# shellcheck source=failures.sh
+. "$(dirname "$0")/failures.sh"
 
 grep -q '^build="$root/build-release"$' "$source/play" || fail "./play does not build in build-release/"
 mkdir -p "$work/home" "$work/run"
