@@ -96,6 +96,9 @@ bool database_file_there(const std::filesystem::path& file) {
   if (linked.type() == fs::file_type::not_found) return false;
   const fs::file_status target = fs::status(file, ec);
   if (target.type() == fs::file_type::regular) return true;
+  // A file (no link) gone between the two looks: moved aside by another table meanwhile.
+  if (target.type() == fs::file_type::not_found && linked.type() != fs::file_type::symlink)
+    return false;
   const char* what = "not a regular file";
   switch (target.type()) {
     case fs::file_type::not_found: what = "a symbolic link to a missing file"; break;
