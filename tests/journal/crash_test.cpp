@@ -325,8 +325,10 @@ TEST(JournalCrash, ACancelAfterTheLastRollIsInTheResume) {
       RunningChild run(table_at_clock(t, dir.path(), journal.string(), 1234, played + c.cancel),
                        dir.path() / "errors");
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (last_session(t, journal).commands_after < 1 &&
-             std::chrono::steady_clock::now() < deadline)
+      // The keno bet before the draws is a command too: wait for the draws and the cancel.
+      for (Session s = last_session(t, journal);
+           (s.played < 12 || s.commands_after < 1) && std::chrono::steady_clock::now() < deadline;
+           s = last_session(t, journal))
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       run.signal(SIGKILL);
       run.wait();
