@@ -9,7 +9,7 @@
 #include <ctime>
 #include <vector>
 
-#include "terminal/program_start.h"
+#include "console/program_start.h"
 
 namespace felt {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "console/cell_changes.h"
 #include "terminal/machine_backend.h"
-#include "terminal/web_wire.h"
+#include "wire/messages.h"
 
 namespace felt {
 

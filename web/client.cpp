@@ -3,8 +3,7 @@
 #include <boost/asio/buffer.hpp>
 #include <boost/beast/ssl.hpp>
 
-#include "terminal/web_wire.h"
-#include "web/session.h"
+#include "wire/messages.h"
 
 namespace felt::web {
 

@@ -12,6 +12,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -20,9 +21,26 @@
 
 namespace felt::web {
 
-class Session;
+class Client;
 
 enum class Role { control, view };
+
+// The session a page belongs to, as the page sees it: what the page tells it and the one thing it
+// asks of it. The session implements it, so a page's connection needs nothing else of a session.
+class ClientSession {
+ public:
+  // A 'K' message from `from`; only the controlling page's count.
+  virtual void keys(const Client* from, std::string_view message) = 0;
+  // The controlling page `who` has dropped.
+  virtual void controller_lost(const Client* who) = 0;
+  // The controlling page was thrown out for what it sent.
+  virtual void controller_refused() = 0;
+  // The whole screen as it is now, once there is one.
+  virtual std::optional<std::string> screen_message() const = 0;
+
+ protected:
+  ~ClientSession() = default;
+};
 
 class Client : public std::enable_shared_from_this<Client> {
  public:
@@ -47,7 +65,7 @@ class Client : public std::enable_shared_from_this<Client> {
   void accept(Request request,
               std::function<void(const std::shared_ptr<Client>&, bool ok)> opened);
 
-  void set_session(std::weak_ptr<Session> session) { session_ = std::move(session); }
+  void set_session(std::weak_ptr<ClientSession> session) { session_ = std::move(session); }
   Role role() const { return role_; }
 
   void send(std::shared_ptr<const std::string> message);
@@ -65,7 +83,7 @@ class Client : public std::enable_shared_from_this<Client> {
   std::variant<PlainSocket, TlsSocket> ws_;
   Role role_;
   std::shared_ptr<int> tally_;
-  std::weak_ptr<Session> session_;
+  std::weak_ptr<ClientSession> session_;
   Request request_;
   boost::beast::flat_buffer incoming_;
   std::deque<std::shared_ptr<const std::string>> queue_;  // front: being written when writing_

@@ -1,7 +1,5 @@
 #include "web/http_connection.h"
 
-#include "web/server.h"
-
 namespace felt::web {
 namespace {
 
@@ -18,7 +16,7 @@ constexpr auto kRequestDeadline = std::chrono::seconds(15);
 
 }  // namespace
 
-HttpConnection::HttpConnection(boost::asio::ip::tcp::socket socket, Server& server,
+HttpConnection::HttpConnection(boost::asio::ip::tcp::socket socket, RequestHandler& server,
                                boost::asio::ssl::context* tls)
     : stream_(make_web_stream(std::move(socket), tls)), server_(server) {}
 
@@ -80,16 +78,16 @@ void HttpConnection::read_request() {
       self->close();
       return;
     }
-    Server::Request request = self->parser_->release();
+    RequestHandler::Request request = self->parser_->release();
     if (self->server_.authenticates(request)) self->authenticated_ = true;
     self->expire();
-    std::optional<Server::Response> response =
+    std::optional<RequestHandler::Response> response =
         self->server_.answer(std::move(request), self->stream_);
     if (!response) {  // now a WebSocket's
       self->closed_ = true;
       return;
     }
-    auto shared = std::make_shared<Server::Response>(std::move(*response));
+    auto shared = std::make_shared<RequestHandler::Response>(std::move(*response));
     auto written = [self, shared](beast::error_code write_ec, std::size_t) {
       if (write_ec || !shared->keep_alive() || self->server_.stopping()) {
         self->close();

@@ -17,12 +17,29 @@
 
 namespace felt::web {
 
-class Server;
+// The server as a connection sees it: what answers a request. The server implements it, so a
+// connection needs nothing else of the server.
+class RequestHandler {
+ public:
+  using Request = boost::beast::http::request<boost::beast::http::empty_body>;
+  using Response = boost::beast::http::response<boost::beast::http::string_body>;
+
+  // The answer to an ordinary request, or nothing when `request` is a WebSocket upgrade that
+  // was taken over (the stream has been moved from).
+  virtual std::optional<Response> answer(Request request, WebStream& stream) = 0;
+  // Whether `request` carries a valid token for a page: its connection is then a page's.
+  virtual bool authenticates(const Request& request) const = 0;
+  // Stopping: a connection closes after its current answer.
+  virtual bool stopping() const = 0;
+
+ protected:
+  ~RequestHandler() = default;
+};
 
 class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
  public:
   // `tls`: the server's TLS settings, the connection then starts with TLS's handshake.
-  HttpConnection(boost::asio::ip::tcp::socket socket, Server& server,
+  HttpConnection(boost::asio::ip::tcp::socket socket, RequestHandler& server,
                  boost::asio::ssl::context* tls);
   HttpConnection(const HttpConnection&) = delete;
   HttpConnection& operator=(const HttpConnection&) = delete;
@@ -44,7 +61,7 @@ class HttpConnection : public std::enable_shared_from_this<HttpConnection> {
   void expire();
 
   WebStream stream_;
-  Server& server_;
+  RequestHandler& server_;
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::empty_body>> parser_;
   std::chrono::steady_clock::time_point opened_ = std::chrono::steady_clock::now();

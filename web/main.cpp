@@ -20,7 +20,7 @@
 #include <variant>
 #include <vector>
 
-#include "terminal/program_start.h"
+#include "console/program_start.h"
 #include "web/options.h"
 #include "web/server.h"
 #include "web/tls.h"

@@ -14,11 +14,11 @@
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/beast/websocket.hpp>
 
-#include "terminal/web_wire.h"
 #include "web/assets.h"
 #include "web/client.h"
 #include "web/http_connection.h"
 #include "web/tokens.h"
+#include "wire/messages.h"
 
 namespace felt::web {
 namespace {

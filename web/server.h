@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "web/http_connection.h"
 #include "web/options.h"
 #include "web/request_check.h"
 #include "web/session.h"
@@ -24,13 +25,8 @@
 
 namespace felt::web {
 
-class HttpConnection;
-
-class Server {
+class Server : public RequestHandler {
  public:
-  using Request = boost::beast::http::request<boost::beast::http::empty_body>;
-  using Response = boost::beast::http::response<boost::beast::http::string_body>;
-
   // Binds the listening socket: throws boost::system::system_error when it cannot. With `tls`,
   // every connection speaks TLS (HTTPS and WSS).
   Server(boost::asio::io_context& io, const Options& options, const std::filesystem::path& lobby,
@@ -47,12 +43,10 @@ class Server {
   // SIGINT has ended every session.
   void start();
 
-  // For the HTTP connections: the answer to an ordinary request, or nothing when `request` is
-  // a WebSocket upgrade that was taken over (the stream has been moved from).
-  std::optional<Response> answer(Request request, WebStream& stream);
-  // Whether `request` carries a valid token for a page: its connection is then a page's.
-  bool authenticates(const Request& request) const;
-  bool stopping() const { return stopping_; }
+  // For the HTTP connections (RequestHandler).
+  std::optional<Response> answer(Request request, WebStream& stream) override;
+  bool authenticates(const Request& request) const override;
+  bool stopping() const override { return stopping_; }
 
   // The descriptors a server with these limits may need at once, and the system's limit on
   // them (the soft one raised to the hard one first): nothing when they fit, else the message.

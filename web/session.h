@@ -20,12 +20,11 @@
 #include <string_view>
 #include <vector>
 
-#include "terminal/web_wire.h"
 #include "web/child_process.h"
+#include "web/client.h"
+#include "wire/messages.h"
 
 namespace felt::web {
-
-class Client;
 
 struct SessionSettings {
   ChildSettings child;
@@ -37,7 +36,7 @@ struct SessionSettings {
   int log_fd = 2;
 };
 
-class Session : public std::enable_shared_from_this<Session> {
+class Session : public std::enable_shared_from_this<Session>, public ClientSession {
  public:
   Session(boost::asio::io_context& io, int id, const SessionSettings& settings,
           std::function<void(int id)> finished);
@@ -62,17 +61,17 @@ class Session : public std::enable_shared_from_this<Session> {
   // A controlling page attached replaces the one before it (which is told so).
   void attach(const std::shared_ptr<Client>& client);
   // A 'K' message from `from`; only the controlling page's count.
-  void keys(const Client* from, std::string_view message);
+  void keys(const Client* from, std::string_view message) override;
   // The controlling page `who` has dropped: the session waits for it a while, then ends.
-  void controller_lost(const Client* who);
+  void controller_lost(const Client* who) override;
   // The controlling page was thrown out for what it sent: the session ends now.
-  void controller_refused();
+  void controller_refused() override;
   // Ends the program as a hang-up does (SIGHUP, SIGKILL if it has not ended a while later);
   // the session finishes with `reason` once it is reaped.
   void end(std::string reason);
   // The program has ended with `wait_status`.
   void reaped(int wait_status);
-  std::optional<std::string> screen_message() const;
+  std::optional<std::string> screen_message() const override;
 
  private:
   bool spawn(const std::vector<std::string>& arguments);

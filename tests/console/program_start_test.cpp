@@ -1,5 +1,5 @@
 // Finding the program start_program names, in temporary directories of our own making.
-#include "terminal/program_start.h"
+#include "console/program_start.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/web_wire.h"
+#include "wire/messages.h"
 
 namespace felt::test {
 

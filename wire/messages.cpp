@@ -1,5 +1,5 @@
 // Runs stay within a row (the page redraws by rows), and a run's length fits one byte (1-80).
-#include "terminal/web_wire.h"
+#include "wire/messages.h"
 
 namespace felt::wire {
 namespace {

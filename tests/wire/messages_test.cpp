@@ -1,4 +1,4 @@
-#include "terminal/web_wire.h"
+#include "wire/messages.h"
 
 #include <gtest/gtest.h>
 

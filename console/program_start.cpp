@@ -3,7 +3,7 @@
 // looked for as it stands and a name with an extension is looked for with it. The match ignores
 // case, as DOS did. Only the running program's own directory and the PATH directories are
 // searched, never through a shell, and the current directory only when PATH names it.
-#include "terminal/program_start.h"
+#include "console/program_start.h"
 
 #include <unistd.h>
 
