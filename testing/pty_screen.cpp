@@ -76,6 +76,8 @@ std::string pyte_python() {
   return "";
 }
 
+std::string pty_helper() { return FELT_PTY_HELPER; }
+
 PtyScreen::PtyScreen(const fs::path& dir) : dir_(dir) {}
 
 PtyScreen::~PtyScreen() {
@@ -104,7 +106,7 @@ bool PtyScreen::start(const std::string& command, const Options& options) {
   // A socket rather than pipes: a helper gone away must fail a write, not raise SIGPIPE.
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
-  std::vector<std::string> args = {python, FELT_PTY_HELPER, "--serve",
+  std::vector<std::string> args = {python, pty_helper(), "--serve",
                                    std::to_string(options.rows), std::to_string(options.columns),
                                    "exec " + command};
   // The helper's terminal takes UTF-8 when the locale does.

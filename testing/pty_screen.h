@@ -1,5 +1,5 @@
 // Driving a real program in a real pseudo-terminal and reading back what a person there would see.
-// The terminal and its emulator live in tests/lobby/pty_screen.py (pyte): the helper reads the
+// The terminal and its emulator live in testing/pty_screen.py (pyte): the helper reads the
 // terminal all the while, so the program never waits on the test, and answers questions on a pipe.
 // Every wait polls with a deadline, and every answer has one too, so a broken program or helper
 // fails a test instead of hanging it. The helper, the program and anything it started end with
@@ -46,6 +46,8 @@ std::string hex_of(const std::string& bytes);
 
 // A Python that has pyte (Debian's python3-pyte lives beside the system interpreter), or "".
 std::string pyte_python();
+// The helper script itself, for a test that runs it directly.
+std::string pty_helper();
 
 class PtyScreen {
  public:

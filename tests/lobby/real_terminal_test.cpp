@@ -26,7 +26,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kBin = FELT_BIN_DIR;
-const fs::path kHelper = fs::path(FELT_TEST_DATA).parent_path() / "lobby" / "pty_screen.py";
+const fs::path kHelper = pty_helper();
 
 // The cell model's screen after `keys`, in the helper's screen form: the glyph dump, then each
 // cell's attribute byte from the cells dump (a blank keeps only its background).
