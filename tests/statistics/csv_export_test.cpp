@@ -9,9 +9,9 @@
 #include <map>
 #include <sys/wait.h>
 
-#include "journal/csv_export.h"
+#include "statistics/csv_export.h"
 #include "journal/exact_number.h"
-#include "journal/statistics.h"
+#include "statistics/statistics.h"
 #include "played_journal.h"
 #include "testing/needed_tool.h"
 #include "testing/process.h"

@@ -20,6 +20,7 @@
 #include "journal/craps_recorder.h"
 #include "journal/keno_recorder.h"
 #include "journal/recorded_run.h"
+#include "statistics/session_summary.h"
 #include "keno/draw_core.h"
 #include "keno/keno.h"
 #include "testing/files.h"
@@ -110,6 +111,7 @@ inline void play_craps(Played& played, std::uint32_t seed) {
   std::mt19937 rng(seed);
   script_craps(backend, rng, 400);
   Journal journal(played.journal, "craps", [](const std::string& l) { ADD_FAILURE() << l; });
+  summarise_as_sessions_end(journal);  // as the programs do
   CrapsRecorder recorder(journal);
   CrapsTee tee(recorder, [&](const craps::CrapsGame& g, const craps::RollOutcome& roll) {
     PlayedRoll r{journal.session(), roll, {}};
@@ -132,6 +134,7 @@ inline void play_keno(Played& played, std::uint32_t seed) {
   std::mt19937 rng(seed);
   script_keno(backend, rng, 120);
   Journal journal(played.journal, "keno", [](const std::string& l) { ADD_FAILURE() << l; });
+  summarise_as_sessions_end(journal);  // as the programs do
   KenoRecorder recorder(journal);
   KenoTee tee(recorder, [&](const keno::KenoGame& g, const keno::DrawOutcome& draw) {
     PlayedDraw d{journal.session(), draw, {}};

@@ -11,7 +11,7 @@
 #include <tuple>
 
 #include "craps/odds.h"
-#include "journal/statistics.h"
+#include "statistics/statistics.h"
 #include "keno/odds.h"
 #include "played_journal.h"
 #include "testing/process.h"
