@@ -12,7 +12,7 @@
 #include "statistics/csv_export.h"
 #include "journal/exact_number.h"
 #include "statistics/statistics.h"
-#include "played_journal.h"
+#include "testing/played_journal.h"
 #include "testing/needed_tool.h"
 #include "testing/process.h"
 

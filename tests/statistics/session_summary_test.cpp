@@ -10,7 +10,7 @@
 #include "statistics/session_summary.h"
 #include "statistics/statistics.h"
 #include "../journal/journal_fixture.h"
-#include "played_journal.h"
+#include "testing/played_journal.h"
 
 namespace felt::journal::test {
 namespace {

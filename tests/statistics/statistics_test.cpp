@@ -13,7 +13,7 @@
 #include "craps/odds.h"
 #include "statistics/statistics.h"
 #include "keno/odds.h"
-#include "played_journal.h"
+#include "testing/played_journal.h"
 #include "testing/process.h"
 
 namespace felt::journal::test {

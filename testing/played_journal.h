@@ -1,8 +1,9 @@
-// A small journal made by real play: two craps sessions and a keno session between them, played
-// headless through the real keys (bets on every kind of spot, names, cancels, rolls and games)
-// and written by the real recorders to one SQLite file. Beside the file, the fixture keeps what
-// the games themselves reported (every roll's and game's outcome, and the seats' names then), so
-// that the tests can work each figure out without the journal's SQL.
+// A small journal made by real play, for the tests of everything that reads a journal: two craps
+// sessions and a keno session between them, played headless through the real keys (bets on every
+// kind of spot, names, cancels, rolls and games) and written by the real recorders to one SQLite
+// file. Beside the file, the fixture keeps what the games themselves reported (every roll's and
+// game's outcome, and the seats' names then), so that the tests can work each figure out without
+// the journal's SQL.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,12 +21,12 @@
 #include "journal/craps_recorder.h"
 #include "journal/keno_recorder.h"
 #include "journal/recorded_run.h"
-#include "statistics/session_summary.h"
 #include "keno/draw_core.h"
 #include "keno/keno.h"
+#include "statistics/session_summary.h"
 #include "testing/files.h"
 #include "testing/headless_backend.h"
-#include "../journal/recording_tee.h"
+#include "testing/recording_tee.h"
 
 namespace felt::journal::test {
 
