@@ -13,9 +13,9 @@
 #include <functional>
 #include <string>
 
-#include "journal/csv_export.h"
-#include "journal/session_summary.h"
-#include "journal/statistics.h"
+#include "statistics/csv_export.h"
+#include "statistics/session_summary.h"
+#include "statistics/statistics.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "journal/schema.h"
 #include "journal/session_start.h"
-#include "journal/session_summary.h"
+#include "journal/statistics_tables.h"
 
 namespace felt::journal {
 namespace {
@@ -292,13 +292,13 @@ void Journal::end_session(std::string_view how, std::optional<int> detail) {
     s.bind(4, session_).run();
   });
   if (on()) end_written_ = true;
-  // The operator's ending, or the script's: the session's summary for the statistics, worked out
-  // now, while the rows are in the cache. Not on a signal or an error, when the run should end at
-  // once; the lobby's statistics work those out when next opened. A summary is only a cache, so
-  // nothing about it may turn the journal off or reach the table.
-  if (on() && how != ending::signal && how != ending::error) {
+  // The operator's ending, or the script's: the work wired in for an ended session (the
+  // statistics' summary), done now, while the rows are in the cache. Not on a signal or an error,
+  // when the run should end at once; the lobby's statistics do it when next opened. It is only a
+  // cache, so nothing about it may turn the journal off or reach the table.
+  if (on() && after_end_ && how != ending::signal && how != ending::error) {
     try {
-      summarise_session(*db_, session_);
+      after_end_(*db_, session_);
     } catch (const std::exception&) {
     }
   }

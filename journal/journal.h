@@ -17,7 +17,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "journal/session_start.h"
 #include "journal/sqlite_db.h"
 
 namespace felt::journal {
@@ -42,13 +44,6 @@ inline constexpr std::string_view abandoned = "abandoned";  // the operator disc
 // the table left beside its statistics file.
 inline constexpr std::string_view unjournalled = "unjournalled";
 }  // namespace ending
-
-// What a session's statistics file was when the table loaded it (session_start.h).
-struct StartingFile {
-  std::filesystem::path file;
-  std::string digest;       // file_digest of its bytes
-  std::string count_exact;  // the rolls or games to date then, as exact_text writes them
-};
 
 // A file as the system knows it, whatever its name: it tells a journal moved or replaced.
 struct FileIdentity {
@@ -100,6 +95,12 @@ class Journal {
   // Ends the session as recorded, then closes the journal (its log checkpointed into the file):
   // the table hands over to the lobby next.
   void end_way_out();
+  // What to do with a session that the operator's way out or the end of a script has just ended,
+  // in the journal's own connection while its rows are in the cache: the programs wire in the
+  // statistics' summary (statistics/session_summary.h), which the journal itself knows nothing
+  // of. A failure there is ignored.
+  using AfterEnd = std::function<void(Database&, std::int64_t session)>;
+  void after_session_end(AfterEnd work) { after_end_ = std::move(work); }
   // The next event's place in the session: commands, rolls and games are numbered together
   // from 1, so that their order is known whatever the clock says.
   std::int64_t next_seq() { return ++seq_; }
@@ -127,6 +128,7 @@ class Journal {
   bool ended_ = false;
   std::int64_t seq_ = 0;
   std::string way_out_;  // recorded, not yet ended
+  AfterEnd after_end_;
 };
 
 }  // namespace felt::journal

@@ -8,7 +8,7 @@
 #include <string>
 #include <tuple>
 
-#include "journal/session_summary.h"
+#include "journal/statistics_tables.h"
 
 namespace felt::journal {
 namespace {

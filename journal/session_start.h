@@ -16,7 +16,6 @@
 #include <string_view>
 
 #include "console/number.h"
-#include "journal/journal.h"
 
 namespace felt::journal {
 
@@ -26,6 +25,13 @@ std::string file_digest(std::optional<std::string_view> bytes);
 
 // The whole file, or none when it cannot be read.
 std::optional<std::string> read_statistics_file(const std::filesystem::path& file);
+
+// What a session's statistics file was when the table loaded it.
+struct StartingFile {
+  std::filesystem::path file;
+  std::string digest;       // file_digest of its bytes
+  std::string count_exact;  // the rolls or games to date then, as exact_text writes them
+};
 
 // The statistics file as a table loaded it, with `count_to_date` (rolls or games).
 StartingFile starting_file(const std::filesystem::path& file, Double count_to_date);

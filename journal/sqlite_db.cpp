@@ -40,6 +40,15 @@ void create_private(const std::filesystem::path& file) {
 // millisecond or so, rarely enough to cost nothing measurable.
 constexpr int kProgressSteps = 10000;
 
+void arm(std::chrono::steady_clock::time_point& deadline) {
+  deadline = std::chrono::steady_clock::now() + kStatementDeadline;
+}
+
+void check_result(sqlite3* db, int rc) {
+  if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
+  throw SqliteError(rc, sqlite3_errmsg(db));
+}
+
 int past_deadline(void* deadline) {
   using Clock = std::chrono::steady_clock;
   return Clock::now() > *static_cast<const Clock::time_point*>(deadline) ? 1 : 0;
@@ -85,9 +94,7 @@ void Database::open(const char* name, int mode) {
   sqlite3_progress_handler(raw, kProgressSteps, past_deadline, deadline_.get());
 }
 
-void Database::arm_deadline() {
-  *deadline_ = std::chrono::steady_clock::now() + kStatementDeadline;
-}
+void Database::arm_deadline() { arm(*deadline_); }
 
 bool database_file_there(const std::filesystem::path& file) {
   namespace fs = std::filesystem;
@@ -112,10 +119,7 @@ bool database_file_there(const std::filesystem::path& file) {
   throw SqliteError(SQLITE_CANTOPEN, what ? what : ec.message());
 }
 
-void Database::check(int rc) const {
-  if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE) return;
-  throw SqliteError(rc, sqlite3_errmsg(db_.get()));
-}
+void Database::check(int rc) const { check_result(db_.get(), rc); }
 
 void Database::exec(std::string_view sql) {
   arm_deadline();
@@ -126,7 +130,7 @@ Statement Database::prepare(std::string_view sql) { return Statement(*this, sql)
 
 std::int64_t Database::last_insert_id() const { return sqlite3_last_insert_rowid(db_.get()); }
 
-Statement::Statement(Database& db, std::string_view sql) : db_(&db) {
+Statement::Statement(Database& db, std::string_view sql) : deadline_(db.deadline_.get()) {
   sqlite3_stmt* raw = nullptr;
   db.check(sqlite3_prepare_v2(db.handle(), sql.data(), static_cast<int>(sql.size()), &raw,
                               nullptr));
@@ -134,39 +138,41 @@ Statement::Statement(Database& db, std::string_view sql) : db_(&db) {
 }
 
 Statement& Statement::bind(int index, std::int64_t v) {
-  db_->check(sqlite3_bind_int64(stmt_.get(), index, v));
+  check(sqlite3_bind_int64(stmt_.get(), index, v));
   return *this;
 }
 
 Statement& Statement::bind(int index, double v) {
-  db_->check(sqlite3_bind_double(stmt_.get(), index, v));
+  check(sqlite3_bind_double(stmt_.get(), index, v));
   return *this;
 }
 
 Statement& Statement::bind(int index, std::string_view v) {
-  db_->check(sqlite3_bind_text(stmt_.get(), index, v.data(), static_cast<int>(v.size()),
+  check(sqlite3_bind_text(stmt_.get(), index, v.data(), static_cast<int>(v.size()),
                                SQLITE_TRANSIENT));
   return *this;
 }
 
 Statement& Statement::bind_blob(int index, std::string_view bytes) {
-  db_->check(sqlite3_bind_blob(stmt_.get(), index, bytes.data(), static_cast<int>(bytes.size()),
+  check(sqlite3_bind_blob(stmt_.get(), index, bytes.data(), static_cast<int>(bytes.size()),
                                SQLITE_TRANSIENT));
   return *this;
 }
 
 Statement& Statement::bind_null(int index) {
-  db_->check(sqlite3_bind_null(stmt_.get(), index));
+  check(sqlite3_bind_null(stmt_.get(), index));
   return *this;
 }
 
+void Statement::check(int rc) const { check_result(sqlite3_db_handle(stmt_.get()), rc); }
+
 bool Statement::step() {
-  db_->arm_deadline();
+  arm(*deadline_);
   const int rc = sqlite3_step(stmt_.get());
   if (rc == SQLITE_ROW) return true;
   if (rc != SQLITE_DONE) {
     sqlite3_reset(stmt_.get());
-    db_->check(rc);
+    check(rc);
   }
   return false;
 }

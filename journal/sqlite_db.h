@@ -62,11 +62,13 @@ class Database {
  private:
   void open(const char* name, int mode);
 
+  friend class Statement;
+
   struct Close {
     void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
   };
   // Where the progress handler finds the deadline: heap-held, so that a moved Database keeps
-  // the handler's pointer valid.
+  // the handler's pointer valid, and so do its statements.
   std::unique_ptr<std::chrono::steady_clock::time_point> deadline_ =
       std::make_unique<std::chrono::steady_clock::time_point>();
   std::unique_ptr<sqlite3, Close> db_;
@@ -104,10 +106,14 @@ class Statement {
   bool is_null(int column) const;
 
  private:
+  void check(int rc) const;
+
   struct Finalize {
     void operator()(sqlite3_stmt* s) const { sqlite3_finalize(s); }
   };
-  Database* db_;
+  // No pointer to the Database, which may be moved while its statements live: the connection
+  // comes from the statement itself (sqlite3_db_handle), the deadline from the heap.
+  std::chrono::steady_clock::time_point* deadline_;
   std::unique_ptr<sqlite3_stmt, Finalize> stmt_;
 };
 

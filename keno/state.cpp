@@ -29,7 +29,8 @@ void load_keno_file(KenoGame& game, Console& con) {
     game.house_pl_today = 0;
     return;
   }
-  for_each_table_group([&](bool, const auto& fields) { con.read_field_list(kFile, fields); }, game);
+  for_each_group_after_header(
+      [&](bool, const auto& fields) { con.read_field_list(kFile, fields); }, game);
   con.close_files();
   // Before anything reads the fields: the file may have been edited by hand.
   bring_into_range(game);
@@ -40,7 +41,7 @@ namespace {
 // Every field of the file, to an output already open as kFile.
 void write_keno_file(const KenoGame& game, DataFiles& files) {
   files.write_field_list(kFile, false, header_fields(game));
-  for_each_table_group(
+  for_each_group_after_header(
       [&](bool line_end, const auto& fields) { files.write_field_list(kFile, line_end, fields); },
       game);
 }

@@ -85,7 +85,7 @@ auto card_fields(CardT& card) {
 // Every group after the header, in file order: `group` is called with the matching list of each
 // game given (one game to read or write it, two to compare them) and whether a line ends it.
 template <class Group, class... Game>
-void for_each_table_group(Group&& group, Game&... games) {
+void for_each_group_after_header(Group&& group, Game&... games) {
   for (int c = 1; c <= kCards; ++c) group(true, card_fields(games.cards[c])...);
   for (int c = 1; c <= kCards; ++c)
     for (int s = 1; s <= kSlots; ++s) group(false, field_list(games.cards[c].spots[s])...);

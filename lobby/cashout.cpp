@@ -5,9 +5,9 @@
 #include <ostream>
 #include <string>
 
-#include "journal/cashout.h"
+#include "statistics/cashout.h"
 #include "journal/journal.h"
-#include "journal/table_return.h"
+#include "statistics/table_return.h"
 #include "lobby/figure_text.h"
 #include "lobby/session_words.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "journal/cashout.h"
+#include "statistics/cashout.h"
 
 namespace felt {
 

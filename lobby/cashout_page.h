@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "journal/cashout.h"
+#include "statistics/cashout.h"
 #include "lobby/rules.h"
 
 namespace felt {

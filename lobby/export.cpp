@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <ostream>
 
-#include "journal/csv_export.h"
+#include "statistics/csv_export.h"
 #include "journal/journal.h"
 
 namespace felt {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "journal/seat_history.h"
+#include "statistics/seat_history.h"
 
 namespace felt {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "journal/table_return.h"
+#include "statistics/table_return.h"
 
 namespace felt {
 

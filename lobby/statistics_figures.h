@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "journal/statistics.h"
+#include "statistics/statistics.h"
 
 namespace felt {
 

@@ -4,6 +4,7 @@
 #include "craps/craps.h"
 #include "journal/craps_recorder.h"
 #include "journal/recorded_run.h"
+#include "statistics/session_summary.h"
 #include "terminal/program_main.h"
 
 namespace {
@@ -38,6 +39,7 @@ int main(int argc, char** argv) {
   return felt::run_program(argc, argv, {"craps", kHelp, "CRAPS.DAT"}, [](felt::Console& con) {
     felt::journal::Journal journal(felt::journal::journal_file_from_environment(), "craps",
                                    felt::journal::report_after_restore(con, "craps"));
+    felt::journal::summarise_as_sessions_end(journal);
     felt::journal::CrapsRecorder recorder(journal, "CRAPS.DAT");
     felt::craps::CrapsGame game;
     game.events = &recorder;

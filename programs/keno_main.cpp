@@ -1,6 +1,7 @@
 // The keno program: fifteen cards at one table, run on the console until the operator leaves.
 #include "journal/keno_recorder.h"
 #include "journal/recorded_run.h"
+#include "statistics/session_summary.h"
 #include "terminal/program_main.h"
 #include "keno/keno.h"
 #include "terminal/program_main.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
   return felt::run_program(argc, argv, {"keno", kHelp, "KENO.DAT"}, [](felt::Console& con) {
     felt::journal::Journal journal(felt::journal::journal_file_from_environment(), "keno",
                                    felt::journal::report_after_restore(con, "keno"));
+    felt::journal::summarise_as_sessions_end(journal);
     felt::journal::KenoRecorder recorder(journal, "KENO.DAT");
     felt::keno::KenoGame game;
     game.events = &recorder;

@@ -17,7 +17,7 @@
 #include "journal/keno_recorder.h"
 #include "journal/recorded_run.h"
 #include "journal_fixture.h"
-#include "recording_tee.h"
+#include "testing/recording_tee.h"
 #include "keno/keno.h"
 
 namespace felt::journal::test {

@@ -213,7 +213,7 @@ std::string file_difference(const KenoGame& a, const KenoGame& b) {
              describe(b.cards[c]);
   int group = 0;
   int first = 0;
-  for_each_table_group(
+  for_each_group_after_header(
       [&](bool, const auto& x, const auto& y) {
         ++group;
         if (first == 0 && x != y) first = group;

@@ -9,10 +9,10 @@
 #include <map>
 #include <sys/wait.h>
 
-#include "journal/csv_export.h"
+#include "statistics/csv_export.h"
 #include "journal/exact_number.h"
-#include "journal/statistics.h"
-#include "played_journal.h"
+#include "statistics/statistics.h"
+#include "testing/played_journal.h"
 #include "testing/needed_tool.h"
 #include "testing/process.h"
 

@@ -6,7 +6,7 @@
 #include <map>
 #include <random>
 
-#include "journal/statistics.h"
+#include "statistics/statistics.h"
 #include "simulated_evenings.h"
 #include "testing/files.h"
 

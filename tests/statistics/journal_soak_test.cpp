@@ -4,9 +4,9 @@
 // agree with the game's own house totals and with the other figures.
 #include <numeric>
 
-#include "journal/csv_export.h"
+#include "statistics/csv_export.h"
 #include "journal/exact_number.h"
-#include "journal/statistics.h"
+#include "statistics/statistics.h"
 #include "testing/files.h"
 #include "testing/process.h"
 #include "testing/soak_scale.h"

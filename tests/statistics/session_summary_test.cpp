@@ -7,9 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "journal/session_summary.h"
-#include "journal/statistics.h"
-#include "played_journal.h"
+#include "statistics/session_summary.h"
+#include "statistics/statistics.h"
+#include "../journal/journal_fixture.h"
+#include "testing/played_journal.h"
 
 namespace felt::journal::test {
 namespace {
@@ -295,6 +296,37 @@ TEST(SessionSummaries, AnyLaterWriteToASessionDropsItsSummaryAndTheNextOpenRedoe
       SCOPED_TRACE(name);
       expect_same(figures(*db, range), figures(rows, range));
     }
+  }
+}
+
+// The programs themselves, not only the fixture's tables: each summarises its session as the
+// operator ends it with F10 Y.
+TEST(SessionSummaries, EachTableProgramSummarisesTheSessionItEnds) {
+  struct Case {
+    const char* program;
+    const char* data_file;
+    const char* golden;
+    std::string keys;
+  };
+  const Case kCases[] = {
+      // A bet, four rolls, F10 Y.
+      {"craps", "CRAPS.DAT", "craps_saved_game.dat", "A5\r\x1b[15~\r    \x1b[21~y"},
+      // A card of three spots, four games, F10 Y.
+      {"keno", "KENO.DAT", "keno_saved.dat", "a5\r1\r2\r3\r\x1b    \x1b[21~y"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.program);
+    felt::test::ScratchDirectory dir(c.program);
+    fs::copy_file(fs::path(FELT_TEST_DATA) / c.golden, dir.path() / c.data_file);
+    const fs::path journal = dir.path() / "felt.db";
+    const Outcome run = run_table(table_launch(c.program, dir.path(), journal, c.keys));
+    ASSERT_EQ(run.status, 0) << run.errors;
+    Database db(journal, Database::Access::read_only);
+    EXPECT_EQ(query_integer(db, "SELECT count(*) FROM session WHERE ended_how = 'Y'"), 1);
+    EXPECT_EQ(query_integer(db, "SELECT count(*) FROM statistics_session c JOIN session s"
+                                " ON s.id = c.session_id WHERE s.table_name = '" +
+                                    std::string(c.program) + "'"),
+              1);
   }
 }
 

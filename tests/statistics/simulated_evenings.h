@@ -18,6 +18,7 @@
 #include "journal/journal.h"
 #include "journal/keno_recorder.h"
 #include "keno/draw_core.h"
+#include "statistics/session_summary.h"
 
 namespace felt::journal::test {
 
@@ -36,6 +37,7 @@ inline fs::path memory_base() { return fs::exists("/dev/shm") ? fs::path("/dev/s
 inline void play_craps_evening(const fs::path& file, std::mt19937& rng, int rolls,
                                const std::array<double, 6>& die1_weights = {1, 1, 1, 1, 1, 1}) {
   Journal journal(file, "craps", no_fault);
+  summarise_as_sessions_end(journal);  // as the programs do
   CrapsRecorder recorder(journal);
   craps::CrapsGame game;
   for (int p = 1; p <= craps::kPlayers; ++p) game.players[p].bank = 100000;
@@ -65,6 +67,7 @@ inline void play_craps_evening(const fs::path& file, std::mt19937& rng, int roll
 // same stake (one outcome twice), card 3 as many other numbers.
 inline void play_keno_evening(const fs::path& file, std::mt19937& rng, int games, int spots) {
   Journal journal(file, "keno", no_fault);
+  summarise_as_sessions_end(journal);  // as the programs do
   KenoRecorder recorder(journal);
   keno::KenoGame game;
   std::array<int, keno::kNumbers> numbers;

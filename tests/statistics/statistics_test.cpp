@@ -11,9 +11,9 @@
 #include <tuple>
 
 #include "craps/odds.h"
-#include "journal/statistics.h"
+#include "statistics/statistics.h"
 #include "keno/odds.h"
-#include "played_journal.h"
+#include "testing/played_journal.h"
 #include "testing/process.h"
 
 namespace felt::journal::test {

@@ -1,6 +1,8 @@
 // Statistics over the journal of play: what the lobby's statistics pages, the HTML report and
-// the CSV export show, as plain figures. Everything here reads the journal; nothing writes it
-// and nothing draws: the pages and the report lay the figures out.
+// the CSV export show, as plain figures. The figures only read the journal's rows; the one write
+// is open_for_statistics's, which adds the indexes and the summaries of ended sessions (a cache,
+// session_summary.h) to a file it may write. Nothing here draws: the pages and the report lay
+// the figures out.
 //
 // Money is counted the way the tables count it: "money bet" is the stakes the tables add to
 // their total bet (a stake that a decision won or lost, the charge of a one-roll bet), the house
@@ -10,10 +12,8 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -21,19 +21,10 @@
 
 #include "craps/spot.h"
 #include "journal/sqlite_db.h"
+#include "statistics/range.h"
+#include "statistics/summary_progress.h"
 
 namespace felt::journal {
-
-// Sessions are summed up once, as they end (session_summary.h); a journal whose sessions ended
-// without (an older program, a signal) gets theirs when the statistics are next opened, and each
-// is told as it is begun: how many done, how many in all, the session and its rolls or games.
-struct SummaryProgress {
-  std::size_t done = 0;
-  std::size_t count = 0;
-  std::int64_t session = 0;
-  std::int64_t plays = 0;
-};
-using SummaryReport = std::function<void(const SummaryProgress&)>;
 
 // The journal file opened read-only for statistics; none when the file does not exist or holds
 // no tables yet (a table opened it but never wrote). Never creates a file. When the file can be
@@ -44,23 +35,6 @@ std::optional<Database> open_for_statistics(const std::filesystem::path& file,
                                             const SummaryReport& progress = {});
 // The same without writing anything first: for reading the rows as they are (the CSV export).
 std::optional<Database> open_for_reading(const std::filesystem::path& file);
-
-// Which part of the journal the figures cover.
-struct Range {
-  enum class Kind { all_time, since, session };
-  Kind kind = Kind::all_time;
-  std::string since;        // Kind::since: rolls and games at or after this journal time
-  std::int64_t session = 0; // Kind::session: that session only
-
-  static Range all_time() { return {}; }
-  // Rolls and games since local midnight of `now` (the journal's times are UTC).
-  static Range today(std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
-  static Range since_time(std::string journal_time) { return {Kind::since, std::move(journal_time), 0}; }
-  static Range one_session(std::int64_t id) { return {Kind::session, {}, id}; }
-};
-
-// A journal time ("2026-12-17T16:39:57.123Z") for a clock time.
-std::string journal_time(std::chrono::system_clock::time_point t);
 
 // --- 1. Sessions ---
 

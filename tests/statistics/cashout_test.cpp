@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "craps/craps.h"
-#include "journal_fixture.h"
+#include "../journal/journal_fixture.h"
 #include "testing/headless_backend.h"
 
 namespace felt::journal::test {

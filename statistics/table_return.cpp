@@ -1,10 +1,10 @@
 // The session a returning table ended; see table_return.h.
-#include "journal/table_return.h"
+#include "statistics/table_return.h"
 
 #include <string>
 #include <vector>
 
-#include "journal/cashout.h"
+#include "statistics/cashout.h"
 #include "journal/journal.h"
 #include "journal/sqlite_db.h"
 

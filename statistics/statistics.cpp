@@ -1,15 +1,16 @@
 // Sessions and chart series from the journal; see statistics.h. The bets against their odds are
 // in bet_statistics.cpp, the dice and draws in fairness.cpp, the players in player_statistics.cpp.
-#include "journal/statistics.h"
+#include "statistics/statistics.h"
 
 #include <ctime>
 #include <memory>
 #include <system_error>
 
 #include "journal/schema.h"
-#include "journal/session_summary.h"
-#include "journal/statistics_query.h"
-#include "journal/statistics_tally.h"
+#include "journal/statistics_tables.h"
+#include "statistics/session_summary.h"
+#include "statistics/statistics_query.h"
+#include "statistics/statistics_tally.h"
 
 namespace felt::journal {
 namespace {
@@ -74,31 +75,6 @@ std::optional<Database> open_for_statistics(const std::filesystem::path& file,
   if (!database_file_there(file)) return std::nullopt;
   prepare_for_statistics(file, progress);
   return open_for_reading(file);
-}
-
-std::string journal_time(std::chrono::system_clock::time_point t) {
-  using namespace std::chrono;
-  const std::time_t seconds = system_clock::to_time_t(t);
-  std::tm tm{};
-  gmtime_r(&seconds, &tm);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &tm);
-  auto ms = duration_cast<milliseconds>(t.time_since_epoch()).count() % 1000;
-  if (ms < 0) ms += 1000;
-  char tail[8];
-  std::snprintf(tail, sizeof tail, ".%03dZ", static_cast<int>(ms));
-  return std::string(text) + tail;
-}
-
-Range Range::today(std::chrono::system_clock::time_point now) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  localtime_r(&t, &local);
-  local.tm_hour = 0;
-  local.tm_min = 0;
-  local.tm_sec = 0;
-  local.tm_isdst = -1;  // midnight may lie on the other side of a clock change
-  return since_time(journal_time(std::chrono::system_clock::from_time_t(std::mktime(&local))));
 }
 
 SessionPage sessions(Database& db, const Range& range, std::int64_t offset, std::int64_t limit) {

@@ -1,8 +1,9 @@
-// A small journal made by real play: two craps sessions and a keno session between them, played
-// headless through the real keys (bets on every kind of spot, names, cancels, rolls and games)
-// and written by the real recorders to one SQLite file. Beside the file, the fixture keeps what
-// the games themselves reported (every roll's and game's outcome, and the seats' names then), so
-// that the tests can work each figure out without the journal's SQL.
+// A small journal made by real play, for the tests of everything that reads a journal: two craps
+// sessions and a keno session between them, played headless through the real keys (bets on every
+// kind of spot, names, cancels, rolls and games) and written by the real recorders to one SQLite
+// file. Beside the file, the fixture keeps what the games themselves reported (every roll's and
+// game's outcome, and the seats' names then), so that the tests can work each figure out without
+// the journal's SQL.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,9 +23,10 @@
 #include "journal/recorded_run.h"
 #include "keno/draw_core.h"
 #include "keno/keno.h"
+#include "statistics/session_summary.h"
 #include "testing/files.h"
 #include "testing/headless_backend.h"
-#include "../journal/recording_tee.h"
+#include "testing/recording_tee.h"
 
 namespace felt::journal::test {
 
@@ -110,6 +112,7 @@ inline void play_craps(Played& played, std::uint32_t seed) {
   std::mt19937 rng(seed);
   script_craps(backend, rng, 400);
   Journal journal(played.journal, "craps", [](const std::string& l) { ADD_FAILURE() << l; });
+  summarise_as_sessions_end(journal);  // as the programs do
   CrapsRecorder recorder(journal);
   CrapsTee tee(recorder, [&](const craps::CrapsGame& g, const craps::RollOutcome& roll) {
     PlayedRoll r{journal.session(), roll, {}};
@@ -132,6 +135,7 @@ inline void play_keno(Played& played, std::uint32_t seed) {
   std::mt19937 rng(seed);
   script_keno(backend, rng, 120);
   Journal journal(played.journal, "keno", [](const std::string& l) { ADD_FAILURE() << l; });
+  summarise_as_sessions_end(journal);  // as the programs do
   KenoRecorder recorder(journal);
   KenoTee tee(recorder, [&](const keno::KenoGame& g, const keno::DrawOutcome& draw) {
     PlayedDraw d{journal.session(), draw, {}};

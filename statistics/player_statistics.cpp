@@ -11,10 +11,10 @@
 #include <map>
 #include <set>
 
-#include "journal/session_summary.h"
-#include "journal/statistics.h"
-#include "journal/statistics_query.h"
-#include "journal/statistics_tally.h"
+#include "statistics/session_summary.h"
+#include "statistics/statistics.h"
+#include "statistics/statistics_query.h"
+#include "statistics/statistics_tally.h"
 
 namespace felt::journal {
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "journal/sqlite_db.h"
-#include "journal/statistics.h"
+#include "statistics/range.h"
 
 namespace felt::journal::detail {
 

@@ -1,5 +1,5 @@
 // The cash-out queries; see cashout.h.
-#include "journal/cashout.h"
+#include "statistics/cashout.h"
 
 #include <system_error>
 

@@ -3,8 +3,9 @@
 // statistics of a range read the summaries of its ended sessions instead of their millions of
 // rows. They are a cache: triggers drop a session's summary whenever any row of it is inserted,
 // changed or deleted afterwards (a hand edit in the sqlite3 shell included), and a summary is
-// only ever written from one consistent snapshot of the rows. Tables, triggers and the layout
-// number are not a schema step: an older program ignores them.
+// only ever written from one consistent snapshot of the rows. Their tables and triggers are made
+// with the journal's (journal/statistics_tables.h); the layout number is not a schema step: an
+// older program ignores it.
 #pragma once
 
 #include <cstddef>
@@ -13,16 +14,18 @@
 #include <optional>
 #include <vector>
 
+#include "journal/journal.h"
 #include "journal/sqlite_db.h"
-#include "journal/statistics.h"
-#include "journal/statistics_query.h"
-#include "journal/statistics_tally.h"
+#include "statistics/range.h"
+#include "statistics/statistics_query.h"
+#include "statistics/statistics_tally.h"
+#include "statistics/summary_progress.h"
 
 namespace felt::journal {
 
-// The indexes the statistics queries rely on, and the summaries' tables and triggers. IF NOT
-// EXISTS throughout, so running it at every open is cheap.
-void ensure_statistics_tables(Database& db);
+// Has `journal` summarise each session as the table ends it by the operator's way out or the end
+// of its script, while the rows are still in SQLite's cache (Journal::after_session_end).
+void summarise_as_sessions_end(Journal& journal);
 
 // Works out and stores the summary of `session` when it has ended and has none. False when it
 // was not stored: not ended, summarised already, or the journal changed (or was busy) while it

@@ -3,7 +3,7 @@
 // stored single-precision amount comes back bit for bit), the 56-bit figures as their exact
 // decimal (exact_decimal), text quoted as RFC 4180 needs. A spreadsheet reads every number as
 // one; none is in exponent or hexadecimal form.
-#include "journal/csv_export.h"
+#include "statistics/csv_export.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,7 +22,7 @@
 
 #include "craps/spot.h"
 #include "journal/sqlite_db.h"
-#include "journal/statistics.h"
+#include "statistics/statistics.h"
 
 namespace felt::journal {
 namespace {

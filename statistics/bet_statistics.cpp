@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "craps/odds.h"
-#include "journal/session_summary.h"
-#include "journal/statistics.h"
-#include "journal/statistics_query.h"
-#include "journal/statistics_tally.h"
+#include "statistics/session_summary.h"
+#include "statistics/statistics.h"
+#include "statistics/statistics_query.h"
+#include "statistics/statistics_tally.h"
 #include "keno/odds.h"
 #include "keno/payouts.h"
 #include "keno/tables.h"

@@ -1,5 +1,5 @@
 // The history queries; see seat_history.h.
-#include "journal/seat_history.h"
+#include "statistics/seat_history.h"
 
 #include <system_error>
 

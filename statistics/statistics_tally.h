@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "journal/sqlite_db.h"
-#include "journal/statistics_query.h"
+#include "statistics/statistics_query.h"
 
 namespace felt::journal::detail {
 
