@@ -3,6 +3,7 @@
 #include "lobby/page.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include "console/console.h"
