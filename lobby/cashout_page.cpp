@@ -9,14 +9,14 @@
 namespace felt {
 namespace {
 
-constexpr std::size_t kRowsPerPage = 23;  // screen rows 2 to 24
+constexpr auto kRowsPerPage = static_cast<std::size_t>(kPageRows);
 constexpr int kHeading = color::kYellow, kLabel = color::kGreen, kText = color::kWhite,
               kHouse = color::kBrightWhite;
 
 // One table's lines in the page colours: the session, the column heads, the seats, the house.
-std::vector<std::vector<RulesText>> table_rows(const journal::TableCashout& table) {
+std::vector<PageRow> table_rows(const journal::TableCashout& table) {
   const std::vector<std::string> lines = cashout_lines(table);
-  std::vector<std::vector<RulesText>> rows;
+  std::vector<PageRow> rows;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const int colour = i == 0 ? kHeading : i == 1 ? kLabel : i + 1 == lines.size() ? kHouse : kText;
     rows.push_back({{colour, lines[i]}});
@@ -26,10 +26,10 @@ std::vector<std::vector<RulesText>> table_rows(const journal::TableCashout& tabl
 
 }  // namespace
 
-std::vector<RulesPage> cashout_pages(const std::vector<journal::TableCashout>& tables) {
-  std::vector<RulesPage> pages;
+std::vector<Page> cashout_pages(const std::vector<journal::TableCashout>& tables) {
+  std::vector<Page> pages;
   for (const journal::TableCashout& table : tables) {
-    std::vector<std::vector<RulesText>> rows = table_rows(table);
+    std::vector<PageRow> rows = table_rows(table);
     // A blank row between two tables on one page.
     const std::size_t needed = rows.size() + 1;
     if (pages.empty() || pages.back().rows.size() + needed > kRowsPerPage) {
@@ -37,7 +37,7 @@ std::vector<RulesPage> cashout_pages(const std::vector<journal::TableCashout>& t
     } else {
       pages.back().rows.emplace_back();
     }
-    for (std::vector<RulesText>& row : rows) {
+    for (PageRow& row : rows) {
       // A table longer than a page goes on over the next.
       if (pages.back().rows.size() == kRowsPerPage)
         pages.push_back({"the last session of each table", {}});

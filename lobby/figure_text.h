@@ -1,5 +1,6 @@
-// The statistics' figures as text, one spelling for the lobby's pages and the HTML report, so a
-// figure reads the same on the screen and on paper. Fixed decimals whatever the locale says.
+// Numbers as text, one spelling for every lobby page, chart and the HTML report, so a figure
+// reads the same on the screen and on paper: digits grouped by thousands, fixed decimals
+// whatever the locale says, and the shortened forms for a narrow column.
 #pragma once
 
 #include <cstdint>

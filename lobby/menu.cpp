@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -21,6 +22,7 @@
 #include "journal/journal.h"
 #include "journal/journal_status.h"
 #include "lobby/cashout_page.h"
+#include "lobby/lobby_tables.h"
 #include "lobby/resume.h"
 #include "lobby/rules.h"
 #include "lobby/seat_history.h"
@@ -32,30 +34,9 @@ namespace felt {
 
 namespace {
 
-// Order: the tables, the pages to read, then Quit.
-constexpr char kRulesLetter = 'R', kStatisticsLetter = 'S', kCashoutLetter = 'O',
-               kHistoryLetter = 'H';
-constexpr std::array<LobbyEntry, 7> kEntries{{
-    {'C', "Craps    eight players, A to H", "CRAPS", "CRAPS.DAT"},  // craps table
-    {'K', "Keno     fifteen cards, A to O", "KENO", "KENO.DAT"},    // keno game
-    {kRulesLetter, "Rules and odds", "", ""},                      // what every bet pays
-    {kStatisticsLetter, "Statistics", "", ""},                     // what the journal tells
-    {kCashoutLetter, "Cash-out of the last sessions", "", ""},     // who owes what
-    {kHistoryLetter, "History of a seat", "", ""},                 // a session roll by roll
-    {'Q', "Quit", "", ""},                                          // leave the lobby
-}};
-
 // The frame: rows 3 to 21, columns 16 to 65; everything inside is centred on its 48 columns.
 constexpr int kTop = 3, kBottom = 21, kLeft = 16, kRight = 65;
 constexpr int kInnerWidth = kRight - kLeft - 1;
-// The entries sit between the dividers on rows 8 and 18, centred on row 13: every other row
-// while they fit (four from row 10, five from row 9), one under the other beyond.
-constexpr int kEntryCount = static_cast<int>(kEntries.size());
-constexpr int kEntryStep = kEntryCount <= 5 ? 2 : 1;
-constexpr int kFirstEntryRow = 13 - (kEntryCount - 1) * kEntryStep / 2;
-static_assert(kFirstEntryRow > 8 && kFirstEntryRow + (kEntryCount - 1) * kEntryStep < 18);
-constexpr int kEntryColumn = 20;
-constexpr int kEntryWidth = 42;
 constexpr int kMessageRow = 23;  // and the row below it, for a report of two lines
 constexpr int kMessageWidth = 79;  // column 80 of row 24 would scroll the screen
 constexpr int kReportLines = 2;
@@ -90,21 +71,6 @@ void draw_frame(Console& con) {
   con.write_text("\xC8" + repeat(205, kInnerWidth) + "\xBC");
 }
 
-void draw_entry(Console& con, int index, bool selected) {
-  const LobbyEntry& entry = kEntries[index];
-  const int row = kFirstEntryRow + kEntryStep * index;
-  std::string text = "  " + std::string(entry.text);
-  text.resize(kEntryWidth - 3, ' ');
-  con.move_cursor(row, kEntryColumn - 2);
-  con.set_colors(kLetter, color::kBlack);
-  con.write_text(selected ? "\x10" : " ");  // a pointer at the chosen entry
-  con.move_cursor(row, kEntryColumn);
-  con.set_colors(selected ? color::kBlack : kLetter, selected ? color::kWhite : color::kBlack);
-  con.write_text(std::string(" ") + entry.letter + " ");
-  con.set_colors(selected ? color::kBlack : kText, selected ? color::kWhite : color::kBlack);
-  con.write_text(text);
-}
-
 // Each line centred on its own row from the message row down; rows not written are blanked.
 void show_lines(Console& con, const std::vector<std::string>& lines, int colour) {
   con.set_colors(colour, color::kBlack);
@@ -123,15 +89,7 @@ void show_message(Console& con, std::string_view text) {
   show_lines(con, {std::string(text)}, kMessage);
 }
 
-int entry_for_letter(char c) {
-  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  for (int i = 0; i < static_cast<int>(kEntries.size()); ++i) {
-    if (kEntries[i].letter == c) return i;
-  }
-  return -1;
-}
-
-void write_fresh_statistics(Console& con, const LobbyEntry& entry) {
+void write_fresh_statistics(Console& con, const LobbyTable& entry) {
   // Only ever a new file: should the name appear meanwhile, it is not replaced.
   con.files().create_data_file(1, entry.statistics_file);
   // A new table's file is the header of a fresh game: the day's play not saved, every total 0.
@@ -147,7 +105,7 @@ void write_fresh_statistics(Console& con, const LobbyEntry& entry) {
 
 // Starts the entry's table; comes back when it already runs here, its statistics file cannot be
 // used or its program cannot be found.
-void start_table(Console& con, const LobbyEntry& entry) {
+void start_table(Console& con, const LobbyTable& entry) {
   // The table would refuse to run beside itself, but by then the lobby would be gone: say so here
   // and stay. The question holds no lock, so nothing of it reaches the table started below.
   if (table_running(std::string(entry.statistics_file))) {
@@ -195,9 +153,112 @@ void quit(Console& con) {
   con.move_cursor(1, 1);
 }
 
-}  // namespace
+// What the menu does once an entry has done its work.
+enum class AfterEntry {
+  stay,    // nothing: the menu is as it was, with whatever the entry said on the message rows
+  redraw,  // the menu again over the pages the entry showed, with the standing message
+  leave,   // the lobby ends
+};
 
-std::span<const LobbyEntry> lobby_entries() { return kEntries; }
+struct MenuEntry {
+  char letter;            // chooses the entry, in either case
+  std::string_view text;  // shown after the letter
+  AfterEntry (*action)(Console&);
+};
+
+AfterEntry start_craps(Console& con) {
+  start_table(con, kCrapsTable);
+  return AfterEntry::stay;
+}
+
+AfterEntry start_keno(Console& con) {
+  start_table(con, kKenoTable);
+  return AfterEntry::stay;
+}
+
+AfterEntry read_rules(Console& con) {
+  show_rules(con);
+  return AfterEntry::redraw;
+}
+
+AfterEntry read_statistics(Console& con) {
+  show_statistics(con);
+  return AfterEntry::redraw;
+}
+
+// A book of pages that was shown, or the line that says why there was none.
+AfterEntry shown_or_said(Console& con, const std::optional<std::string>& nothing) {
+  if (!nothing) return AfterEntry::redraw;
+  con.beep();
+  show_message(con, *nothing);
+  return AfterEntry::stay;
+}
+
+AfterEntry read_cashout(Console& con) { return shown_or_said(con, show_cashout(con)); }
+
+AfterEntry read_seat_history(Console& con) { return shown_or_said(con, show_seat_history(con)); }
+
+AfterEntry leave(Console& con) {
+  quit(con);
+  return AfterEntry::leave;
+}
+
+// Order: the tables, the pages to read, then Quit.
+constexpr std::array<MenuEntry, 7> kEntries{{
+    {'C', "Craps    eight players, A to H", start_craps},     // craps table
+    {'K', "Keno     fifteen cards, A to O", start_keno},      // keno game
+    {'R', "Rules and odds", read_rules},                      // what every bet pays
+    {'S', "Statistics", read_statistics},                     // what the journal tells
+    {'O', "Cash-out of the last sessions", read_cashout},     // who owes what
+    {'H', "History of a seat", read_seat_history},            // a session roll by roll
+    {'Q', "Quit", leave},                                     // leave the lobby
+}};
+
+// The entries sit between the dividers on rows 8 and 18, centred on row 13: every other row
+// while they fit (four from row 10, five from row 9), one under the other beyond.
+constexpr int kEntryCount = static_cast<int>(kEntries.size());
+constexpr int kEntryStep = kEntryCount <= 5 ? 2 : 1;
+constexpr int kFirstEntryRow = 13 - (kEntryCount - 1) * kEntryStep / 2;
+static_assert(kFirstEntryRow > 8 && kFirstEntryRow + (kEntryCount - 1) * kEntryStep < 18);
+constexpr int kEntryColumn = 20;
+constexpr int kEntryWidth = 42;
+
+void draw_entry(Console& con, int index, bool selected) {
+  const MenuEntry& entry = kEntries[static_cast<std::size_t>(index)];
+  const int row = kFirstEntryRow + kEntryStep * index;
+  std::string text = "  " + std::string(entry.text);
+  text.resize(kEntryWidth - 3, ' ');
+  con.move_cursor(row, kEntryColumn - 2);
+  con.set_colors(kLetter, color::kBlack);
+  con.write_text(selected ? "\x10" : " ");  // a pointer at the chosen entry
+  con.move_cursor(row, kEntryColumn);
+  con.set_colors(selected ? color::kBlack : kLetter, selected ? color::kWhite : color::kBlack);
+  con.write_text(std::string(" ") + entry.letter + " ");
+  con.set_colors(selected ? color::kBlack : kText, selected ? color::kWhite : color::kBlack);
+  con.write_text(text);
+}
+
+int entry_for_letter(char c) {
+  if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (int i = 0; i < kEntryCount; ++i) {
+    if (kEntries[i].letter == c) return i;
+  }
+  return -1;
+}
+
+// Up, Down, Home and End: the entry they choose from `selected`; none for another key.
+std::optional<int> moved_selection(const std::string& pressed, int selected) {
+  if (pressed.size() != 2) return std::nullopt;
+  switch (static_cast<std::uint8_t>(pressed[1])) {
+    case key::kUp.scan: return (selected + kEntryCount - 1) % kEntryCount;
+    case key::kDown.scan: return (selected + 1) % kEntryCount;
+    case key::kHome.scan: return 0;
+    case key::kEnd.scan: return kEntryCount - 1;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
 
 void draw_lobby(Console& con, int selected) {
   con.set_colors(kText, color::kBlack);
@@ -207,7 +268,7 @@ void draw_lobby(Console& con, int selected) {
   write_centred(con, 5, "felt");
   con.set_colors(kFrame, color::kBlack);
   write_centred(con, 6, "casino tables");
-  for (int i = 0; i < static_cast<int>(kEntries.size()); ++i) draw_entry(con, i, i == selected);
+  for (int i = 0; i < kEntryCount; ++i) draw_entry(con, i, i == selected);
   con.set_colors(kText, color::kBlack);
   write_centred(con, 19, "Press a letter, or \x18 \x19 and <Return>");
   write_centred(con, 20, "<Esc> leaves the lobby");
@@ -234,8 +295,7 @@ std::vector<std::string> error_report_lines(std::string_view report) {
   return lines;
 }
 
-bool create_missing_statistics(Console& con, const LobbyEntry& entry) {
-  if (entry.statistics_file.empty()) return false;
+bool create_missing_statistics(Console& con, const LobbyTable& entry) {
   // The table's own start-up must be able to read it: ask the same service. Only a name that
   // is not there at all is missing; anything else that fails is raised for the caller.
   try {
@@ -264,106 +324,110 @@ std::optional<std::string> returned_table_line(
   }
 }
 
+// A table that stopped without an end is offered first; a resumed one starts at once. True when
+// the question said anything: its last word (why nothing was written, say) then stays up.
+bool offer_stopped_tables(Console& con) {
+  bool spoke = false;
+  const ShowLines show = [&con, &spoke](const std::vector<std::string>& lines) {
+    show_lines(con, lines, kMessage);
+    spoke = true;
+  };
+  if (const LobbyTable* resumed = offer_resume(con, show)) start_table(con, *resumed);
+  return spoke;
+}
+
+// What the table that started this lobby met with the journal, or else why the journal is off:
+// it stays on the message row, and comes back after a page, until another message replaces it.
+// A file name or a system's reason may hold anything: shown as plain text on one row.
+std::optional<std::string> standing_line() {
+  std::optional<std::string> line = journal::take_handed_over_report();
+  if (!line) line = journal::journal_off_line();
+  if (!line) return std::nullopt;
+  const std::vector<std::string> plain = error_report_lines(*line);
+  return plain.empty() ? std::nullopt : std::optional<std::string>(plain.front());
+}
+
+// The first message under the menu, the most telling one: the report of a table that stopped
+// with an error, the answer about a reset; unless the question about a stopped table spoke last,
+// the standing line, or what the table that returned here left in the journal.
+void show_first_message(Console& con, const std::vector<std::string>& report,
+                        const std::string& undone, bool resume_spoke,
+                        const std::optional<std::string>& standing,
+                        const std::optional<std::filesystem::path>& journal_file) {
+  if (!report.empty()) {
+    show_lines(con, report, kReport);
+  } else if (!undone.empty()) {
+    show_lines(con, error_report_lines(undone), kMessage);
+  } else if (resume_spoke) {
+    return;  // its last word stays up
+  } else if (standing) {
+    show_message(con, *standing);
+  } else if (const std::optional<std::string> returned = returned_table_line(journal_file)) {
+    show_message(con, *returned);
+  }
+}
+
+// The menu while it runs: the entry chosen, and the line that stays on the message row.
+struct Menu {
+  Console& con;
+  int selected = 0;
+  std::optional<std::string> standing;
+
+  void redraw() const {
+    draw_lobby(con, selected);
+    if (standing) show_message(con, *standing);
+  }
+
+  void select(int entry) {
+    if (entry == selected) return;
+    draw_entry(con, selected, false);
+    draw_entry(con, entry, true);
+    selected = entry;
+  }
+
+  // Acts on a key; false when it leaves the lobby.
+  bool press(const std::string& pressed) {
+    if (pressed == key::text(key::kEsc) || pressed == key::text(key::kBreak)) {
+      quit(con);
+      return false;
+    }
+    if (pressed.size() == 2) {
+      const std::optional<int> moved = moved_selection(pressed, selected);
+      if (moved) select(*moved);
+      if (!moved) con.beep();
+      return true;
+    }
+    const int chosen = pressed == key::text(key::kReturn) ? selected : entry_for_letter(pressed[0]);
+    if (chosen < 0) {
+      con.beep();
+      return true;
+    }
+    select(chosen);
+    switch (kEntries[static_cast<std::size_t>(chosen)].action(con)) {
+      case AfterEntry::stay: return true;
+      case AfterEntry::redraw: redraw(); return true;
+      case AfterEntry::leave: return false;
+    }
+    return true;
+  }
+};
+
 }  // namespace
 
 void run_lobby(Console& con, std::string_view after_error) {
-  const int count = static_cast<int>(kEntries.size());
-  int selected = 0;
-  draw_lobby(con, selected);
-  // A table that stopped without an end is offered first; a resumed one starts at once.
-  // Its last word (why nothing was written, say) stays up rather than the journal-off line.
-  bool resume_spoke = false;
-  const ShowLines show = [&con, &resume_spoke](const std::vector<std::string>& lines) {
-    show_lines(con, lines, kMessage);
-    resume_spoke = true;
-  };
-  if (const LobbyEntry* resumed = offer_resume(con, show)) start_table(con, *resumed);
+  Menu menu{con, 0, std::nullopt};
+  menu.redraw();
+  const bool resume_spoke = offer_stopped_tables(con);
   // A reset to undo is asked about first: the question takes the message rows until answered.
   const std::optional<std::filesystem::path> journal_file =
       journal::journal_file_from_environment();
   const std::string undone = journal_file ? offer_reset_undo(con, *journal_file) : "";
-  // Stays on the message row, and comes back after a page, until another message replaces it.
-  // What the table that started this lobby met says more than a look at the file now.
-  std::optional<std::string> journal_line = journal::take_handed_over_report();
-  if (!journal_line) journal_line = journal::journal_off_line();
-  // A file name or a system's reason may hold anything: shown as plain text on one row.
-  if (journal_line) {
-    const std::vector<std::string> plain = error_report_lines(*journal_line);
-    journal_line = plain.empty() ? std::nullopt : std::optional<std::string>(plain.front());
-  }
-  if (const std::vector<std::string> report = error_report_lines(after_error); !report.empty()) {
-    show_lines(con, report, kReport);
-  } else if (!undone.empty()) {
-    show_lines(con, error_report_lines(undone), kMessage);
-  } else if (journal_line && !resume_spoke) {
-    show_message(con, *journal_line);
-  } else if (const std::optional<std::string> returned = returned_table_line(journal_file);
-             returned && !resume_spoke) {
-    show_message(con, *returned);
-  }
+  menu.standing = standing_line();
+  show_first_message(con, error_report_lines(after_error), undone, resume_spoke, menu.standing,
+                     journal_file);
   for (;;) {
     con.set_colors(kText, color::kBlack);
-    const std::string pressed = con.wait_key();
-    int chosen = -1;
-    if (pressed.size() == 2) {
-      const int previous = selected;
-      switch (static_cast<std::uint8_t>(pressed[1])) {
-        case key::kUp.scan: selected = (selected + count - 1) % count; break;
-        case key::kDown.scan: selected = (selected + 1) % count; break;
-        case key::kHome.scan: selected = 0; break;
-        case key::kEnd.scan: selected = count - 1; break;
-        default: con.beep(); break;
-      }
-      if (selected != previous) {
-        draw_entry(con, previous, false);
-        draw_entry(con, selected, true);
-      }
-      continue;
-    }
-    if (pressed == key::text(key::kEsc) || pressed == key::text(key::kBreak)) {
-      quit(con);
-      return;
-    }
-    chosen = pressed == key::text(key::kReturn) ? selected : entry_for_letter(pressed[0]);
-    if (chosen < 0) {
-      con.beep();
-      continue;
-    }
-    if (chosen != selected) {
-      draw_entry(con, selected, false);
-      draw_entry(con, chosen, true);
-      selected = chosen;
-    }
-    if (kEntries[chosen].letter == kRulesLetter) {
-      show_rules(con);
-      draw_lobby(con, selected);
-      if (journal_line) show_message(con, *journal_line);
-      continue;
-    }
-    if (kEntries[chosen].letter == kCashoutLetter || kEntries[chosen].letter == kHistoryLetter) {
-      const std::optional<std::string> nothing = kEntries[chosen].letter == kCashoutLetter
-                                                     ? show_cashout(con)
-                                                     : show_seat_history(con);
-      if (nothing) {
-        con.beep();
-        show_message(con, *nothing);
-        continue;
-      }
-      draw_lobby(con, selected);
-      if (journal_line) show_message(con, *journal_line);
-      continue;
-    }
-    if (kEntries[chosen].letter == kStatisticsLetter) {
-      show_statistics(con);
-      draw_lobby(con, selected);
-      if (journal_line) show_message(con, *journal_line);
-      continue;
-    }
-    if (kEntries[chosen].program.empty()) {
-      quit(con);
-      return;
-    }
-    start_table(con, kEntries[chosen]);
+    if (!menu.press(con.wait_key())) return;
   }
 }
 

@@ -3,7 +3,6 @@
 // starts the table in its own place.
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,24 +10,15 @@
 namespace felt {
 
 class Console;
-
-struct LobbyEntry {
-  char letter;                       // chooses the entry, in either case
-  std::string_view text;             // shown after the letter
-  std::string_view program;          // started by this entry; empty for Quit
-  std::string_view statistics_file;  // the table's file in the current directory
-};
-
-// The menu, top to bottom. Quit is the last entry.
-std::span<const LobbyEntry> lobby_entries();
+struct LobbyTable;
 
 // Draws the whole menu with entry `selected` (0-based) highlighted.
 void draw_lobby(Console& con, int selected);
 
-// When the current directory has no statistics file for the entry's table (nothing of that name
-// at all), writes the one a new table starts from, and returns true. A file that is there but
+// When the current directory has no statistics file for `table` (nothing of that name at all),
+// writes the one a new table starts from, and returns true. A file that is there but
 // cannot be read raises its run-time error and is left as it is.
-bool create_missing_statistics(Console& con, const LobbyEntry& entry);
+bool create_missing_statistics(Console& con, const LobbyTable& table);
 
 // What the lobby shows of the report a table ended with (its standard error, passed on by the
 // felt command): the last two lines that hold anything, each cut to the message row's 79

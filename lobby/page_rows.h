@@ -1,5 +1,4 @@
-// Building the rows of a lobby page (Rules and odds, Statistics): coloured runs placed at given
-// columns, the gaps blank.
+// Building the rows of a lobby page: coloured runs placed at given columns, the gaps blank.
 #pragma once
 
 #include <algorithm>
@@ -8,7 +7,7 @@
 #include <vector>
 
 #include "console/text_codes.h"
-#include "lobby/rules.h"
+#include "lobby/page.h"
 
 namespace felt {
 
@@ -30,10 +29,10 @@ class RowBuilder {
   RowBuilder& centred(int first, int last, int colour, std::string_view text) {
     return at(first + (last - first + 1 - static_cast<int>(text.size())) / 2, colour, text);
   }
-  std::vector<RulesText> done() { return std::move(runs_); }
+  PageRow done() { return std::move(runs_); }
 
  private:
-  std::vector<RulesText> runs_;
+  PageRow runs_;
   int next_ = 1;
 };
 

@@ -17,7 +17,7 @@
 #include "journal/resume_point.h"
 #include "journal/session_start.h"
 #include "keno/state.h"
-#include "lobby/menu.h"
+#include "lobby/lobby_tables.h"
 
 namespace felt {
 namespace {
@@ -33,7 +33,7 @@ bool process_gone(std::int64_t pid) {
   return pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
 }
 
-std::string table_name(const LobbyEntry& entry) {
+std::string table_name(const LobbyTable& entry) {
   std::string name(entry.program);
   for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return name;
@@ -73,7 +73,7 @@ std::string count_text(const std::optional<Double>& count) {
 
 // Why the statistics file is not the one the session started from, or none when it is (or the
 // session, recorded by an older program, does not say what it started from).
-std::optional<std::string> file_changed(Console& con, const LobbyEntry& entry,
+std::optional<std::string> file_changed(Console& con, const LobbyTable& entry,
                                         const std::string& table,
                                         const UnfinishedSession& stopped) {
   if (!stopped.file_digest) return std::nullopt;
@@ -98,7 +98,7 @@ std::optional<std::string> file_changed(Console& con, const LobbyEntry& entry,
 // place: whole or not at all), holding the table's lock so that no table starts meanwhile, and
 // only while the file is still the one the session started from: never an older state over a
 // newer file.
-bool write_back(Console& con, const ShowLines& show, const LobbyEntry& entry,
+bool write_back(Console& con, const ShowLines& show, const LobbyTable& entry,
                 const std::string& table, const UnfinishedSession& stopped) {
   const TableLock lock{std::string(entry.statistics_file)};
   if (lock.state() == TableLock::State::busy) {
@@ -132,7 +132,7 @@ bool write_back(Console& con, const ShowLines& show, const LobbyEntry& entry,
 
 // The note a table left beside its statistics file when it played on without its journal,
 // when it is about this session.
-bool played_on_unjournalled(const LobbyEntry& entry, const std::filesystem::path& journal_file,
+bool played_on_unjournalled(const LobbyTable& entry, const std::filesystem::path& journal_file,
                             const UnfinishedSession& stopped) {
   const std::optional<journal::UnjournalledNote> note =
       journal::read_unjournalled_note(entry.statistics_file);
@@ -144,7 +144,7 @@ bool played_on_unjournalled(const LobbyEntry& entry, const std::filesystem::path
 // (false): it played on without its journal, or its file was saved since it began (resuming
 // would roll back newer play).
 bool refuse_without_asking(Console& con, const ShowLines& show, Database& db,
-                           const std::filesystem::path& journal_file, const LobbyEntry& entry,
+                           const std::filesystem::path& journal_file, const LobbyTable& entry,
                            const std::string& table, const std::string& head,
                            const UnfinishedSession& stopped) {
   if (played_on_unjournalled(entry, journal_file, stopped)) {
@@ -170,7 +170,7 @@ bool refuse_without_asking(Console& con, const ShowLines& show, Database& db,
 
 // One stopped table: true when it was resumed.
 bool ask(Console& con, const ShowLines& show, Database& db,
-         const std::filesystem::path& journal_file, const LobbyEntry& entry,
+         const std::filesystem::path& journal_file, const LobbyTable& entry,
          const UnfinishedSession& stopped) {
   const std::string table = table_name(entry);
   std::string head = "The " + table + " table stopped at " + local_clock_text(stopped.stopped_at);
@@ -251,15 +251,14 @@ std::string local_clock_text(std::string_view journal_time) {
   return buffer;
 }
 
-const LobbyEntry* offer_resume(Console& con, const ShowLines& show) {
+const LobbyTable* offer_resume(Console& con, const ShowLines& show) {
   const std::optional<std::filesystem::path> file = journal::journal_file_from_environment();
   if (!file) return nullptr;
-  const LobbyEntry* resumed = nullptr;
+  const LobbyTable* resumed = nullptr;
   try {
     std::optional<Database> db = journal::open_existing_journal(*file);
     if (!db) return nullptr;
-    for (const LobbyEntry& entry : lobby_entries()) {
-      if (entry.statistics_file.empty()) continue;
+    for (const LobbyTable& entry : kLobbyTables) {
       const std::optional<UnfinishedSession> stopped =
           journal::latest_unfinished(*db, table_name(entry));
       if (!stopped || !process_gone(stopped->pid) ||

@@ -14,14 +14,14 @@
 namespace felt {
 
 class Console;
-struct LobbyEntry;
+struct LobbyTable;
 
 // Shows up to two lines on the message rows (none: blanks them).
 using ShowLines = std::function<void(const std::vector<std::string>&)>;
 
-// Asks about each stopped table in menu order. The entry of the first table resumed, to be
-// started as usual; null when none was.
-const LobbyEntry* offer_resume(Console& con, const ShowLines& show);
+// Asks about each stopped table in menu order. The first table resumed, to be started as usual;
+// null when none was.
+const LobbyTable* offer_resume(Console& con, const ShowLines& show);
 
 // A journal time (UTC, "2026-12-17T21:14:03.120Z") as the local "HH:MM"; "?" for another text.
 std::string local_clock_text(std::string_view journal_time);

@@ -1,11 +1,9 @@
 // The "Rules and odds" pages. Each page is built as rows of coloured text from the computed odds
-// and the wording of the rules, then drawn in the console style of the tables: a black-on-white
-// title bar, yellow headings, single-line rules, and the keys on a bar at the bottom (which, like
-// the tables' own, stops at column 79 so that row 25 never scrolls the screen).
+// and the wording of the rules, in yellow headings over single-line rules; the page kit
+// (page.h) draws and turns them.
 #include "lobby/rules.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string_view>
 
@@ -14,50 +12,24 @@
 #include "craps/craps.h"
 #include "craps/roll_core.h"
 #include "keno/tables.h"
+#include "lobby/figure_text.h"
 #include "lobby/page_rows.h"
 
 namespace felt {
 namespace {
 
 constexpr int kHeading = color::kYellow, kText = color::kWhite, kName = color::kBrightWhite,
-              kFigure = color::kBrightWhite, kGood = color::kLightGreen, kRule = color::kGreen,
-              kLabel = color::kGreen;
-constexpr int kFirstRow = 2, kLastRow = 24;
-constexpr char kLine = '\xC4';  // single horizontal line
+              kFigure = color::kBrightWhite, kGood = color::kLightGreen, kLabel = color::kGreen;
+constexpr std::string_view kBook = "Rules and odds";
 
-std::vector<RulesText> rule_line() { return {{kRule, std::string(80, kLine)}}; }
-std::vector<RulesText> plain(std::string_view text) { return {{kText, std::string(text)}}; }
-
-// Fixed decimals, whatever the locale says about decimal points.
-std::string fixed(double v, int decimals) {
-  char buffer[64];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals).ptr;
-  std::string text(buffer, end);
-  if (text.find_first_not_of("-0.") == std::string::npos && text[0] == '-') text.erase(0, 1);  // no -0.00
-  return text;
-}
-
-// A return as a signed percentage: "+11.11%", "-1.41%", "0.00%".
-std::string signed_percent(double v) {
-  std::string text = fixed(v * 100, 2);
-  if (text[0] != '-' && text.find_first_not_of("0.") != std::string::npos) text.insert(0, "+");
-  return text + "%";
-}
-
-std::string percent(double v) { return fixed(v * 100, 2) + "%"; }
-
-std::string with_thousands(long long n) {
-  std::string digits = std::to_string(n);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
-  return digits;
-}
+std::string percent(double v) { return decimal_text(v * 100, 2) + "%"; }
 
 // A chance as "1 in N": one decimal while N is small, whole and grouped by thousands beyond.
 std::string one_in(double chance) {
   if (chance <= 0) return "never";
   const double n = 1 / chance;
-  if (n < 1000) return "1 in " + fixed(n, 1);
-  return "1 in " + with_thousands(std::llround(n));
+  if (n < 1000) return "1 in " + decimal_text(n, 1);
+  return "1 in " + count_text(std::llround(n));
 }
 
 std::string trimmed(std::string_view text) {
@@ -134,22 +106,22 @@ double win_per_dollar(Spot spot, std::array<int, 2> dice) {
   return bank_change(spot, kExampleStake, dice) / static_cast<double>(kExampleStake);
 }
 
-std::string dollars(double v) { return "$" + fixed(v, 2); }
+std::string dollars(double v) { return "$" + decimal_text(v, 2); }
 
 // "8 to 1"; a pay that is not whole dollars keeps its cents.
 std::string to_one(double v) {
-  return (std::abs(v - std::round(v)) < 0.005 ? fixed(v, 0) : fixed(v, 2)) + " to 1";
+  return (std::abs(v - std::round(v)) < 0.005 ? decimal_text(v, 0) : decimal_text(v, 2)) + " to 1";
 }
 
 // The 5% worked through for a $10 bet, with the money the game moves.
 std::string place_example() {  // the place bet on 6, won by a 6
-  return "The 5% is of the stake, taken from the win: $" + fixed(kExampleStake, 0) + " on the 6 wins " +
-         dollars(bank_change(Spot::place6, kExampleStake, {2, 4})) + ".";
+  return "The 5% is of the stake, taken from the win: $" + decimal_text(kExampleStake, 0) +
+         " on the 6 wins " + dollars(bank_change(Spot::place6, kExampleStake, {2, 4})) + ".";
 }
 std::string lay_example() {  // the lay bet against 4, won by a 7, lost on a 4
-  return "The 5% is of the stake: $" + fixed(kExampleStake, 0) + " laid against the 4 wins " +
-         dollars(bank_change(Spot::lay4, kExampleStake, {3, 4})) + " on a 7, loses " +
-         dollars(-bank_change(Spot::lay4, kExampleStake, {1, 3})) + ".";
+  return "The 5% is of the stake: $" + decimal_text(kExampleStake, 0) +
+         " laid against the 4 wins " + dollars(bank_change(Spot::lay4, kExampleStake, {3, 4})) +
+         " on a 7, loses " + dollars(-bank_change(Spot::lay4, kExampleStake, {1, 3})) + ".";
 }
 
 struct RulesGroup {
@@ -181,16 +153,15 @@ constexpr RulesGroup kRulesGroups[] = {
       "the game pays N to 1: N won, the stake kept."}},
 };
 
-RulesPage craps_rules_page(const RulesGroup& group) {
-  RulesPage page{std::string(group.title), {}};
-  auto& rows = page.rows;
+Page craps_rules_page(const RulesGroup& group) {
+  std::vector<PageRow> rows;
   rows.push_back(RowBuilder()
                      .at(2, kHeading, "Bet")
                      .at(21, kHeading, "Wins on / loses on")
                      .at(58, kHeading, "Pays / stays")
                      .right(78, kHeading, "Limit")
                      .done());
-  rows.push_back(rule_line());
+  rows.push_back(rule_row());
   for (int i = group.first; i < group.first + group.count; ++i) {
     const SpotRule& rule = kSpotRules[i];
     const std::string pays =
@@ -220,9 +191,7 @@ RulesPage craps_rules_page(const RulesGroup& group) {
   for (std::string_view note : group.notes)
     if (!note.empty()) notes.emplace_back(note);
   if (group.example) notes.push_back(group.example());
-  rows.resize(static_cast<std::size_t>(kLastRow - kFirstRow + 1) - notes.size());
-  for (const std::string& note : notes) rows.push_back(plain(note));
-  return page;
+  return page_with_notes(std::string(group.title), std::move(rows), notes);
 }
 
 // ---- craps: the figures -----------------------------------------------------------------------
@@ -236,14 +205,13 @@ void figure(RowBuilder& row, int last, std::optional<double> v) {
   if (!v) {
     row.right(last - 2, kText, "--");
   } else {
-    row.right(last, *v > 0.00005 ? kGood : kFigure, signed_percent(*v));
+    row.right(last, *v > 0.00005 ? kGood : kFigure, percent_text(*v));
   }
 }
 
-RulesPage craps_figures_page(const craps::CrapsOdds& odds, Spot first, Spot last, std::string title,
-                             const std::vector<std::string_view>& notes) {
-  RulesPage page{std::move(title), {}};
-  auto& rows = page.rows;
+Page craps_figures_page(const craps::CrapsOdds& odds, Spot first, Spot last, std::string title,
+                        const std::vector<std::string_view>& notes) {
+  std::vector<PageRow> rows;
   rows.push_back(RowBuilder()
                      .at(18, kHeading, "Per roll, by the shooter's point")
                      .right(kOverallEnd, kHeading, "Per roll")
@@ -260,7 +228,7 @@ RulesPage craps_figures_page(const craps::CrapsOdds& odds, Spot first, Spot last
                      .right(kDecisionEnd, kHeading, "decision")
                      .right(kRollsEnd, kHeading, "decision")
                      .done());
-  rows.push_back(rule_line());
+  rows.push_back(rule_row());
   for (int n = number(first); n <= number(last); ++n) {
     const craps::SpotOdds& s = odds.spots[n];
     RowBuilder row;
@@ -268,18 +236,17 @@ RulesPage craps_figures_page(const craps::CrapsOdds& odds, Spot first, Spot last
     for (int g = 0; g < craps::kShooterGroups; ++g) figure(row, kGroupEnd[g], s.per_roll[g]);
     figure(row, kOverallEnd, s.per_roll_overall);
     figure(row, kDecisionEnd, s.per_decision);
-    row.right(kRollsEnd, kText, fixed(s.rolls_per_decision, 2));
+    row.right(kRollsEnd, kText, decimal_text(s.rolls_per_decision, 2));
     rows.push_back(row.done());
   }
   rows.push_back({});
   RowBuilder shares;
   shares.at(2, kLabel, "Share of rolls");
   for (int g = 0; g < craps::kShooterGroups; ++g)
-    shares.right(kGroupEnd[g], kLabel, fixed(odds.shooter_share[g] * 100, 1) + "%");
+    shares.right(kGroupEnd[g], kLabel, decimal_text(odds.shooter_share[g] * 100, 1) + "%");
   rows.push_back(shares.done());
-  rows.resize(static_cast<std::size_t>(kLastRow - kFirstRow + 1) - notes.size());
-  for (std::string_view note : notes) rows.push_back(plain(note));
-  return page;
+  return page_with_notes(std::move(title), std::move(rows),
+                         std::vector<std::string>(notes.begin(), notes.end()));
 }
 
 // ---- keno ---------------------------------------------------------------------------------------
@@ -290,8 +257,8 @@ std::string pay_cell(int spots, int hits) {
   return pay == 0 ? "-" : std::to_string(pay);
 }
 
-void pay_grid(std::vector<std::vector<RulesText>>& rows, int first_spots, int last_spots,
-              int first_hits, int last_hits, int width) {
+void pay_grid(std::vector<PageRow>& rows, int first_spots, int last_spots, int first_hits,
+              int last_hits, int width) {
   RowBuilder head;
   head.at(2, kHeading, "Marked");
   for (int hits = first_hits; hits <= last_hits; ++hits)
@@ -306,30 +273,28 @@ void pay_grid(std::vector<std::vector<RulesText>>& rows, int first_spots, int la
   }
 }
 
-RulesPage keno_pay_page() {
-  RulesPage page{"Keno: the pay table", {}};
-  auto& rows = page.rows;
+Page keno_pay_page() {
+  std::vector<PageRow> rows;
   rows.push_back(RowBuilder()
                      .at(2, kHeading, "Dollars paid per dollar bet, stake included: spots marked down, caught across")
                      .done());
-  rows.push_back(rule_line());
+  rows.push_back(rule_row());
   pay_grid(rows, 1, 8, 1, 8, 7);
   rows.push_back({});
   pay_grid(rows, 9, keno::kSlots, 5, keno::kSlots, 6);
-  rows.resize(kLastRow - kFirstRow - 1);
-  rows.push_back(plain("Fewer catches than shown pay nothing (-). A bet is 1 to " + std::to_string(keno::kHouseLimit) +
-                       " dollars a card, and"));
-  rows.push_back(plain("no card is paid more than " + std::to_string(keno::kPayoutCap) + " dollars for one game."));
-  return page;
+  return page_with_notes(
+      "Keno: the pay table", std::move(rows),
+      {"Fewer catches than shown pay nothing (-). A bet is 1 to " +
+           std::to_string(keno::kHouseLimit) + " dollars a card, and",
+       "no card is paid more than " + std::to_string(keno::kPayoutCap) + " dollars for one game."});
 }
 
 // Columns of the return page, by their last column.
 constexpr int kAt1End = 14, kAt20End = 22, kCapEnd = 29, kAnyEnd = 40, kGainEnd = 52, kTopEnd = 60,
               kTopChanceEnd = 78;
 
-RulesPage keno_return_page(const std::array<keno::SpotCountOdds, keno::kSlots + 1>& keno) {
-  RulesPage page{"Keno: what each card returns", {}};
-  auto& rows = page.rows;
+Page keno_return_page(const std::array<keno::SpotCountOdds, keno::kSlots + 1>& keno) {
+  std::vector<PageRow> rows;
   rows.push_back(RowBuilder()
                      .at(2, kHeading, "Spots")
                      .centred(kAt1End - 5, kAt20End, kHeading, "Return")
@@ -348,7 +313,7 @@ RulesPage keno_return_page(const std::array<keno::SpotCountOdds, keno::kSlots + 
                      .right(kTopEnd, kHeading, "per $1")
                      .right(kTopChanceEnd, kHeading, "the top pay")
                      .done());
-  rows.push_back(rule_line());
+  rows.push_back(rule_row());
   for (int spots = 1; spots <= keno::kSlots; ++spots) {
     const keno::SpotCountOdds& k = keno[spots];
     int top = 0;
@@ -368,39 +333,21 @@ RulesPage keno_return_page(const std::array<keno::SpotCountOdds, keno::kSlots + 
                        .right(kTopChanceEnd, kText, one_in(k.top_chance))
                        .done());
   }
-  rows.resize(kLastRow - kFirstRow - 3);
   const std::string cap = std::to_string(keno::kPayoutCap), limit = std::to_string(keno::kHouseLimit);
-  rows.push_back(plain("Return: the average paid back per dollar bet, from the exact chances of catching"));
-  rows.push_back(plain("k of n when " + std::to_string(keno::kDrawn) + " of " + std::to_string(keno::kNumbers) +
-                       " are drawn. No card is paid over " + cap + " for a game: from the"));
-  rows.push_back(plain("bet shown, that cap cuts the top prizes, and each dollar more returns less, down"));
-  rows.push_back(plain("to the $" + limit + " figure. A pay of 1 per $1 only gives the stake back."));
-  return page;
-}
-
-// ---- drawing and keys -------------------------------------------------------------------------
-
-constexpr std::string_view kKeyBar =
-    " \x1B \x1A PgUp PgDn  turn the page     Home End  first, last page     Esc  lobby ";
-
-void write_row(Console& con, int row, const std::vector<RulesText>& runs) {
-  // Row 24 stops at column 79: a character in column 80 there would scroll the screen.
-  int room = row == kLastRow ? 79 : 80;
-  con.move_cursor(row, 1);
-  for (const RulesText& run : runs) {
-    if (room <= 0) break;
-    const std::string text = run.text.substr(0, static_cast<std::size_t>(room));
-    con.set_colors(run.colour, color::kBlack);
-    con.write_text(text);
-    room -= static_cast<int>(text.size());
-  }
+  return page_with_notes(
+      "Keno: what each card returns", std::move(rows),
+      {"Return: the average paid back per dollar bet, from the exact chances of catching",
+       "k of n when " + std::to_string(keno::kDrawn) + " of " + std::to_string(keno::kNumbers) +
+           " are drawn. No card is paid over " + cap + " for a game: from the",
+       "bet shown, that cap cuts the top prizes, and each dollar more returns less, down",
+       "to the $" + limit + " figure. A pay of 1 per $1 only gives the stake back."});
 }
 
 }  // namespace
 
-std::vector<RulesPage> rules_pages(const craps::CrapsOdds& craps,
-                                   const std::array<keno::SpotCountOdds, keno::kSlots + 1>& keno) {
-  std::vector<RulesPage> pages;
+std::vector<Page> rules_pages(const craps::CrapsOdds& craps,
+                              const std::array<keno::SpotCountOdds, keno::kSlots + 1>& keno) {
+  std::vector<Page> pages;
   for (const RulesGroup& group : kRulesGroups) pages.push_back(craps_rules_page(group));
   pages.push_back(craps_figures_page(
       craps, Spot::come, Spot::lay10, "Craps: what the bets return (1)",
@@ -418,30 +365,8 @@ std::vector<RulesPage> rules_pages(const craps::CrapsOdds& craps,
   return pages;
 }
 
-void draw_rules_page(Console& con, const std::vector<RulesPage>& pages, int index) {
-  draw_page(con, "Rules and odds", pages, index, kKeyBar);
-}
-
-void draw_page(Console& con, std::string_view book, const std::vector<RulesPage>& pages, int index,
-               std::string_view key_bar) {
-  const RulesPage& page = pages[static_cast<std::size_t>(index)];
-  con.set_colors(kText, color::kBlack);
-  con.clear_screen();
-  std::string bar = " " + std::string(book) + " \xB3 " + page.title;
-  const std::string number =
-      "Page " + std::to_string(index + 1) + " of " + std::to_string(pages.size()) + " ";
-  bar.resize(80 - number.size(), ' ');
-  con.set_colors(color::kBlack, color::kWhite);
-  con.move_cursor(1, 1);
-  con.write_text(bar + number);
-  for (std::size_t i = 0; i < page.rows.size() && kFirstRow + static_cast<int>(i) <= kLastRow; ++i)
-    write_row(con, kFirstRow + static_cast<int>(i), page.rows[i]);
-  con.set_colors(color::kBlack, color::kWhite);
-  con.move_cursor(25, 1);
-  std::string keys(key_bar);
-  keys.resize(79, ' ');
-  con.write_text(keys);
-  con.set_colors(kText, color::kBlack);
+void draw_rules_page(Console& con, const std::vector<Page>& pages, int index) {
+  draw_page(con, kBook, pages, index);
 }
 
 void show_rules(Console& con) {
@@ -450,43 +375,7 @@ void show_rules(Console& con) {
   con.move_cursor(12, 27);
   con.write_text("Working out the odds ...");
   con.present();
-  page_through(con, rules_pages(craps::craps_odds(), keno::all_spot_count_odds()));
-}
-
-void page_through(Console& con, const std::vector<RulesPage>& pages, std::string_view book) {
-  const int last = static_cast<int>(pages.size()) - 1;
-  int index = 0;
-  draw_page(con, book, pages, index, kKeyBar);
-  for (;;) {
-    const std::string pressed = con.wait_key();
-    int next = index;
-    if (pressed.size() == 2) {
-      switch (static_cast<std::uint8_t>(pressed[1])) {
-        case key::kRight.scan:
-        case key::kDown.scan:
-        case key::kPageDown.scan: next = std::min(index + 1, last); break;
-        case key::kLeft.scan:
-        case key::kUp.scan:
-        case key::kPageUp.scan: next = std::max(index - 1, 0); break;
-        case key::kHome.scan: next = 0; break;
-        case key::kEnd.scan: next = last; break;
-        default: con.beep(); continue;
-      }
-    } else if (pressed == key::text(key::kEsc) || pressed == key::text(key::kBreak)) {
-      return;
-    } else if (pressed == key::text(key::kSpace) || pressed == key::text(key::kReturn)) {
-      next = std::min(index + 1, last);
-    } else {
-      con.beep();
-      continue;
-    }
-    if (next == index) {
-      con.beep();  // already at the first or the last page
-      continue;
-    }
-    index = next;
-    draw_page(con, book, pages, index, kKeyBar);
-  }
+  page_through(con, rules_pages(craps::craps_odds(), keno::all_spot_count_odds()), kBook);
 }
 
 }  // namespace felt

@@ -11,12 +11,13 @@
 #include "journal/journal.h"
 #include "keno/tables.h"
 #include "lobby/figure_text.h"
+#include "lobby/page.h"
 #include "lobby/session_words.h"
 
 namespace felt {
 namespace {
 
-constexpr int kFirstLine = 4, kLinesPerPage = 20;  // rows 4 to 23
+constexpr int kLinesPerPage = 20;  // rows 4 to 23, under the session line and the column heads
 constexpr int kRowWidth = 79;
 constexpr int kInfo = color::kYellow, kLabel = color::kGreen, kText = color::kWhite,
               kNoBet = color::kGrey;
@@ -72,62 +73,50 @@ struct View {
   int session = 0;  // index into sessions
   int seat = 1;
   int page = 0;
-  journal::SeatHistory history;
-  std::vector<std::string> lines;
+  std::vector<Page> pages;
 
   const journal::SessionEntry& chosen() const {
     return sessions[static_cast<std::size_t>(session)];
   }
-  int last_page() const {
-    return std::max(0, (static_cast<int>(lines.size()) - 1) / kLinesPerPage);
-  }
+  int last_page() const { return static_cast<int>(pages.size()) - 1; }
 };
 
-void write_row(Console& con, int row, int colour, std::string text) {
+// A row of the page in one colour, blank to column 79.
+PageRow full_row(int colour, std::string text) {
   text.resize(kRowWidth, ' ');
-  con.set_colors(colour, color::kBlack);
-  con.move_cursor(row, 1);
-  con.write_text(text);
+  return {{colour, std::move(text)}};
 }
 
-void draw(Console& con, const View& v) {
+// The chosen session's history for the chosen seat, page by page under the session's line and
+// the column heads.
+std::vector<Page> history_pages(const View& v, const journal::SeatHistory& history) {
   const journal::SessionEntry& s = v.chosen();
-  con.set_colors(kText, color::kBlack);
-  con.clear_screen();
-  // Text from the journal, which anyone may have edited: never a control code to the terminal.
-  std::string bar = " Seat history \xB3 " + screen_text(s.table) + " session " +
-                    std::to_string(s.id) + " \xB3 seat " + static_cast<char>('A' + v.seat - 1) +
-                    " " + screen_text(trimmed(v.history.name));
-  const std::string number = "Page " + std::to_string(v.page + 1) + " of " +
-                             std::to_string(v.last_page() + 1) + " ";
-  bar.resize(80 - number.size(), ' ');
-  con.set_colors(color::kBlack, color::kWhite);
-  con.move_cursor(1, 1);
-  con.write_text(bar + number);
   const std::string plays = s.table == "keno" ? " games" : " rolls";
-  write_row(con, 2, kInfo,
-            "Started " + screen_text(local_time_text(s.started_at)) + ", " +
-                screen_text(ending_words(s.ended_how)) +
-                ", " + std::to_string(s.plays) + plays + "  (session " +
-                std::to_string(v.session + 1) + " of " + std::to_string(v.sessions.size()) + ")");
-  write_row(con, 3, kLabel, history_heads(s.table));
-  for (int i = 0; i < kLinesPerPage; ++i) {
-    const std::size_t at = static_cast<std::size_t>(v.page * kLinesPerPage + i);
-    if (at >= v.lines.size()) break;
-    write_row(con, kFirstLine + i, v.history.rows[at].seat ? kText : kNoBet, v.lines[at]);
-  }
-  if (v.lines.empty()) write_row(con, kFirstLine, kText, "No" + plays + " in this session");
-  std::string keys(kKeyBar);
-  keys.resize(kRowWidth, ' ');
-  con.set_colors(color::kBlack, color::kWhite);
-  con.move_cursor(25, 1);
-  con.write_text(keys);
-  con.set_colors(kText, color::kBlack);
+  // Text from the journal, which anyone may have edited: never a control code to the terminal.
+  PagedList list{
+      .title = screen_text(s.table) + " session " + std::to_string(s.id) + " \xB3 seat " +
+               static_cast<char>('A' + v.seat - 1) + " " + screen_text(trimmed(history.name)),
+      .head = {full_row(kInfo, "Started " + screen_text(local_time_text(s.started_at)) + ", " +
+                                   screen_text(ending_words(s.ended_how)) + ", " +
+                                   std::to_string(s.plays) + plays + "  (session " +
+                                   std::to_string(v.session + 1) + " of " +
+                                   std::to_string(v.sessions.size()) + ")"),
+               full_row(kLabel, history_heads(s.table))},
+      .rows = {},
+      .per_page = kLinesPerPage,
+      .notes = {},
+      .when_empty = full_row(kText, "No" + plays + " in this session"),
+  };
+  const std::vector<std::string> lines = history_lines(s.table, history);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    list.rows.push_back(full_row(history.rows[i].seat ? kText : kNoBet, lines[i]));
+  return list_pages(std::move(list));
 }
+
+void draw(Console& con, const View& v) { draw_page(con, "Seat history", v.pages, v.page, kKeyBar); }
 
 void load(View& v, const std::filesystem::path& file) {
-  v.history = journal::read_seat_history(file, v.chosen().id, v.seat);
-  v.lines = history_lines(v.chosen().table, v.history);
+  v.pages = history_pages(v, journal::read_seat_history(file, v.chosen().id, v.seat));
   v.page = std::min(v.page, v.last_page());
 }
 
@@ -170,30 +159,19 @@ std::optional<std::string> show_seat_history(Console& con) {
     const std::string pressed = con.wait_key();
     View next = v;
     bool reload = false;
-    if (pressed.size() == 2) {
-      switch (static_cast<std::uint8_t>(pressed[1])) {
-        case key::kLeft.scan: next.session = std::max(v.session - 1, 0); reload = true; break;
-        case key::kRight.scan:
-          next.session = std::min(v.session + 1, static_cast<int>(v.sessions.size()) - 1);
-          reload = true;
-          break;
-        case key::kDown.scan:
-        case key::kPageDown.scan: next.page = std::min(v.page + 1, v.last_page()); break;
-        case key::kUp.scan:
-        case key::kPageUp.scan: next.page = std::max(v.page - 1, 0); break;
-        case key::kHome.scan: next.page = 0; break;
-        case key::kEnd.scan: next.page = v.last_page(); break;
-        default: con.beep(); continue;
-      }
-    } else if (pressed == key::text(key::kEsc) || pressed == key::text(key::kBreak)) {
-      return std::nullopt;
-    } else if (pressed == key::text(key::kSpace) || pressed == key::text(key::kReturn)) {
-      next.page = std::min(v.page + 1, v.last_page());
+    if (closes_book(pressed)) return std::nullopt;
+    // Left and Right go through the sessions; the kit's other keys turn the pages.
+    if (pressed == key::text(key::kLeft) || pressed == key::text(key::kRight)) {
+      next.session = std::clamp(v.session + (pressed == key::text(key::kLeft) ? -1 : 1), 0,
+                                static_cast<int>(v.sessions.size()) - 1);
+      reload = true;
+    } else if (const std::optional<PageTurn> turn = page_turn(pressed)) {
+      next.page = turned_page(*turn, v.page, v.last_page());
     } else {
       char c = pressed[0];
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
       const int seat = c - 'A' + 1;
-      if (seat < 1 || seat > seat_count(v.chosen().table)) {
+      if (pressed.size() != 1 || seat < 1 || seat > seat_count(v.chosen().table)) {
         con.beep();
         continue;
       }

@@ -1,5 +1,5 @@
 // The "Statistics" pages; see statistics_pages.h. Each part is laid out as rows of coloured runs
-// (as the rules pages are) from the gathered figures, then drawn by the rules pages' own drawing.
+// from the gathered figures; the page kit (page.h) cuts the long lists into pages and draws them.
 #include "lobby/statistics_pages.h"
 
 #include <algorithm>
@@ -19,15 +19,13 @@ using journal::Verdict;
 
 constexpr int kHeading = color::kYellow, kText = color::kWhite, kName = color::kBrightWhite,
               kFigure = color::kBrightWhite, kGood = color::kLightGreen, kBad = color::kLightRed,
-              kRule = color::kGreen, kLabel = color::kGreen;
-constexpr int kRows = 23;  // screen rows 2 to 24
+              kLabel = color::kGreen;
 constexpr char kPointer = '\x10';
+constexpr int kPlayerRows = 18;  // players listed on each page of part 4
 
-using Rows = std::vector<std::vector<RulesText>>;
+using Rows = std::vector<PageRow>;
 
-std::vector<RulesText> rule_line() { return {{kRule, std::string(80, '\xC4')}}; }
-
-std::vector<RulesText> range_line(const StatisticsFigures& f) {
+PageRow range_line(const StatisticsFigures& f) {
   return RowBuilder()
       .at(2, kLabel, "Figures for ")
       .then(kHeading, f.range_name)
@@ -36,17 +34,6 @@ std::vector<RulesText> range_line(const StatisticsFigures& f) {
                  ? "A back to all time   T today"
                  : "A all time   T today   1 then Return: a session")
       .done();
-}
-
-// The rows given, then blank rows down to the notes at the foot of the page.
-RulesPage page(std::string title, Rows rows, const std::vector<std::string>& notes) {
-  rows.resize(static_cast<std::size_t>(kRows) - notes.size());
-  for (const std::string& note : notes) rows.push_back({{kText, note}});
-  return {std::move(title), std::move(rows)};
-}
-
-std::string numbered(const std::string& title, int n, int of) {
-  return of > 1 ? title + " (" + std::to_string(n) + " of " + std::to_string(of) + ")" : title;
 }
 
 // "too few (12 of 30)", within `width` columns.
@@ -61,125 +48,119 @@ int result_colour(double house) { return house > 0.005 ? kGood : house < -0.005 
 
 // ---- 1. Sessions ------------------------------------------------------------------------------
 
-std::vector<RulesPage> session_pages(const StatisticsFigures& f) {
-  const auto& list = f.sessions;
-  const int count = std::max(1, static_cast<int>((list.size() + kSessionRows - 1) / kSessionRows));
-  std::vector<RulesPage> pages;
-  for (int p = 0; p < count; ++p) {
-    Rows rows{range_line(f)};
-    rows.push_back(RowBuilder()
-                       .right(48, kHeading, "Rolls or")
-                       .right(59, kHeading, "Money")
-                       .right(71, kHeading, "House")
-                       .done());
-    rows.push_back(RowBuilder()
-                       .right(6, kHeading, "#")
-                       .at(8, kHeading, "Started")
-                       .at(25, kHeading, "Table")
-                       .right(38, kHeading, "Length")
-                       .right(48, kHeading, "games")
-                       .right(59, kHeading, "bet")
-                       .right(71, kHeading, "result")
-                       .right(80, kHeading, "Hold")
-                       .done());
-    rows.push_back(rule_line());
-    if (list.empty()) rows.push_back(RowBuilder().at(8, kText, "No sessions yet.").done());
-    for (std::size_t i = static_cast<std::size_t>(p) * kSessionRows;
-         i < list.size() && i < static_cast<std::size_t>(p + 1) * kSessionRows; ++i) {
-      const journal::SessionFigures& s = list[i];
-      const bool chosen =
-          f.range.kind == journal::Range::Kind::session && f.range.session == s.id;
-      RowBuilder row;
-      row.at(1, kHeading, chosen ? std::string(1, kPointer) : " ")
-          .right(6, kName, std::to_string(s.id))
-          .at(8, kText, screen_text(local_date_time_text(s.started_at)).substr(0, 16))
-          .at(25, kText, screen_text(s.table).substr(0, 5))
-          .right(38, kText, duration_text(s.length_seconds));
-      // A session without a roll or game has no figures: said once, left out of the rest.
-      if (s.plays == 0) {
-        row.at(41, kText, "nothing played");
-      } else {
-        row.right(48, kFigure, count_fit(s.plays, 9))
-            .right(59, kFigure, money_fit(s.money_bet, 10))
-            .right(71, result_colour(s.house_result), signed_money_fit(s.house_result, 11))
-            .right(80, kFigure, percent_fit(s.hold, 8));
-      }
-      rows.push_back(row.done());
-    }
-    pages.push_back(page(numbered("1 Sessions", p + 1, count), std::move(rows),
-                         {"Newest first. House result: what the players' banks lost (+) or won (-);",
-                          "hold: that per dollar bet. \x18 \x19 move the pointer, Return shows one session."}));
-  }
+PageRow session_row(const StatisticsFigures& f, const journal::SessionFigures& s) {
+  const bool chosen = f.range.kind == journal::Range::Kind::session && f.range.session == s.id;
+  RowBuilder row;
+  row.at(1, kHeading, chosen ? std::string(1, kPointer) : " ")
+      .right(6, kName, std::to_string(s.id))
+      .at(8, kText, screen_text(local_date_time_text(s.started_at)).substr(0, 16))
+      .at(25, kText, screen_text(s.table).substr(0, 5))
+      .right(38, kText, duration_text(s.length_seconds));
+  // A session without a roll or game has no figures: said once, left out of the rest.
+  if (s.plays == 0) return row.at(41, kText, "nothing played").done();
+  return row.right(48, kFigure, count_fit(s.plays, 9))
+      .right(59, kFigure, money_fit(s.money_bet, 10))
+      .right(71, result_colour(s.house_result), signed_money_fit(s.house_result, 11))
+      .right(80, kFigure, percent_fit(s.hold, 8))
+      .done();
+}
+
+std::vector<Page> session_pages(const StatisticsFigures& f) {
+  PagedList list{
+      .title = "1 Sessions",
+      .head = {range_line(f),
+               RowBuilder()
+                   .right(48, kHeading, "Rolls or")
+                   .right(59, kHeading, "Money")
+                   .right(71, kHeading, "House")
+                   .done(),
+               RowBuilder()
+                   .right(6, kHeading, "#")
+                   .at(8, kHeading, "Started")
+                   .at(25, kHeading, "Table")
+                   .right(38, kHeading, "Length")
+                   .right(48, kHeading, "games")
+                   .right(59, kHeading, "bet")
+                   .right(71, kHeading, "result")
+                   .right(80, kHeading, "Hold")
+                   .done(),
+               rule_row()},
+      .rows = {},
+      .per_page = kSessionRows,
+      .notes = {"Newest first. House result: what the players' banks lost (+) or won (-);",
+                "hold: that per dollar bet. \x18 \x19 move the pointer, Return shows one session."},
+      .when_empty = RowBuilder().at(8, kText, "No sessions yet.").done(),
+  };
+  for (const journal::SessionFigures& s : f.sessions) list.rows.push_back(session_row(f, s));
+  std::vector<Page> pages = list_pages(std::move(list));
+  number_titles(pages);
   return pages;
 }
 
 // ---- 2. Bets against their odds -----------------------------------------------------------------
-
-constexpr int kBetRows = 17;
 
 // A one-session range played at one table: the other table's pages would only say "no play".
 bool shows_table(const StatisticsFigures& f, std::string_view table) {
   return !f.session || f.session->table == table;
 }
 
-std::vector<RulesPage> bet_pages(const StatisticsFigures& f) {
-  std::vector<std::vector<const journal::BetFigures*>> chunks;
+PageRow bet_row(const journal::BetFigures& b) {
+  RowBuilder row;
+  row.at(2, kName, b.kind.substr(0, 12));
+  row.right(23, kFigure, money_fit(b.money_bet, 9))
+      .right(30, kFigure, count_fit(b.decisions, 6))
+      .right(41, result_colour(b.house_result), signed_money_fit(b.house_result, 10))
+      .right(50, kFigure, percent_fit(b.hold, 8))
+      .right(58, kText, percent_fit(b.theoretical_hold, 7));
+  // Too few outcomes: no band and no verdict, but how many there are of how many needed.
+  if (b.verdict != Verdict::too_few) row.right(67, kText, band_text(b.band, b.money_bet));
+  switch (b.verdict) {
+    case Verdict::luck: row.at(69, kGood, "luck"); break;
+    case Verdict::look_at_this: row.at(69, kBad, "look at this"); break;
+    case Verdict::no_play: row.at(69, kText, "no play"); break;
+    case Verdict::too_few: row.at(60, kText, too_few_text(b.outcomes, b.needed, 21)); break;
+  }
+  return row.done();
+}
+
+// Each table's bets on pages of their own, numbered together.
+std::vector<Page> bet_pages(const StatisticsFigures& f) {
+  std::vector<Page> pages;
   for (const std::string_view table : {"craps", "keno"}) {
     if (!shows_table(f, table)) continue;
-    std::vector<const journal::BetFigures*> chunk;
-    for (const journal::BetFigures& b : f.bets) {
-      if (b.table != table) continue;
-      chunk.push_back(&b);
-      if (chunk.size() == kBetRows) chunks.push_back(std::exchange(chunk, {}));
-    }
-    if (!chunk.empty()) chunks.push_back(std::move(chunk));
+    PagedList list{
+        .title = "2 Bets against their odds",
+        .head = {range_line(f),
+                 RowBuilder()
+                     .right(23, kHeading, "Money")
+                     .right(30, kHeading, "Deci-")
+                     .right(41, kHeading, "House")
+                     .right(50, kHeading, "Hold")
+                     .right(58, kHeading, "Hold in")
+                     .right(67, kHeading, "Chance")
+                     .done(),
+                 RowBuilder()
+                     .at(2, kHeading, table == "craps" ? "Craps bet" : "Keno card")
+                     .right(23, kHeading, "bet")
+                     .right(30, kHeading, "sions")
+                     .right(41, kHeading, "result")
+                     .right(50, kHeading, "so far")
+                     .right(58, kHeading, "theory")
+                     .right(67, kHeading, "band")
+                     .at(69, kHeading, "Verdict")
+                     .done(),
+                 rule_row()},
+        .rows = {},
+        .per_page = 0,
+        .notes = {"Chance band: two standard deviations of the hold, bets decided together as one.",
+                  "Inside: luck; outside: look at this. n of m: rolls or games decided, needed."},
+        .when_empty = std::nullopt,
+    };
+    for (const journal::BetFigures& b : f.bets)
+      if (b.table == table) list.rows.push_back(bet_row(b));
+    for (Page& p : list_pages(std::move(list))) pages.push_back(std::move(p));
   }
-  std::vector<RulesPage> pages;
-  const int count = static_cast<int>(chunks.size());
-  for (int p = 0; p < count; ++p) {
-    Rows rows{range_line(f)};
-    rows.push_back(RowBuilder()
-                       .right(23, kHeading, "Money")
-                       .right(30, kHeading, "Deci-")
-                       .right(41, kHeading, "House")
-                       .right(50, kHeading, "Hold")
-                       .right(58, kHeading, "Hold in")
-                       .right(67, kHeading, "Chance")
-                       .done());
-    rows.push_back(RowBuilder()
-                       .at(2, kHeading, chunks[p].front()->table == "craps" ? "Craps bet" : "Keno card")
-                       .right(23, kHeading, "bet")
-                       .right(30, kHeading, "sions")
-                       .right(41, kHeading, "result")
-                       .right(50, kHeading, "so far")
-                       .right(58, kHeading, "theory")
-                       .right(67, kHeading, "band")
-                       .at(69, kHeading, "Verdict")
-                       .done());
-    rows.push_back(rule_line());
-    for (const journal::BetFigures* b : chunks[p]) {
-      RowBuilder row;
-      row.at(2, kName, b->kind.substr(0, 12));
-      row.right(23, kFigure, money_fit(b->money_bet, 9))
-          .right(30, kFigure, count_fit(b->decisions, 6))
-          .right(41, result_colour(b->house_result), signed_money_fit(b->house_result, 10))
-          .right(50, kFigure, percent_fit(b->hold, 8))
-          .right(58, kText, percent_fit(b->theoretical_hold, 7));
-      // Too few outcomes: no band and no verdict, but how many there are of how many needed.
-      if (b->verdict != Verdict::too_few) row.right(67, kText, band_text(b->band, b->money_bet));
-      switch (b->verdict) {
-        case Verdict::luck: row.at(69, kGood, "luck"); break;
-        case Verdict::look_at_this: row.at(69, kBad, "look at this"); break;
-        case Verdict::no_play: row.at(69, kText, "no play"); break;
-        case Verdict::too_few: row.at(60, kText, too_few_text(b->outcomes, b->needed, 21)); break;
-      }
-      rows.push_back(row.done());
-    }
-    pages.push_back(
-        page(numbered("2 Bets against their odds", p + 1, count), std::move(rows),
-             {"Chance band: two standard deviations of the hold, bets decided together as one.",
-              "Inside: luck; outside: look at this. n of m: rolls or games decided, needed."}));
-  }
+  number_titles(pages);
   return pages;
 }
 
@@ -204,7 +185,7 @@ struct TestShown {
   double p_value;
 };
 
-std::vector<RulesText> test_row(std::string_view name, const TestShown& t) {
+PageRow test_row(std::string_view name, const TestShown& t) {
   RowBuilder row;
   row.at(2, kName, name);
   if (t.verdict == Verdict::no_play) return row.at(14, kText, "nothing played").done();
@@ -225,16 +206,15 @@ std::vector<RulesText> test_row(std::string_view name, const TestShown& t) {
 }
 
 // A chi-square test of `what` ("rolls", "games").
-std::vector<RulesText> test_row(std::string_view name, const journal::ChiSquare& t,
-                                std::string_view what) {
+PageRow test_row(std::string_view name, const journal::ChiSquare& t, std::string_view what) {
   return test_row(name, {t.verdict, t.sample, t.needed, what, "chi-square ",
                          decimal_text(t.statistic, 2),
                          std::to_string(t.degrees_of_freedom) + " degrees of freedom", t.p_value});
 }
 
 // A runs or serial test: `label` before its figure ("runs z ", "r "), `about` what it is of.
-std::vector<RulesText> order_row(std::string_view name, const journal::OrderTest& t,
-                                 std::string_view label, int decimals, std::string_view about) {
+PageRow order_row(std::string_view name, const journal::OrderTest& t, std::string_view label,
+                  int decimals, std::string_view about) {
   return test_row(name, {t.verdict, t.sample, t.needed, "pairs", label,
                          decimal_text(t.value, decimals), std::string(about), t.p_value});
 }
@@ -246,7 +226,7 @@ std::string family_note(int tests) {
          " judged as one family at 5% (Holm): fair play trips one on 1 page in 20.";
 }
 
-RulesPage dice_page(const StatisticsFigures& f) {
+Page dice_page(const StatisticsFigures& f) {
   const journal::DiceFigures& d = f.dice;
   Rows rows{range_line(f)};
   rows.push_back(RowBuilder()
@@ -259,7 +239,7 @@ RulesPage dice_page(const StatisticsFigures& f) {
                      .right(65, kHeading, "Die 2")
                      .right(77, kHeading, "Expected")
                      .done());
-  rows.push_back(rule_line());
+  rows.push_back(rule_row());
   for (std::size_t i = 0; i < d.totals.labels.size(); ++i) {
     RowBuilder row;
     const double diff = static_cast<double>(d.totals.observed[i]) - d.totals.expected[i];
@@ -294,12 +274,13 @@ RulesPage dice_page(const StatisticsFigures& f) {
                      .then(kFigure, count_text(d.points_made))
                      .then(kText, " of " + count_text(d.points_set) + " set")
                      .done());
-  return page("3 Dice and draws: craps", std::move(rows),
-              {"p: the chance that fair dice stray at least this far from what they should show.",
-               family_note(d.family)});
+  return page_with_notes(
+      "3 Dice and draws: craps", std::move(rows),
+      {"p: the chance that fair dice stray at least this far from what they should show.",
+       family_note(d.family)});
 }
 
-RulesPage draws_page(const StatisticsFigures& f) {
+Page draws_page(const StatisticsFigures& f) {
   const journal::DrawFigures& k = f.draws;
   Rows rows{range_line(f)};
   const double each = k.numbers.expected.empty() ? 0 : k.numbers.expected.front();
@@ -310,7 +291,7 @@ RulesPage draws_page(const StatisticsFigures& f) {
                      .then(kFigure, decimal_text(each, 1))
                      .then(kHeading, " each")
                      .done());
-  rows.push_back(rule_line());
+  rows.push_back(rule_row());
   for (int r = 0; r < 8; ++r) {
     RowBuilder row;
     for (int c = 0; c < 10; ++c) {
@@ -325,44 +306,44 @@ RulesPage draws_page(const StatisticsFigures& f) {
   rows.push_back(test_row("Numbers", k.numbers.test, "games"));
   rows.push_back(order_row("Runs", k.runs, "low/high z ", 2, "games with >10 of 1-40"));
   rows.push_back(order_row("Serial", k.serial, "r ", 3, "consecutive game sums"));
-  return page("3 Dice and draws: keno", std::move(rows),
-              {"p: the chance that fair draws stray at least this far from even counts.",
-               family_note(k.family)});
+  return page_with_notes("3 Dice and draws: keno", std::move(rows),
+                         {"p: the chance that fair draws stray at least this far from even counts.",
+                          family_note(k.family)});
 }
 
 // ---- 4. Players ---------------------------------------------------------------------------------
 
-std::vector<RulesPage> player_pages(const StatisticsFigures& f) {
-  const auto& list = f.players;
-  const int count = std::max(1, static_cast<int>((list.size() + kSessionRows - 1) / kSessionRows));
-  std::vector<RulesPage> pages;
-  for (int p = 0; p < count; ++p) {
-    Rows rows{range_line(f)};
-    rows.push_back(RowBuilder()
-                       .at(2, kHeading, "Name")
-                       .at(14, kHeading, "Table")
-                       .right(32, kHeading, "Sessions")
-                       .right(48, kHeading, "Rolls or games")
-                       .right(62, kHeading, "Money bet")
-                       .right(76, kHeading, "Net result")
-                       .done());
-    rows.push_back(rule_line());
-    if (list.empty()) rows.push_back(RowBuilder().at(2, kText, "No named player in this range.").done());
-    for (std::size_t i = static_cast<std::size_t>(p) * kSessionRows;
-         i < list.size() && i < static_cast<std::size_t>(p + 1) * kSessionRows; ++i) {
-      const journal::PlayerFigures& pl = list[i];
-      rows.push_back(RowBuilder()
-                         .at(2, kName, screen_text(pl.name).substr(0, 11))
-                         .at(14, kText, screen_text(pl.table).substr(0, 5))
-                         .right(32, kFigure, count_fit(pl.sessions, 12))
-                         .right(48, kFigure, count_fit(pl.plays, 15))
-                         .right(62, kFigure, money_fit(pl.money_bet, 13))
-                         .right(76, result_colour(pl.net_result), signed_money_fit(pl.net_result, 13))
-                         .done());
-    }
-    pages.push_back(page(numbered("4 Players", p + 1, count), std::move(rows),
-                         {"By table, then name. Net result: the player's own, + when the player won."}));
+std::vector<Page> player_pages(const StatisticsFigures& f) {
+  PagedList list{
+      .title = "4 Players",
+      .head = {range_line(f),
+               RowBuilder()
+                   .at(2, kHeading, "Name")
+                   .at(14, kHeading, "Table")
+                   .right(32, kHeading, "Sessions")
+                   .right(48, kHeading, "Rolls or games")
+                   .right(62, kHeading, "Money bet")
+                   .right(76, kHeading, "Net result")
+                   .done(),
+               rule_row()},
+      .rows = {},
+      .per_page = kPlayerRows,
+      .notes = {"By table, then name. Net result: the player's own, + when the player won."},
+      .when_empty = RowBuilder().at(2, kText, "No named player in this range.").done(),
+  };
+  for (const journal::PlayerFigures& pl : f.players) {
+    list.rows.push_back(
+        RowBuilder()
+            .at(2, kName, screen_text(pl.name).substr(0, 11))
+            .at(14, kText, screen_text(pl.table).substr(0, 5))
+            .right(32, kFigure, count_fit(pl.sessions, 12))
+            .right(48, kFigure, count_fit(pl.plays, 15))
+            .right(62, kFigure, money_fit(pl.money_bet, 13))
+            .right(76, result_colour(pl.net_result), signed_money_fit(pl.net_result, 13))
+            .done());
   }
+  std::vector<Page> pages = list_pages(std::move(list));
+  number_titles(pages);
   return pages;
 }
 
@@ -370,7 +351,7 @@ std::vector<RulesPage> player_pages(const StatisticsFigures& f) {
 
 constexpr int kChartWidth = 70, kChartHeight = 16, kBarWidth = 50;
 
-RulesPage result_chart_page(const StatisticsFigures& f) {
+Page result_chart_page(const StatisticsFigures& f) {
   const auto& series = f.result_series;
   Rows rows{range_line(f)};
   const std::string what =
@@ -397,11 +378,11 @@ RulesPage result_chart_page(const StatisticsFigures& f) {
                        .then(result_colour(series.back().y), signed_money_text(series.back().y))
                        .done());
   }
-  return page("5 Charts: the house result", std::move(rows),
-              {"Above the line the house is ahead, below it the players are."});
+  return page_with_notes("5 Charts: the house result", std::move(rows),
+                         {"Above the line the house is ahead, below it the players are."});
 }
 
-RulesPage histogram_page(const StatisticsFigures& f) {
+Page histogram_page(const StatisticsFigures& f) {
   const journal::CountTest& totals = f.dice.totals;
   Rows rows{range_line(f)};
   rows.push_back(RowBuilder()
@@ -411,29 +392,30 @@ RulesPage histogram_page(const StatisticsFigures& f) {
                      .right(67, kHeading, "Rolled")
                      .right(78, kHeading, "Expected")
                      .done());
-  rows.push_back(rule_line());
+  rows.push_back(rule_row());
   std::vector<double> observed(totals.observed.begin(), totals.observed.end());
   std::vector<ChartRow> bars = histogram_rows(totals.labels, observed, totals.expected, kBarWidth);
   for (std::size_t i = 0; i < bars.size(); ++i) {
     int width = 0;
-    for (const RulesText& run : bars[i]) width += static_cast<int>(run.text.size());
+    for (const PageRun& run : bars[i]) width += static_cast<int>(run.text.size());
     bars[i].push_back({kText, std::string(static_cast<std::size_t>(std::max(0, 57 - width)), ' ')});
-    for (RulesText& run : RowBuilder()
-                              .right(10, kFigure, count_fit(totals.observed[i], 9))
-                              .right(21, kText, decimal_fit(totals.expected[i], 1, false, 10))
-                              .done())
+    for (PageRun& run : RowBuilder()
+                            .right(10, kFigure, count_fit(totals.observed[i], 9))
+                            .right(21, kText, decimal_fit(totals.expected[i], 1, false, 10))
+                            .done())
       bars[i].push_back(std::move(run));
     rows.push_back(std::move(bars[i]));
   }
-  return page("5 Charts: dice totals", std::move(rows),
-              {"\xDB rolled, up to the expectation   \xB0 short of it   yellow \xDB beyond it"});
+  return page_with_notes(
+      "5 Charts: dice totals", std::move(rows),
+      {"\xDB rolled, up to the expectation   \xB0 short of it   yellow \xDB beyond it"});
 }
 
 }  // namespace
 
 // The one page shown when there is nothing to read: none yet, the journal off, or unreadable
 // (`why` says which, so the title must fit all three).
-RulesPage no_journal_page(const std::string& why) {
+Page no_journal_page(const std::string& why) {
   Rows rows(9);
   rows.push_back(RowBuilder().centred(1, 80, kHeading, why).done());
   rows.push_back({});
@@ -443,27 +425,27 @@ RulesPage no_journal_page(const std::string& why) {
   rows.push_back(RowBuilder()
                      .centred(1, 80, kText, "its figures appear here after the first roll or game.")
                      .done());
-  return page("No figures to show", std::move(rows), {});
+  return page_with_notes("No figures to show", std::move(rows), {});
 }
 
 StatisticsBook statistics_pages(const StatisticsFigures& figures) {
   StatisticsBook book;
-  const auto add = [&](int part, std::vector<RulesPage> pages) {
+  const auto add = [&](int part, std::vector<Page> pages) {
     book.part_first[static_cast<std::size_t>(part)] = static_cast<int>(book.pages.size());
-    for (RulesPage& p : pages) book.pages.push_back(std::move(p));
+    for (Page& p : pages) book.pages.push_back(std::move(p));
   };
   // A part whose figures are not there yet stands as one page, until it is shown.
   const auto part = [&](int n, const char* title, auto build) {
     if (figures.gathered[static_cast<std::size_t>(n)]) {
       add(n, build());
     } else {
-      add(n, {page(title, {range_line(figures)}, {})});
+      add(n, {page_with_notes(title, {range_line(figures)}, {})});
     }
   };
   part(0, "1 Sessions", [&] { return session_pages(figures); });
   part(1, "2 Bets against their odds", [&] { return bet_pages(figures); });
   part(2, "3 Dice and draws", [&] {
-    std::vector<RulesPage> pages;
+    std::vector<Page> pages;
     if (shows_table(figures, "craps")) pages.push_back(dice_page(figures));
     if (shows_table(figures, "keno")) pages.push_back(draws_page(figures));
     return pages;

@@ -12,7 +12,7 @@
 #include <optional>
 #include <vector>
 
-#include "lobby/rules.h"
+#include "lobby/page.h"
 #include "lobby/statistics_figures.h"
 
 namespace felt {
@@ -20,11 +20,12 @@ namespace felt {
 class Console;
 
 inline constexpr int kStatisticsParts = 5;
-// Sessions listed on each page of part 1, from screen row 5.
-inline constexpr int kSessionRows = 18;
+// Sessions listed on each page of part 1: screen rows 6 to 22, under the range line and the
+// column heads, above the two rows of notes.
+inline constexpr int kSessionRows = 17;
 
 struct StatisticsBook {
-  std::vector<RulesPage> pages;
+  std::vector<Page> pages;
   std::array<int, kStatisticsParts> part_first{};  // the first page of each part
 };
 
@@ -32,10 +33,10 @@ struct StatisticsBook {
 StatisticsBook statistics_pages(const StatisticsFigures& figures);
 
 // The one page shown instead when there is nothing to read: `why` says what is missing.
-RulesPage no_journal_page(const std::string& why);
+Page no_journal_page(const std::string& why);
 
 // Opens the journal `file` (none: the journal is off) read-only and pages through its figures
-// until Esc. Keys as on the rules pages; besides, 1 to 5 go to a part, A shows all time, T
+// until Esc. The page kit's keys turn the pages; besides, 1 to 5 go to a part, A shows all time, T
 // today, and on the session list Up and Down move a pointer and Return shows the session under
 // it. Leaves the screen for the caller to redraw.
 void show_statistics(Console& con, const std::optional<std::filesystem::path>& file);

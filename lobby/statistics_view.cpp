@@ -29,14 +29,8 @@ void notice(Console& con, std::string_view text) {
 }
 
 // Only Esc leaves a page that says there is nothing to show.
-void show_single(Console& con, const RulesPage& page) {
-  const std::vector<RulesPage> pages{page};
-  draw_page(con, "Statistics", pages, 0, " Esc  lobby ");
-  for (;;) {
-    const std::string pressed = con.wait_key();
-    if (pressed == key::text(key::kEsc) || pressed == key::text(key::kBreak)) return;
-    con.beep();
-  }
+void show_single(Console& con, const Page& page) {
+  page_through(con, {page}, "Statistics", " Esc  lobby ");
 }
 
 class View {
@@ -48,7 +42,7 @@ class View {
     for (;;) {
       draw();
       const std::string pressed = con_.wait_key();
-      if (pressed == key::text(key::kEsc) || pressed == key::text(key::kBreak)) return;
+      if (closes_book(pressed)) return;
       if (!act(pressed)) con_.beep();
     }
   }
@@ -131,19 +125,20 @@ class View {
   }
 
   bool act(const std::string& pressed) {
-    if (pressed.size() == 2) {
-      switch (static_cast<std::uint8_t>(pressed[1])) {
-        case key::kUp.scan: return on_session_list() ? move_pointer(-1) : turn_to(index_ - 1);
-        case key::kDown.scan: return on_session_list() ? move_pointer(1) : turn_to(index_ + 1);
-        case key::kLeft.scan:
-        case key::kPageUp.scan: return turn_to(index_ - 1);
-        case key::kRight.scan:
-        case key::kPageDown.scan: return turn_to(index_ + 1);
-        case key::kHome.scan: return turn_to(0);
-        case key::kEnd.scan: return turn_to(last(), true);
-        default: return false;
+    // On the session list the pointer takes Up and Down, and Return chooses its session.
+    if (on_session_list()) {
+      if (pressed == key::text(key::kUp)) return move_pointer(-1);
+      if (pressed == key::text(key::kDown)) return move_pointer(1);
+      if (pressed == key::text(key::kReturn)) {
+        choose(
+            journal::Range::one_session(figures_.sessions[static_cast<std::size_t>(pointer_)].id));
+        // The session's own figures at once: on the list nothing but a marker would change.
+        if (book_.part_first[1] <= last()) turn_to(book_.part_first[1]);
+        return true;
       }
     }
+    if (const std::optional<PageTurn> turn = page_turn(pressed))
+      return turn_to(turned_page(*turn, index_, last()), *turn == PageTurn::last);
     const char c = static_cast<char>(pressed[0]);
     if (c >= '1' && c < '1' + kStatisticsParts) return turn_to(book_.part_first[static_cast<std::size_t>(c - '1')]);
     if (c == 'a' || c == 'A') {
@@ -154,13 +149,6 @@ class View {
       choose(journal::Range::today());
       return true;
     }
-    if (pressed == key::text(key::kReturn) && on_session_list()) {
-      choose(journal::Range::one_session(figures_.sessions[static_cast<std::size_t>(pointer_)].id));
-      // The session's own figures at once: on the list nothing but a marker would change.
-      if (book_.part_first[1] <= last()) turn_to(book_.part_first[1]);
-      return true;
-    }
-    if (pressed == key::text(key::kReturn) || pressed == key::text(key::kSpace)) return turn_to(index_ + 1);
     return false;
   }
 

@@ -2,10 +2,10 @@
 #include "lobby/text_charts.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "console/text_codes.h"
+#include "lobby/figure_text.h"
 
 namespace felt {
 namespace {
@@ -28,27 +28,14 @@ void put(ChartRow& row, int colour, const std::string& text) {
   for (char c : text) put(row, colour, c);
 }
 
-std::string grouped(long long n) {
-  std::string digits = std::to_string(n < 0 ? -n : n);
-  for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
-    digits.insert(static_cast<std::size_t>(i), ",");
-  return n < 0 ? "-" + digits : digits;
-}
-
-std::string one_decimal(double v) {
-  char buffer[32];
-  const auto end = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, 1).ptr;
-  return std::string(buffer, end);
-}
-
 }  // namespace
 
 std::string scale_label(double v, int width) {
-  std::string text = grouped(std::llround(v));
+  std::string text = count_text(std::llround(v));
   if (static_cast<int>(text.size()) <= width) return text;
-  text = one_decimal(v / 1e3) + "k";
+  text = decimal_text(v / 1e3, 1) + "k";
   if (static_cast<int>(text.size()) <= width) return text;
-  return one_decimal(v / 1e6) + "M";
+  return decimal_text(v / 1e6, 1) + "M";
 }
 
 std::vector<ChartRow> running_chart(const std::vector<double>& values, int width, int height) {

@@ -1,17 +1,17 @@
 // Charts for the lobby's 80 x 25 screen, drawn with the PC's block characters: a running figure
 // (the house result over rolls, games or sessions) as columns rising from a zero line, and counts
 // against their expectation as horizontal bars. They only turn numbers into coloured rows of
-// text; the figures come from the statistics module and the drawing from the page code.
+// text; the figures come from the statistics module and the drawing from the page kit.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "lobby/rules.h"
+#include "lobby/page.h"
 
 namespace felt {
 
-using ChartRow = std::vector<RulesText>;
+using ChartRow = PageRow;
 
 // `values` (one per roll, game or session, in order) as `height` rows of `width` columns plus a
 // 9-column scale on the left (the highest figure, 0, the lowest). Each column stands for an even

@@ -23,8 +23,8 @@ namespace felt {
 namespace {
 
 // The odds take a moment to work out: once for the whole suite.
-const std::vector<RulesPage>& pages() {
-  static const std::vector<RulesPage> built =
+const std::vector<Page>& pages() {
+  static const std::vector<Page> built =
       rules_pages(craps::craps_odds(), keno::all_spot_count_odds());
   return built;
 }
@@ -43,8 +43,8 @@ TEST_F(RulesScreen, PagesMatchGoldens) {
   }
 }
 
-TEST(RulesPages, RowsFitTheScreen) {
-  for (const RulesPage& page : pages()) test::expect_fits_the_screen(page);
+TEST(Pages, RowsFitTheScreen) {
+  for (const Page& page : pages()) test::expect_fits_the_screen(page);
 }
 
 TEST_F(RulesScreen, ColoursOfBarsAndFigures) {
@@ -60,15 +60,15 @@ TEST_F(RulesScreen, ColoursOfBarsAndFigures) {
   EXPECT_EQ(screen().cell(5, 69).attr, 0x0F);
 }
 
-std::string text_of(const std::vector<RulesText>& row) {
+std::string text_of(const PageRow& row) {
   std::string text;
-  for (const RulesText& run : row) text += run.text;
+  for (const PageRun& run : row) text += run.text;
   return text;
 }
 
 // The rows of the page with `title` from the row that names `bet` on (empty when none does).
 std::vector<std::string> rows_from(std::string_view title, std::string_view bet) {
-  for (const RulesPage& page : pages()) {
+  for (const Page& page : pages()) {
     if (page.title != title) continue;
     std::vector<std::string> rows;
     for (const auto& row : page.rows) {
@@ -83,7 +83,7 @@ std::vector<std::string> rows_from(std::string_view title, std::string_view bet)
 // The table prints "N for 1" on these bets; the game pays N to 1 (the one-roll stake charged
 // before the roll comes back with the win, a hardway's stake stays in the bank): the page must
 // quote the table's words as it draws them and say what settlement pays.
-TEST(RulesPages, TablesForOneAgainstWhatTheGamePays) {
+TEST(Pages, TablesForOneAgainstWhatTheGamePays) {
   struct Case {
     const char* title;
     const char* bet;
@@ -122,7 +122,7 @@ TEST(RulesPages, TablesForOneAgainstWhatTheGamePays) {
 
 // The 5% is of the stake: a $10 place bet on 6 wins 12 - 0.50, a $10 lay against 4 wins
 // 5 - 0.50 on a 7 and loses 10 + 0.50 on a 4.
-TEST(RulesPages, CommissionExamplesInDollars) {
+TEST(Pages, CommissionExamplesInDollars) {
   const std::string place = text_of(pages()[0].rows[22]);
   const std::string lay = text_of(pages()[1].rows[22]);
   EXPECT_NE(place.find("$10 on the 6 wins $11.50."), std::string::npos) << place;
@@ -143,7 +143,7 @@ double catch_chance(int spots, int hits) {
 
 // A pay of 1 per dollar only gives the stake back: the chance of a pay over the stake leaves
 // those catches out (on 3 spots, 2 caught pays 1: any pay 1 in 6.6, over the stake 1 in 72.1).
-TEST(RulesPages, KenoChanceOfAPayOverTheStake) {
+TEST(Pages, KenoChanceOfAPayOverTheStake) {
   const auto all = keno::all_spot_count_odds();
   for (int spots = 1; spots <= keno::kSlots; ++spots) {
     double any = 0, over = 0;
@@ -162,7 +162,7 @@ TEST(RulesPages, KenoChanceOfAPayOverTheStake) {
 
 // The cap of 25000 cuts a card's pay from the bet at which its top prize times the bet passes
 // it; from there the return per dollar falls with every dollar more, down to the $20 figure.
-TEST(RulesPages, KenoCapCutsFromTheFirstCappedBet) {
+TEST(Pages, KenoCapCutsFromTheFirstCappedBet) {
   struct Case {
     int spots;
     int first_capped;  // 0: not within 20 dollars
@@ -227,7 +227,7 @@ TEST(RulesKeys, TurnThePages) {
     Console con(backend, Pacing{0});
     for (const KeyEvent& k : c.keys) backend.script(k);
     backend.script(key::kEsc);
-    page_through(con, pages());
+    page_through(con, pages(), "Rules and odds");
     EXPECT_EQ(backend.keys_left(), 0u) << c.what;
     const std::string bar = con.screen().row_text(1);
     EXPECT_NE(bar.find("Page " + std::to_string(c.page) + " of 8"), std::string::npos)

@@ -169,7 +169,7 @@ TEST_F(StatisticsScreen, ASessionShowsOnlyItsOwnTablesPages) {
     const StatisticsBook book =
         statistics_pages(gather_statistics(*db, journal::Range::one_session(list.integer(0))));
     int dice_and_draws = 0, bets = 0;
-    for (const RulesPage& page : book.pages) {
+    for (const Page& page : book.pages) {
       if (page.title.starts_with("3 Dice and draws")) {
         ++dice_and_draws;
         EXPECT_TRUE(page.title.ends_with(table)) << page.title;
@@ -431,7 +431,7 @@ TEST_F(StatisticsScreen, EveryRowFitsTheScreen) {
     const StatisticsBook wide = statistics_pages(season);
     ASSERT_EQ(wide.pages.size(), evening.pages.size());
     for (std::size_t pg = 0; pg < wide.pages.size(); ++pg) {
-      const RulesPage &w = wide.pages[pg], &e = evening.pages[pg];
+      const Page &w = wide.pages[pg], &e = evening.pages[pg];
       ASSERT_EQ(w.rows.size(), e.rows.size()) << w.title;
       if (w.title.starts_with("5 Charts")) continue;  // bars change shape with the figures
       for (std::size_t i = 0; i < w.rows.size(); ++i) {
@@ -443,7 +443,36 @@ TEST_F(StatisticsScreen, EveryRowFitsTheScreen) {
   }
   cases.push_back(season);
   for (const StatisticsFigures& figures : cases)
-    for (const RulesPage& page : statistics_pages(figures).pages) test::expect_fits_the_screen(page);
+    for (const Page& page : statistics_pages(figures).pages) test::expect_fits_the_screen(page);
+}
+
+// A list longer than a page: each session on the page and the screen row the pointer goes to
+// for it (row 6 on, kSessionRows to a page), none of them under the notes.
+TEST(SessionList, EverySessionWhereThePointerLooksForIt) {
+  StatisticsFigures f;
+  f.range = journal::Range::all_time();
+  f.range_name = "all time";
+  f.gathered[0] = true;
+  const int count = 2 * kSessionRows + 1;
+  for (int id = count; id >= 1; --id) {
+    journal::SessionFigures s;
+    s.id = 1000 + id;
+    s.table = "craps";
+    s.started_at = "2026-12-17T16:39:57.123Z";
+    f.sessions.push_back(s);
+  }
+  const StatisticsBook book = statistics_pages(f);
+  ASSERT_EQ(book.part_first[1], 3);
+  for (int k = 0; k < count; ++k) {
+    const Page& page = book.pages[static_cast<std::size_t>(k / kSessionRows)];
+    const int screen_row = 6 + k % kSessionRows;
+    const std::vector<std::string> w =
+        words(test::joined(page.rows[static_cast<std::size_t>(screen_row - 2)]));
+    ASSERT_FALSE(w.empty()) << page.title << ", row " << screen_row;
+    EXPECT_EQ(w[0], std::to_string(f.sessions[static_cast<std::size_t>(k)].id))
+        << page.title << ", row " << screen_row;
+  }
+  EXPECT_EQ(book.pages[2].title, "1 Sessions (3 of 3)");
 }
 
 // Nothing to read: a page that says why, and Esc back. Looking never creates a journal, nor

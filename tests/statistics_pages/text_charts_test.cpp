@@ -10,7 +10,7 @@ namespace {
 
 std::string text_of(const ChartRow& row) {
   std::string text;
-  for (const RulesText& run : row) text += run.text;
+  for (const PageRun& run : row) text += run.text;
   return text;
 }
 
