@@ -279,13 +279,12 @@ void run_lobby(Console& con, std::string_view after_error) {
   };
   if (const LobbyEntry* resumed = offer_resume(con, show)) start_table(con, *resumed);
   // A reset to undo is asked about first: the question takes the message rows until answered.
-  const std::optional<std::filesystem::path> journal_file =
-      journal::journal_file_from_environment();
+  const std::optional<std::filesystem::path> journal_file = con.settings().journal.file();
   const std::string undone = journal_file ? offer_reset_undo(con, *journal_file) : "";
   // Stays on the message row, and comes back after a page, until another message replaces it.
   // What the table that started this lobby met says more than a look at the file now.
   std::optional<std::string> journal_line = journal::take_handed_over_report();
-  if (!journal_line) journal_line = journal::journal_off_line();
+  if (!journal_line) journal_line = journal::journal_off_line(journal_file);
   // A file name or a system's reason may hold anything: shown as plain text on one row.
   if (journal_line) {
     const std::vector<std::string> plain = error_report_lines(*journal_line);
