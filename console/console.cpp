@@ -38,8 +38,10 @@ void put_sounding(Screen& screen, std::string_view bytes, AfterByte after_byte) 
 
 }  // namespace
 
-Console::Console(Backend& backend, Pacing pacing)
-    : backend_(backend), pacing_(pacing), sound_(backend_, pacing_) {}
+Console::Console(Backend& backend, Pacing pacing) : Console(backend, Settings{.pacing = pacing}) {}
+
+Console::Console(Backend& backend, Settings settings)
+    : backend_(backend), settings_(std::move(settings)), sound_(backend_, settings_.pacing) {}
 
 void Console::write_text(std::string_view text) {
   screen_.fit_item(text.size());
@@ -97,8 +99,8 @@ std::string Console::time_of_day() { return time_of_day_text(backend_.local_time
 void Console::busy_pause(int count, CounterKind kind) {
   if (count <= 0) return;
   // The games draw, then pause to let it be seen: show the frame before sleeping.
-  if (pacing_.factor > 0) present();
-  const std::chrono::nanoseconds length = pacing_.scale(count * count_duration(kind));
+  if (pacing().factor > 0) present();
+  const std::chrono::nanoseconds length = pacing().scale(count * count_duration(kind));
   // A pause of no length (FELT_PACE=0) reads no clock and has no "during": the next tone or key
   // poll looks at a break, within microseconds.
   if (length == std::chrono::nanoseconds::zero()) return;

@@ -17,6 +17,7 @@
 #include "console/pause.h"
 #include "console/random.h"
 #include "console/screen.h"
+#include "console/settings.h"
 #include "console/sound.h"
 
 namespace felt {
@@ -26,7 +27,9 @@ void write_reports(const std::vector<std::string>& lines);
 
 class Console {
  public:
+  // Tests give only the pace; a program gives the settings it read at start.
   explicit Console(Backend& backend, Pacing pacing = {});
+  Console(Backend& backend, Settings settings);
   Console(const Console&) = delete;
   Console& operator=(const Console&) = delete;
 
@@ -70,7 +73,7 @@ class Console {
   void busy_pause(int count, CounterKind kind);
   // Whether what is drawn before a pause is ever seen: without a pace (FELT_PACE=0) pauses
   // present nothing, so a frame that later drawing covers stays unseen.
-  bool frames_shown() const { return pacing_.factor > 0; }
+  bool frames_shown() const { return pacing().factor > 0; }
   // Closes the files, one new line, stops sound, restores the terminal and replaces the process.
   // "File not found" when there is no such program.
   [[noreturn]] void start_program(std::string_view name);
@@ -112,14 +115,16 @@ class Console {
   const Screen& screen() const { return screen_; }
   Backend& backend() { return backend_; }
   Random& random() { return random_; }
-  const Pacing& pacing() const { return pacing_; }
+  const Pacing& pacing() const { return settings_.pacing; }
+  // The run's FELT_ settings, read once when it started.
+  const Settings& settings() const { return settings_; }
 
  private:
   void check_break_before_sound();
   void drain_beeps();
 
   Backend& backend_;
-  Pacing pacing_;
+  Settings settings_;
   Screen screen_;
   Keyboard keyboard_;
   Sound sound_;

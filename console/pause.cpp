@@ -21,9 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-
-#include "console/environment.h"
 
 namespace felt {
 
@@ -36,12 +33,6 @@ constexpr std::chrono::nanoseconds kSingleCount = std::chrono::microseconds(350)
 
 std::chrono::nanoseconds count_duration(CounterKind kind) {
   return kind == CounterKind::single ? kSingleCount : kIntegerCount;
-}
-
-Pacing Pacing::from_environment() {
-  const char* text = std::getenv("FELT_PACE");
-  // Anything not understood keeps the normal pace (check_environment has said so).
-  return {pace_setting(text == nullptr ? "" : text).value_or(1.0)};
 }
 
 std::chrono::nanoseconds Pacing::scale(std::chrono::nanoseconds d) const {

@@ -14,8 +14,6 @@ std::chrono::nanoseconds count_duration(CounterKind kind);
 // Everything that waits (pauses, tone lengths) is multiplied by this; 0 means no waiting at all.
 struct Pacing {
   double factor = 1.0;
-  // FELT_PACE from the environment (a non-negative number; anything else keeps 1).
-  static Pacing from_environment();
   std::chrono::nanoseconds scale(std::chrono::nanoseconds d) const;
 };
 

@@ -133,13 +133,6 @@ std::optional<FileIdentity> identity_of(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> journal_file_from_environment() {
-  const char* value = std::getenv("FELT_JOURNAL");
-  if (value == nullptr || *value == '\0') return std::filesystem::path("felt.db");
-  if (std::string_view(value) == "off") return std::nullopt;
-  return std::filesystem::path(value);
-}
-
 std::string now_text() {
   using namespace std::chrono;
   const auto now = system_clock::now();

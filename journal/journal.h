@@ -24,10 +24,6 @@
 
 namespace felt::journal {
 
-// The file FELT_JOURNAL names, "felt.db" in the current directory (where the tables keep their
-// statistics files) when it is unset or empty, none for "off".
-std::optional<std::filesystem::path> journal_file_from_environment();
-
 // How a session ended, as the session table spells it.
 namespace ending {
 inline constexpr std::string_view keep_scores = "Y";

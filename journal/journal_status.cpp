@@ -8,7 +8,6 @@
 #include <memory>
 #include <system_error>
 
-#include "journal/journal.h"
 #include "journal/schema.h"
 
 namespace felt::journal {
@@ -53,8 +52,7 @@ std::optional<std::string> fault_of(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::optional<std::string> journal_off_line() {
-  const std::optional<std::filesystem::path> file = journal_file_from_environment();
+std::optional<std::string> journal_off_line(const std::optional<std::filesystem::path>& file) {
   if (!file) return "Journal off (FELT_JOURNAL=off)";
   std::error_code ec;
   if (!std::filesystem::exists(*file, ec) && !ec) return std::nullopt;

@@ -10,14 +10,16 @@
 //   no further than the next program.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
 namespace felt::journal {
 
-// None when the journal works (or is not there yet); otherwise the line that says it is off and
-// why: "Journal off (FELT_JOURNAL=off)", "Journal off: ./felt.db is read-only", ...
-std::optional<std::string> journal_off_line();
+// None when the journal `file` works (or is not there yet); otherwise the line that says it is off
+// and why: "Journal off (FELT_JOURNAL=off)" when there is no file, "Journal off: ./felt.db is
+// read-only", ...
+std::optional<std::string> journal_off_line(const std::optional<std::filesystem::path>& file);
 
 // A table's report ("craps: journal off: felt.db: database or disk is full"), for the program it
 // starts next; the last one given is kept.

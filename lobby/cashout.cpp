@@ -5,8 +5,8 @@
 #include <ostream>
 #include <string>
 
-#include "statistics/cashout.h"
 #include "journal/journal.h"
+#include "statistics/cashout.h"
 #include "statistics/table_return.h"
 #include "lobby/figure_text.h"
 #include "lobby/session_words.h"
@@ -50,8 +50,8 @@ std::vector<std::string> cashout_lines(const journal::TableCashout& t) {
   return lines;
 }
 
-int print_cashout(std::ostream& out, std::ostream& err) {
-  const auto file = journal::journal_file_from_environment();
+int print_cashout(const std::optional<std::filesystem::path>& file, std::ostream& out,
+                  std::ostream& err) {
   if (!file) {
     err << "lobby: the journal of play is off (FELT_JOURNAL=off)\n";
     return 1;

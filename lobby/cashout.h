@@ -2,7 +2,9 @@
 // in the journal of play, and the house's result, as plain text.
 #pragma once
 
+#include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +16,9 @@ namespace felt {
 // session, the column heads, one line per seat, and the house's result.
 std::vector<std::string> cashout_lines(const journal::TableCashout& table);
 
-// Prints the cash-out of the journal FELT_JOURNAL names (./felt.db by default) to `out`; returns
-// the exit status: 0, or 1 with the reason on `err` when there is no journal or no session.
-int print_cashout(std::ostream& out, std::ostream& err);
+// Prints the cash-out of the journal in `journal_file` (none: the journal is off) to `out`;
+// returns the exit status: 0, or 1 with the reason on `err` when there is no journal or no session.
+int print_cashout(const std::optional<std::filesystem::path>& journal_file, std::ostream& out,
+                  std::ostream& err);
 
 }  // namespace felt

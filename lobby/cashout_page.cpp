@@ -3,7 +3,6 @@
 
 #include "console/console.h"
 #include "console/text_codes.h"
-#include "journal/journal.h"
 #include "lobby/cashout.h"
 
 namespace felt {
@@ -48,7 +47,7 @@ std::vector<Page> cashout_pages(const std::vector<journal::TableCashout>& tables
 }
 
 std::optional<std::string> show_cashout(Console& con) {
-  const auto file = journal::journal_file_from_environment();
+  const auto file = con.settings().journal.file();
   if (!file) return "No cash-out: the journal is off (FELT_JOURNAL=off)";
   std::optional<std::vector<journal::TableCashout>> tables;
   try {

@@ -5,12 +5,11 @@
 #include <ostream>
 
 #include "statistics/csv_export.h"
-#include "journal/journal.h"
 
 namespace felt {
 
-int export_journal(const std::string& dir, std::ostream& out, std::ostream& err, bool progress) {
-  const auto file = journal::journal_file_from_environment();
+int export_journal(const std::optional<std::filesystem::path>& file, const std::string& dir,
+                   std::ostream& out, std::ostream& err, bool progress) {
   if (!file) {
     err << "lobby: the journal of play is off (FELT_JOURNAL=off)\n";
     return 1;

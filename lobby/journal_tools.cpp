@@ -1,7 +1,6 @@
 // The journal options with their journal named; see journal_tools.h.
 #include "lobby/journal_tools.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <streambuf>
 #include <string>
@@ -9,6 +8,7 @@
 
 #include "lobby/cashout.h"
 #include "lobby/export.h"
+#include "console/settings.h"
 #include "lobby/report_html.h"
 
 namespace felt {
@@ -76,24 +76,26 @@ std::optional<int> run_journal_tool(std::span<const std::string_view> args, std:
   }
 
   // FELT_JOURNAL first, as for the tables; then the directory the program keeps its files in.
-  const char* named = std::getenv("FELT_JOURNAL");
-  if (named != nullptr && *named != '\0') {
-    if (std::string_view(named) != "off")
-      err << name << ": the journal of play " << shown(named) << " (FELT_JOURNAL)\n";
+  // Read here, once: a journal option runs instead of the program, so no other start reads them.
+  JournalSetting journal = settings_from_environment().settings.journal;
+  if (journal.off) {
+    // Nothing to name: each option says that the journal is off.
+  } else if (!journal.named.empty()) {
+    err << name << ": the journal of play " << shown(journal.named) << " (FELT_JOURNAL)\n";
   } else if (data_dir) {
-    const std::filesystem::path file = *data_dir / "felt.db";
-    // The routines below read the journal FELT_JOURNAL names: this process's own copy.
-    setenv("FELT_JOURNAL", file.c_str(), 1);
-    err << name << ": the journal of play " << file.string() << " (the data directory)\n";
+    journal.named = *data_dir / "felt.db";
+    err << name << ": the journal of play " << journal.named.string() << " (the data directory)\n";
   } else {
     err << name << ": the journal of play ./felt.db (the current directory)\n";
   }
 
   RenamingBuffer renamed(err.rdbuf(), name);
   std::ostream messages(&renamed);
-  const int status = cashout     ? print_cashout(out, messages)
-                     : exporting ? export_journal(std::string(args[1]), out, messages, progress)
-                                 : write_report(std::string(args[1]), messages, progress);
+  const std::optional<std::filesystem::path> file = journal.file();
+  const int status = cashout ? print_cashout(file, out, messages)
+                     : exporting
+                         ? export_journal(file, std::string(args[1]), out, messages, progress)
+                         : write_report(file, std::string(args[1]), messages, progress);
   messages.flush();
   return status;
 }

@@ -339,9 +339,10 @@ bool offer_stopped_tables(Console& con) {
 // What the table that started this lobby met with the journal, or else why the journal is off:
 // it stays on the message row, and comes back after a page, until another message replaces it.
 // A file name or a system's reason may hold anything: shown as plain text on one row.
-std::optional<std::string> standing_line() {
+std::optional<std::string> standing_line(
+    const std::optional<std::filesystem::path>& journal_file) {
   std::optional<std::string> line = journal::take_handed_over_report();
-  if (!line) line = journal::journal_off_line();
+  if (!line) line = journal::journal_off_line(journal_file);
   if (!line) return std::nullopt;
   const std::vector<std::string> plain = error_report_lines(*line);
   return plain.empty() ? std::nullopt : std::optional<std::string>(plain.front());
@@ -419,10 +420,9 @@ void run_lobby(Console& con, std::string_view after_error) {
   menu.redraw();
   const bool resume_spoke = offer_stopped_tables(con);
   // A reset to undo is asked about first: the question takes the message rows until answered.
-  const std::optional<std::filesystem::path> journal_file =
-      journal::journal_file_from_environment();
+  const std::optional<std::filesystem::path> journal_file = con.settings().journal.file();
   const std::string undone = journal_file ? offer_reset_undo(con, *journal_file) : "";
-  menu.standing = standing_line();
+  menu.standing = standing_line(journal_file);
   show_first_message(con, error_report_lines(after_error), undone, resume_spoke, menu.standing,
                      journal_file);
   for (;;) {

@@ -522,8 +522,8 @@ namespace {
 constexpr std::int64_t kLargeSession = 20000;
 }  // namespace
 
-int write_report(const std::filesystem::path& file, std::ostream& err, bool progress) {
-  const auto journal_file = journal::journal_file_from_environment();
+int write_report(const std::optional<std::filesystem::path>& journal_file,
+                 const std::filesystem::path& file, std::ostream& err, bool progress) {
   if (!journal_file) {
     err << "lobby: the journal of play is off (FELT_JOURNAL=off); no report written\n";
     return 1;
@@ -552,9 +552,7 @@ int write_report(const std::filesystem::path& file, std::ostream& err, bool prog
       ++shown_parts;
     }
     // The journal's name as the user gave it (FELT_JOURNAL), not as a path was made of it.
-    const char* named = std::getenv("FELT_JOURNAL");
-    html = report_html(parts, named != nullptr && *named != '\0' ? named : journal_file->string(),
-                       local_now());
+    html = report_html(parts, journal_file->string(), local_now());
   } catch (const std::exception& e) {
     err << "lobby: cannot read the journal of play " << shown << ": " << e.what() << "\n";
     return 1;

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,11 +30,13 @@ std::string html_escaped(std::string_view text);
 std::string report_html(const std::vector<StatisticsFigures>& parts, const std::string& journal_name,
                         const std::string& written_at);
 
-// Writes the report of the journal FELT_JOURNAL names to `file` (through a temporary file beside
+// Writes the report of the journal in `journal_file` (none: the journal is off) to `file`
+// (through a temporary file beside
 // it, renamed over it once whole). Returns the exit status: 0, or 1 with the reason on `err`
 // when there is no journal yet or the file cannot be written. Never creates a journal. With
 // `progress`, a line on `err` for each large session summed up before the figures (the first
 // report after a long session ended without its summary takes a while).
-int write_report(const std::filesystem::path& file, std::ostream& err, bool progress = false);
+int write_report(const std::optional<std::filesystem::path>& journal_file,
+                 const std::filesystem::path& file, std::ostream& err, bool progress = false);
 
 }  // namespace felt

@@ -252,7 +252,7 @@ std::string local_clock_text(std::string_view journal_time) {
 }
 
 const LobbyTable* offer_resume(Console& con, const ShowLines& show) {
-  const std::optional<std::filesystem::path> file = journal::journal_file_from_environment();
+  const std::optional<std::filesystem::path> file = con.settings().journal.file();
   if (!file) return nullptr;
   const LobbyTable* resumed = nullptr;
   try {

@@ -8,7 +8,6 @@
 #include "console/text_codes.h"
 #include "craps/spot.h"
 #include "craps/tables.h"
-#include "journal/journal.h"
 #include "keno/tables.h"
 #include "lobby/figure_text.h"
 #include "lobby/page.h"
@@ -143,7 +142,7 @@ std::vector<std::string> history_lines(const std::string& table,
 }
 
 std::optional<std::string> show_seat_history(Console& con) {
-  const auto file = journal::journal_file_from_environment();
+  const auto file = con.settings().journal.file();
   if (!file) return "No history: the journal is off (FELT_JOURNAL=off)";
   View v;
   try {

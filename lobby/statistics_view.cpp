@@ -8,7 +8,6 @@
 
 #include "console/console.h"
 #include "console/text_codes.h"
-#include "journal/journal.h"
 #include "lobby/statistics_pages.h"
 
 namespace felt {
@@ -206,6 +205,6 @@ void show_statistics(Console& con, const std::optional<std::filesystem::path>& f
   show_single(con, no_journal_page("The journal cannot be read: " + failure.substr(0, 50)));
 }
 
-void show_statistics(Console& con) { show_statistics(con, journal::journal_file_from_environment()); }
+void show_statistics(Console& con) { show_statistics(con, con.settings().journal.file()); }
 
 }  // namespace felt

@@ -37,7 +37,7 @@ constexpr const char* kHelp =
 
 int main(int argc, char** argv) {
   return felt::run_program(argc, argv, {"craps", kHelp, "CRAPS.DAT"}, [](felt::Console& con) {
-    felt::journal::Journal journal(felt::journal::journal_file_from_environment(), "craps",
+    felt::journal::Journal journal(con.settings().journal.file(), "craps",
                                    felt::journal::report_after_restore(con, "craps"));
     felt::journal::summarise_as_sessions_end(journal);
     felt::journal::CrapsRecorder recorder(journal, "CRAPS.DAT");

@@ -35,7 +35,7 @@ constexpr const char* kHelp =
 
 int main(int argc, char** argv) {
   return felt::run_program(argc, argv, {"keno", kHelp, "KENO.DAT"}, [](felt::Console& con) {
-    felt::journal::Journal journal(felt::journal::journal_file_from_environment(), "keno",
+    felt::journal::Journal journal(con.settings().journal.file(), "keno",
                                    felt::journal::report_after_restore(con, "keno"));
     felt::journal::summarise_as_sessions_end(journal);
     felt::journal::KenoRecorder recorder(journal, "KENO.DAT");

@@ -26,7 +26,6 @@
 #include <thread>
 #include <vector>
 
-#include "console/environment.h"
 
 #ifdef FELT_HAVE_ALSA
 #include <alsa/asoundlib.h>
@@ -389,10 +388,7 @@ std::unique_ptr<AudioOutput> make_wav_output(const std::filesystem::path& file,
   return std::make_unique<WavOutput>(file, std::move(now), continues, false);
 }
 
-std::unique_ptr<AudioOutput> make_audio_output() {
-  const char* text = std::getenv("FELT_SOUND");
-  // Anything not understood is the default device (check_environment has said so).
-  const SoundSetting setting = sound_setting(text == nullptr ? "" : text).value_or(SoundSetting{});
+std::unique_ptr<AudioOutput> make_audio_output(const SoundSetting& setting) {
   if (setting.kind == SoundSetting::Kind::off) return std::make_unique<SilentOutput>();
   if (setting.kind == SoundSetting::Kind::wav) {
     const std::filesystem::path file(setting.target);

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "console/backend.h"
+#include "console/settings.h"
 
 namespace felt {
 
@@ -21,12 +22,12 @@ class AudioOutput {
   virtual void stop() = 0;
 };
 
-// From FELT_SOUND: "off", "wav:FILE", "alsa:DEVICE", or unset/anything else for the default sound
+// As FELT_SOUND says: off, a WAV file, an ALSA device, or the default sound
 // device (silent when none can be opened; nothing the sound layer says ever reaches the terminal).
 // A WAV recording runs across the programs it starts: each appends to the file the program before
 // it recorded, and corrects the header's sizes whenever it closes or stops the sound. A WAV file
 // that cannot be opened throws std::runtime_error: a recording asked for is never silently lost.
-std::unique_ptr<AudioOutput> make_audio_output();
+std::unique_ptr<AudioOutput> make_audio_output(const SoundSetting& setting);
 
 // A recording that goes on in the file: its time zero, once its first tone was recorded.
 struct WavContinuation {

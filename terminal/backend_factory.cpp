@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cstdlib>
 #include <stdexcept>
 
 #include "terminal/scripted_backend.h"
@@ -12,30 +11,33 @@
 namespace felt {
 namespace {
 
-std::unique_ptr<Backend> make_scripted() {
+std::unique_ptr<Backend> make_scripted(const Settings& settings) {
   auto scripted = std::make_unique<ScriptedBackend>(STDIN_FILENO);
-  scripted->set_audio(make_audio_output());  // after the signal mask is in place
+  scripted->set_audio(make_audio_output(settings.sound));  // after the signal mask is in place
   return scripted;
 }
 
 struct Entry {
   std::string_view name;
-  std::unique_ptr<Backend> (*make)();
+  std::unique_ptr<Backend> (*make)(const Settings&);
 };
 
 constexpr Entry kBackends[] = {
-    {"terminal", []() -> std::unique_ptr<Backend> { return std::make_unique<TerminalBackend>(); }},
+    {"terminal",
+     [](const Settings& s) -> std::unique_ptr<Backend> {
+       return std::make_unique<TerminalBackend>(s.sound);
+     }},
     {"scripted", make_scripted},
-    {"web", []() -> std::unique_ptr<Backend> {
-       return std::make_unique<WebBackend>(web_socket_from_environment());
+    {"web", [](const Settings& s) -> std::unique_ptr<Backend> {
+       return std::make_unique<WebBackend>(web_socket(s.web_socket));
      }},
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> make_backend(std::string_view name) {
+std::unique_ptr<Backend> make_backend(std::string_view name, const Settings& settings) {
   for (const Entry& e : kBackends) {
-    if (e.name == name) return e.make();
+    if (e.name == name) return e.make(settings);
   }
   std::string known;
   for (const std::string& n : backend_names()) known += (known.empty() ? "" : ", ") + n;
@@ -49,11 +51,9 @@ std::vector<std::string> backend_names() {
   return names;
 }
 
-std::string_view default_backend_name() {
+std::string_view chosen_backend_name(const Settings& settings) {
   // Asked for by name (felt-web starts its sessions so); make_backend refuses an unknown one.
-  if (const char* asked = std::getenv("FELT_BACKEND"); asked != nullptr && *asked != '\0') {
-    return asked;
-  }
+  if (!settings.backend.empty()) return settings.backend;
   return isatty(STDIN_FILENO) == 1 ? "terminal" : "scripted";
 }
 

@@ -25,28 +25,16 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/environment.h"
 #include "console/screen_dump.h"
+#include "console/settings.h"
 #include "console/table_lock.h"
 #include "terminal/backend_factory.h"
 
 namespace felt {
 namespace {
 
-// What every program's --help ends with: the settings and modes the console gives them all.
-constexpr const char* kCommonHelp =
-    "Environment:\n"
-    "  FELT_PACE=N         scales every pause and tone length (default 1; 0 = no waiting,\n"
-    "                      2 = half speed)\n"
-    "  FELT_SOUND=off      silences the speaker\n"
-    "  FELT_SOUND=wav:FILE writes every tone to the WAV file FILE, one recording across the\n"
-    "                      programs started from this one\n"
-    "  FELT_SOUND=alsa:DEVICE  plays on that ALSA device (default: the default device;\n"
-    "                      silent when there is none)\n"
-    "  FELT_DUMP=cells     scripted mode: dump the final screen as hex cells (code, attribute)\n"
-    "                      instead of glyphs\n"
-    "A value not understood is named on standard error, and the default is used.\n"
-    "\n"
+// What every program's --help ends with, after the settings: the modes the console gives them all.
+constexpr const char* kModesHelp =
     "Scripted mode: when standard input is not a terminal, keys are read from it as the bytes a\n"
     "terminal sends, nothing is drawn, and the final screen goes to standard output.\n"
     "Needs a terminal of at least 80 x 25: a smaller window is asked once to grow (many\n"
@@ -138,7 +126,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     if (argc == 2 && arg == "--help") {
       std::string text = info.help;
       if (!text.empty() && text.back() != '\n') text += '\n';
-      return put(text + '\n' + kCommonHelp) ? 0 : kStatusOutput;
+      return put(text + '\n' + settings_help() + '\n' + kModesHelp) ? 0 : kStatusOutput;
     }
     if (argc == 2 && arg == "--version") {
       return put(info.name + " (felt) " + FELT_VERSION + '\n') ? 0 : kStatusOutput;
@@ -166,15 +154,14 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
   }
 
   // Said before the terminal is taken over, so the lines stay on it once the run has ended.
-  for (const std::string& line : check_environment()) {
-    std::cerr << info.name << ": " << line << '\n';
-  }
-  const Pacing pacing = Pacing::from_environment();
-  const std::string_view backend_name = default_backend_name();
+  const SettingsReading start = settings_from_environment();
+  for (const std::string& line : start.problems) std::cerr << info.name << ": " << line << '\n';
+  const Settings& settings = start.settings;
+  const std::string_view backend_name = chosen_backend_name(settings);
   const bool scripted = backend_name == "scripted";  // nothing drawn: the screen is dumped
   std::unique_ptr<Backend> backend;
   try {
-    backend = make_backend(backend_name);
+    backend = make_backend(backend_name, settings);
   } catch (const std::exception& e) {
     std::cerr << info.name << ": " << e.what() << '\n';
     return kStatusNoTerminal;
@@ -183,7 +170,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
   Ending ending;
   {
     RestoreOnExit guard{*backend};
-    Console console(*backend, pacing);
+    Console console(*backend, settings);
     try {
       ending = run_guarded(console, body);
     } catch (const ProgramEnd& end) {
@@ -202,8 +189,7 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     backend->restore();
     write_reports(console.take_held_reports());
     if (scripted) {
-      const char* dump = std::getenv("FELT_DUMP");
-      const bool cells = dump_cells_setting(dump == nullptr ? "" : dump).value_or(false);
+      const bool cells = settings.dump_cells;
       // The run's own status, if it has one, says more than the lost screen.
       if (!put(cells ? dump_cells(console.screen()) : dump_glyphs(console.screen())) &&
           ending.status == 0) {

@@ -98,7 +98,7 @@ std::string restore_sequence() {
 
 }  // namespace
 
-TerminalBackend::TerminalBackend() {
+TerminalBackend::TerminalBackend(const SoundSetting& sound) {
   std::setlocale(LC_ALL, "");
   utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
@@ -171,7 +171,7 @@ TerminalBackend::TerminalBackend() {
 
   // After the signal set-up, so its threads (if any) inherit the blocked signal mask.
   try {
-    audio_ = make_audio_output();
+    audio_ = make_audio_output(sound);
   } catch (...) {
     restore();  // the destructor does not run for a constructor that throws
     throw;

@@ -10,6 +10,7 @@
 #include <termios.h>
 
 #include "console/screen.h"
+#include "console/settings.h"
 #include "terminal/machine_backend.h"
 
 struct screen;  // ncurses' SCREEN
@@ -19,8 +20,8 @@ namespace felt {
 class TerminalBackend : public MachineBackend {
  public:
   // Takes over the terminal on standard input and output. Throws std::runtime_error when the
-  // terminal cannot be set up (unknown TERM, for instance).
-  TerminalBackend();
+  // terminal cannot be set up (unknown TERM, for instance). The tones go where `sound` says.
+  explicit TerminalBackend(const SoundSetting& sound);
   ~TerminalBackend() override;
   TerminalBackend(const TerminalBackend&) = delete;
   TerminalBackend& operator=(const TerminalBackend&) = delete;

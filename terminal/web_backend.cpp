@@ -27,12 +27,12 @@ std::uint32_t whole_milliseconds(Clock::duration d) {
 
 }  // namespace
 
-int web_socket_from_environment() {
-  const char* text = std::getenv("FELT_WEB_FD");
-  if (text == nullptr || *text == '\0') throw std::runtime_error("FELT_WEB_FD is not set");
+int web_socket(std::string_view text) {
+  if (text.empty()) throw std::runtime_error("FELT_WEB_FD is not set");
+  const std::string copy(text);
   char* end = nullptr;
   errno = 0;
-  const long fd = std::strtol(text, &end, 10);
+  const long fd = std::strtol(copy.c_str(), &end, 10);
   if (*end != '\0' || errno != 0 || fd < 0 || fd > INT_MAX) {
     throw std::runtime_error("FELT_WEB_FD is not a descriptor number: " + std::string(text));
   }

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <optional>
+#include <string_view>
 
 #include "console/cell_changes.h"
 #include "terminal/machine_backend.h"
@@ -42,7 +43,8 @@ class WebBackend : public MachineBackend {
   TimePoint sounding_until_{};  // the end of the last tone sent: a stop before it matters
 };
 
-// The socket FELT_WEB_FD names, or std::runtime_error saying what is wrong with it.
-int web_socket_from_environment();
+// The socket FELT_WEB_FD names (`text`, its value), or std::runtime_error saying what is wrong
+// with it.
+int web_socket(std::string_view text);
 
 }  // namespace felt

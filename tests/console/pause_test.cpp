@@ -1,44 +1,10 @@
-// Pacing: FELT_PACE scales every wait, 0 removes them, and nonsense leaves the normal pace.
+// Pacing: the pace scales every wait, and 0 removes them.
 #include "console/pause.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <optional>
-#include <string>
 
 namespace felt {
 namespace {
-
-class PaceVariable : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (const char* v = getenv("FELT_PACE")) saved_ = v;
-  }
-  void TearDown() override {
-    if (saved_) setenv("FELT_PACE", saved_->c_str(), 1);
-    else unsetenv("FELT_PACE");
-  }
-  std::optional<std::string> saved_;
-};
-
-TEST_F(PaceVariable, ReadsANonNegativeNumberAndIgnoresAnythingElse) {
-  struct Case {
-    const char* text;  // nullptr: unset
-    double factor;
-  };
-  const Case kCases[] = {
-      {nullptr, 1.0}, {"", 1.0},      {"0", 0.0},     {"2.5", 2.5},  {"0.1", 0.1},
-      {"-1", 1.0},    {"fast", 1.0},  {"2x", 1.0},    {"inf", 1.0},  {"nan", 1.0},
-      {"1e999", 1.0},
-  };
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.text == nullptr ? "(unset)" : c.text);
-    if (c.text == nullptr) unsetenv("FELT_PACE");
-    else setenv("FELT_PACE", c.text, 1);
-    EXPECT_EQ(Pacing::from_environment().factor, c.factor);
-  }
-}
 
 TEST(Pacing, ScalesDurations) {
   using std::chrono::nanoseconds;

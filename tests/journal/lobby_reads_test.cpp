@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "console/settings.h"
 #include "journal/journal_status.h"
 #include "journal/reset_undo.h"
 #include "journal_builder.h"
@@ -130,7 +131,7 @@ TEST(ResetUndo, NoJournalIsNotCreated) {
   EXPECT_FALSE(fs::exists(dir.path() / "felt.db"));
 }
 
-// journal_off_line with FELT_JOURNAL set to `setting`, asked in a child process (as an
+// journal_off_line for FELT_JOURNAL=`setting`, asked in a child process (as an
 // unprivileged user when the tests run as root, to whom no file is read-only).
 std::string off_line(const std::string& setting, bool unprivileged = false) {
   int out[2];
@@ -140,8 +141,7 @@ std::string off_line(const std::string& setting, bool unprivileged = false) {
     ::close(out[0]);
     if (unprivileged && ::geteuid() == 0 && (::setgid(felt::test::kNobody) != 0 || ::setuid(felt::test::kNobody) != 0))
       ::_exit(1);
-    ::setenv("FELT_JOURNAL", setting.c_str(), 1);
-    const std::string line = journal_off_line().value_or("(on)");
+    const std::string line = journal_off_line(journal_setting(setting).file()).value_or("(on)");
     (void)!::write(out[1], line.data(), line.size());
     ::_exit(0);
   }

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "console/environment.h"
+#include "console/settings.h"
 
 namespace felt {
 namespace {

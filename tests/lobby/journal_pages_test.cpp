@@ -31,12 +31,10 @@ using journal::test::JournalBuilder;
 using test::read_file;
 using test::ScratchDirectory;
 
-// FELT_JOURNAL for the life of the object.
-class JournalSetting {
- public:
-  explicit JournalSetting(const std::string& value) { ::setenv("FELT_JOURNAL", value.c_str(), 1); }
-  ~JournalSetting() { ::unsetenv("FELT_JOURNAL"); }
-};
+// A run's settings with FELT_JOURNAL=`value`, at no pace.
+Settings journal_settings(const char* value) {
+  return {.pacing = Pacing{0.0}, .journal = journal_setting(value)};
+}
 
 std::string trimmed(std::string text) {
   text.erase(text.find_last_not_of(std::string_view(" \0", 2)) + 1);
@@ -70,7 +68,6 @@ class JournalPages : public ::testing::Test {
     tzset();
   }
   ScratchDirectory dir;
-  JournalSetting setting{"felt.db"};
 };
 
 // ---- cash-out ----
@@ -131,12 +128,11 @@ TEST_F(JournalPages, NothingToShowIsSaidOnTheMessageRowAndTheMenuStays) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.message);
-    JournalSetting setting_here(c.setting);
     fs::remove("felt.db");
     if (c.journal_bytes != nullptr)
       test::write_file("felt.db", std::string(c.journal_bytes) + std::string(2000, 'x'));
     HeadlessBackend b;
-    Console here{b, Pacing{0.0}};
+    Console here{b, journal_settings(c.setting)};
     b.script(key::ch(static_cast<char>(c.entry)));
     EXPECT_THROW(run_lobby(here), ScriptEnded);
     EXPECT_EQ(trimmed(here.screen().row_text(23)), c.message);
@@ -384,12 +380,11 @@ TEST_F(JournalPages, TheMenuSaysWhenTheJournalIsOffAndWhy) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.line);
-    JournalSetting here(c.setting);
     fs::remove("felt.db");
     if (c.damaged) test::write_file("felt.db", std::string(3000, 'x'));
     if (c.handed_over != nullptr) ::setenv("FELT_JOURNAL_REPORT", c.handed_over, 1);
     HeadlessBackend b;
-    Console lobby{b, Pacing{0.0}};
+    Console lobby{b, journal_settings(c.setting)};
     b.script({key::ch('r'), key::kEsc});  // the line comes back after a page
     EXPECT_THROW(run_lobby(lobby), ScriptEnded);
     EXPECT_EQ(trimmed(lobby.screen().row_text(23)), c.line);

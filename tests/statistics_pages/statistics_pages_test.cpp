@@ -359,9 +359,9 @@ TEST_F(StatisticsScreen, KeysTurnThePagesAndGoToTheParts) {
 TEST_F(StatisticsScreen, EscGoesBackToTheLobby) {
   test::ScratchDirectory dir;
   backend.script({key::ch('s'), key::ch('3'), key::kEsc, key::ch('q')});
-  ::setenv("FELT_JOURNAL", PlayedJournal::get().journal.c_str(), 1);
-  run_lobby(con);
-  ::unsetenv("FELT_JOURNAL");
+  const Settings played{.pacing = Pacing{0}, .journal = {false, PlayedJournal::get().journal}};
+  Console lobby{backend, played};
+  run_lobby(lobby);
   EXPECT_EQ(backend.keys_left(), 0u);
 }
 

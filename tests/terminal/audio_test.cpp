@@ -207,15 +207,10 @@ TEST_F(WavCapture, AFileThatCannotBeWrittenIsAnError) {
 }
 
 TEST_F(WavCapture, ChosenBySoundVariable) {
-  const char* saved = getenv("FELT_SOUND");
-  const std::string previous = saved ? saved : "";
-  setenv("FELT_SOUND", ("wav:" + file.string()).c_str(), 1);
   {
-    auto out = make_audio_output();
+    auto out = make_audio_output(*sound_setting("wav:" + file.string()));
     out->play_tone(440, t0, t0 + milliseconds(100));
   }
-  if (saved) setenv("FELT_SOUND", previous.c_str(), 1);
-  else unsetenv("FELT_SOUND");
   unsetenv("FELT_SOUND_RECORDING");  // what this process would hand to a program it started
   const Wav wav = read_wav(file);
   EXPECT_EQ(wav.samples.size(), 100 * (wav.rate / 1000));
@@ -225,11 +220,8 @@ TEST_F(WavCapture, ChosenBySoundVariable) {
 // is the game's screen: nothing may come out there, whichever device is asked for. The null
 // device opens and swallows samples at once; the player must keep to the schedule and shut down.
 TEST(SoundDevice, SaysNothingOnStandardError) {
-  const char* saved = getenv("FELT_SOUND");
-  const std::string previous = saved ? saved : "";
   for (const char* setting : {"", "alsa:null", "alsa:no-such-device"}) {
     SCOPED_TRACE(setting);
-    setenv("FELT_SOUND", setting, 1);
     const fs::path capture =
         fs::temp_directory_path() / ("felt-stderr-" + std::to_string(::getpid()));
     fflush(stderr);
@@ -241,7 +233,7 @@ TEST(SoundDevice, SaysNothingOnStandardError) {
       std::fclose(f);
     }
     {
-      auto out = make_audio_output();
+      auto out = make_audio_output(*sound_setting(setting));
       TimePoint t = Clock::now();
       for (int i = 0; i < 3; ++i, t += milliseconds(20)) out->play_tone(440, t, t + milliseconds(20));
       std::this_thread::sleep_until(t);
@@ -254,8 +246,6 @@ TEST(SoundDevice, SaysNothingOnStandardError) {
     EXPECT_EQ(fs::file_size(capture), 0u);
     fs::remove(capture);
   }
-  if (saved) setenv("FELT_SOUND", previous.c_str(), 1);
-  else unsetenv("FELT_SOUND");
 }
 
 // The sound device path, heard through ALSA's file plugin: the player lays the samples out by the
@@ -263,19 +253,14 @@ TEST(SoundDevice, SaysNothingOnStandardError) {
 // without a gap.
 TEST(SoundDevice, PlaysTheScheduleThroughAlsa) {
   const fs::path raw = fs::temp_directory_path() / ("felt-alsa-" + std::to_string(::getpid()));
-  const char* saved = getenv("FELT_SOUND");
-  const std::string previous = saved ? saved : "";
-  setenv("FELT_SOUND", ("alsa:file:'" + raw.string() + "',raw").c_str(), 1);
   const double a = 1193180.0 / 2711, high = 1193180.0 / 1355;
   {
-    auto out = make_audio_output();
+    auto out = make_audio_output(*sound_setting("alsa:file:'" + raw.string() + "',raw"));
     const TimePoint t = Clock::now() + milliseconds(50);
     out->play_tone(a, t, t + milliseconds(300));
     out->play_tone(high, t + milliseconds(300), t + milliseconds(400));
     std::this_thread::sleep_until(t + milliseconds(500));
   }
-  if (saved) setenv("FELT_SOUND", previous.c_str(), 1);
-  else unsetenv("FELT_SOUND");
   if (!fs::exists(raw)) GTEST_SKIP() << "built without ALSA";
 
   std::ifstream in(raw, std::ios::binary);
