@@ -29,7 +29,7 @@ struct LocalTime {
 struct ScriptEnded {};
 
 // Thrown by a back end when the run must end at once with `status`: a termination signal at a
-// wait, the terminal gone, a program found but not startable. run_program catches it in main's
+// wait, the terminal gone. run_program catches it in main's
 // frame, so every destructor on the way runs (an unfinished data file's temporary file is
 // removed) before the process ends. Not a std::exception: nothing on the way may take it for a
 // fault and carry on.

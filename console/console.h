@@ -103,8 +103,8 @@ class Console {
   void report_error(const RunTimeError* error);
   void present() { backend_.present(screen_); }
   // A line for standard error that would be written over the screen now (a journal's fault):
-  // kept until the terminal is restored, then written by start_program or by the program's
-  // main, in the order given.
+  // kept until the terminal is restored, then written by the program's main (run_program), in
+  // the order given, whether the run ends or starts the next program.
   void hold_report(std::string line) { held_reports_.push_back(std::move(line)); }
   std::vector<std::string> take_held_reports() { return std::exchange(held_reports_, {}); }
   // What crosses to the program this one starts next, filled as the run goes.

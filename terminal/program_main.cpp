@@ -7,7 +7,8 @@
 // terminal (or the WAV file FELT_SOUND names) cannot be used, 70 for a fault of the program
 // itself (an unexpected exception), 74 when what belongs on standard output could not be written
 // there (after a run that would otherwise have ended with 0), 75 when the table is already running
-// in this directory (try again once it has ended).
+// in this directory (try again once it has ended), 126 when the next program was found but could
+// not be started.
 #include "terminal/program_main.h"
 
 #include <fcntl.h>
