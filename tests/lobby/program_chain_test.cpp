@@ -86,9 +86,8 @@ TEST_F(ProgramChain, TheLobbyStartsOnTheTerminalAsTheUserHadIt) {
   ASSERT_TRUE(t.start("sh -c " + quoted("stty -g > stty.before; FELT_PACE=0 FELT_SOUND=off "
                                         "exec bin/craps")));
   ASSERT_TRUE(t.wait_for_text("Place ALL bets now")) << t.screen();
-  ASSERT_TRUE(t.type(" "));
-  ASSERT_TRUE(t.wait_for_text("Place ALL bets now")) << t.screen();
   ASSERT_TRUE(t.press("F10"));
+  ASSERT_TRUE(t.wait_for_text("Do you want to save scores")) << t.screen();
   ASSERT_TRUE(t.type("Y"));
   ASSERT_TRUE(t.wait_for([&] { return t.dead(); })) << t.screen();
   const std::string handed = read_file(dir_ / "handed-over");
