@@ -29,7 +29,7 @@ struct LocalTime {
 struct ScriptEnded {};
 
 // Thrown by a back end when the run must end at once with `status`: a termination signal at a
-// wait, the terminal gone, a program found but not startable. run_program catches it in main's
+// wait, the terminal gone. run_program catches it in main's
 // frame, so every destructor on the way runs (an unfinished data file's temporary file is
 // removed) before the process ends. Not a std::exception: nothing on the way may take it for a
 // fault and carry on.
@@ -37,10 +37,14 @@ struct ProgramEnd {
   int status = 0;
 };
 
-// Thrown by the headless back end instead of replacing the process.
+// The next program: thrown by Console::start_program, whatever the back end. run_program catches
+// it in main's frame, lets every destructor on the way run (the journal closed, the sound device
+// let go, the terminal put back), then starts `program` in this process's place.
 struct ProgramStarted {
   std::filesystem::path program;
 };
+
+struct HandOver;
 
 class Backend {
  public:
@@ -69,8 +73,9 @@ class Backend {
 
   // Where a program of this name lives, or nothing when there is none.
   virtual std::optional<std::filesystem::path> find_program(const std::string& name) = 0;
-  // Leave the terminal as found and replace this process by `program`. Does not return.
-  [[noreturn]] virtual void exec_program(const std::filesystem::path& program) = 0;
+  // Adds what the back end hands to the next program (a sound recording that goes on). Asked
+  // before the back end is destroyed.
+  virtual void hand_over(HandOver&) const {}
 
   // Put the terminal back (echo, canonical mode, cursor, colours). Safe to call twice.
   virtual void restore() = 0;

@@ -124,14 +124,9 @@ void Console::start_program(std::string_view name) {
   screen_.end_line();
   sound_.stop();
   present();
-  // Held reports go out between this program's screen and the next one's.
-  if (!held_reports_.empty()) {
-    backend_.restore();
-    write_reports(take_held_reports());
-  }
-  backend_.exec_program(*program);
-  // The attribute on a virtual call does not carry over; a back end that returns is broken.
-  std::terminate();
+  // Held reports go out between this program's screen and the next one's, once run_program has
+  // put the terminal back.
+  throw ProgramStarted{*program};
 }
 
 void Console::report_error(const RunTimeError* error) {

@@ -12,6 +12,7 @@
 #include "console/backend.h"
 #include "console/data_file.h"
 #include "console/error.h"
+#include "console/hand_over.h"
 #include "console/keys.h"
 #include "console/number.h"
 #include "console/pause.h"
@@ -74,8 +75,8 @@ class Console {
   // Whether what is drawn before a pause is ever seen: without a pace (FELT_PACE=0) pauses
   // present nothing, so a frame that later drawing covers stays unseen.
   bool frames_shown() const { return pacing().factor > 0; }
-  // Closes the files, one new line, stops sound, restores the terminal and replaces the process.
-  // "File not found" when there is no such program.
+  // Closes the files, one new line, stops sound, presents, then throws ProgramStarted: the run
+  // unwinds and run_program starts the program. "File not found" when there is no such program.
   [[noreturn]] void start_program(std::string_view name);
 
   // --- data files ---
@@ -105,10 +106,12 @@ class Console {
   void report_error(const RunTimeError* error);
   void present() { backend_.present(screen_); }
   // A line for standard error that would be written over the screen now (a journal's fault):
-  // kept until the terminal is restored, then written by start_program or by the program's
-  // main, in the order given.
+  // kept until the terminal is restored, then written by the program's main (run_program), in
+  // the order given, whether the run ends or starts the next program.
   void hold_report(std::string line) { held_reports_.push_back(std::move(line)); }
   std::vector<std::string> take_held_reports() { return std::exchange(held_reports_, {}); }
+  // What crosses to the program this one starts next, filled as the run goes.
+  HandOver& hand_over() { return hand_over_; }
 
   // --- for back ends and tests ---
   Screen& screen() { return screen_; }
@@ -131,6 +134,7 @@ class Console {
   Random random_;
   DataFiles files_;
   std::vector<std::string> held_reports_;
+  HandOver hand_over_;
 };
 
 }  // namespace felt

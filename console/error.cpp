@@ -3,6 +3,7 @@
 // always reports the same address, whatever directory the program was built in.
 #include "console/error.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <utility>
@@ -45,6 +46,11 @@ std::uint16_t place_segment(std::string_view file) {
 }
 
 }  // namespace
+
+bool is_run_time_error(int status) {
+  return std::any_of(kMessages.begin(), kMessages.end(),
+                     [status](const auto& entry) { return entry.first == status; });
+}
 
 std::string_view error_message(int number) {
   for (const auto& [n, message] : kMessages) {

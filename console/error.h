@@ -27,6 +27,10 @@ enum ErrorNumber : int {
   kDiskMediaError = 72,
 };
 
+// Whether a program's exit status is the number of one of these: the run ended by a run-time
+// error (the restart policy brings the lobby back for it).
+bool is_run_time_error(int status);
+
 // The message of error n ("Illegal function call", ...); "Unprintable error" for unknown numbers.
 std::string_view error_message(int number);
 

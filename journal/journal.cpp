@@ -264,8 +264,6 @@ void Journal::record_way_out(std::string_view how) {
 
 void Journal::end_way_out() {
   if (!way_out_.empty() && session_open()) end_session(way_out_);
-  // The table hands over to the lobby now: the journal is left whole, its log in the file.
-  close();
 }
 
 void Journal::end_session(std::string_view how, std::optional<int> detail) {

@@ -58,6 +58,9 @@ class Journal {
 
   // Opens `file` (none: off) for `table` ("craps", "keno").
   Journal(std::optional<std::filesystem::path> file, std::string table, Report report);
+  // Closes as close() does (the log checkpointed into the file opened): the table's run unwinds
+  // through here before the next program starts.
+  ~Journal() { close(); }
   Journal(const Journal&) = delete;
   Journal& operator=(const Journal&) = delete;
 
@@ -88,8 +91,7 @@ class Journal {
   // `how` at end_way_out, once the statistics file is written: a process killed while it saves
   // leaves the session without an end, to be resumed from its last roll or game.
   void record_way_out(std::string_view how);
-  // Ends the session as recorded, then closes the journal (its log checkpointed into the file):
-  // the table hands over to the lobby next.
+  // Ends the session as recorded; the journal closes as the run unwinds to the hand-over.
   void end_way_out();
   // What to do with a session that the operator's way out or the end of a script has just ended,
   // in the journal's own connection while its rows are in the cache: the programs wire in the

@@ -8,12 +8,11 @@
 #include <memory>
 #include <system_error>
 
+#include "console/hand_over.h"
 #include "journal/schema.h"
 
 namespace felt::journal {
 namespace {
-
-constexpr const char* kHandOverVariable = "FELT_JOURNAL_REPORT";
 
 struct Close {
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -62,15 +61,11 @@ std::optional<std::string> journal_off_line(const std::optional<std::filesystem:
   return "Journal off: " + shown + (*fault == "read-only" ? " is read-only" : ": " + *fault);
 }
 
-void hand_over_report(const std::string& line) {
-  ::setenv(kHandOverVariable, line.c_str(), 1);
-}
-
 std::optional<std::string> take_handed_over_report() {
-  const char* value = std::getenv(kHandOverVariable);
+  const char* value = std::getenv(kJournalReportVariable);
   if (value == nullptr) return std::nullopt;
   std::string line = value;
-  ::unsetenv(kHandOverVariable);
+  ::unsetenv(kJournalReportVariable);
   if (line.empty()) return std::nullopt;
   return line;
 }

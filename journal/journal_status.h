@@ -5,9 +5,9 @@
 //   it). That needs no table to have run, and finds the lasting causes: turned off, read-only,
 //   damaged, written by a newer program, a path that cannot be opened.
 // - A table that met a fault while it played (the disk full, a lock held too long), which a
-//   later look at the file may not find, hands its report over to the lobby it starts, in the
-//   environment (as a sound recording is handed over); the lobby takes it out again, so it goes
-//   no further than the next program.
+//   later look at the file may not find, hands its report over to the lobby it starts
+//   (HandOver::journal_report, as a sound recording is handed over); the lobby takes it out of
+//   its environment again, so it goes no further than the next program.
 #pragma once
 
 #include <filesystem>
@@ -21,9 +21,6 @@ namespace felt::journal {
 // read-only", ...
 std::optional<std::string> journal_off_line(const std::optional<std::filesystem::path>& file);
 
-// A table's report ("craps: journal off: felt.db: database or disk is full"), for the program it
-// starts next; the last one given is kept.
-void hand_over_report(const std::string& line);
 // The report the program that started this one handed over, once: it is removed.
 std::optional<std::string> take_handed_over_report();
 

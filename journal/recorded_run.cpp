@@ -4,7 +4,6 @@
 #include "console/backend.h"
 #include "console/console.h"
 #include "console/error.h"
-#include "journal/journal_status.h"
 
 namespace felt::journal {
 
@@ -31,7 +30,7 @@ void record_run(Journal& journal, const std::function<void()>& body) {
 Journal::Report report_after_restore(Console& con, std::string program) {
   return [&con, program = std::move(program)](const std::string& line) {
     con.hold_report(program + ": " + line);
-    hand_over_report(program + ": " + line);
+    con.hand_over().journal_report = program + ": " + line;  // the last one given is kept
   };
 }
 

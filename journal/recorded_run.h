@@ -21,7 +21,7 @@ void record_run(Journal& journal, const std::function<void()>& body);
 
 // A report of "<program>: <line>" for standard error, held by the console until the terminal is
 // restored (console.h hold_report): written at once, it would land on the table's screen. It is
-// also handed over to the lobby the table starts (journal_status.h).
+// also handed over to the lobby the table starts (HandOver::journal_report).
 Journal::Report report_after_restore(Console& con, std::string program);
 
 }  // namespace felt::journal

@@ -26,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/hand_over.h"
 
 #ifdef FELT_HAVE_ALSA
 #include <alsa/asoundlib.h>
@@ -59,13 +60,10 @@ class SilentOutput : public AudioOutput {
 
 // --- WAV file ---
 
-// A recording is handed from a program to the one it starts (the lobby to a table and back) in
-// this variable: "ORIGIN:FILE", ORIGIN the recording's time zero in steady-clock nanoseconds, or
-// "-" before its first tone. The steady clock is the system's monotonic clock, the same in every
-// process, so the next program lays its tones out on the same time line and the silence between
-// two programs is recorded as it passed. Only a process a recording program started can carry
-// the variable, so a program started afresh begins a fresh file.
-constexpr const char* kHandOverVariable = "FELT_SOUND_RECORDING";
+// A recording is handed from a program to the one it starts (the lobby to a table and back) as
+// HandOver::sound_recording, so the next program lays its tones out on the same time line. Only
+// a process a recording program started can carry it, so a program started afresh begins a
+// fresh file.
 
 constexpr std::size_t kHeaderBytes = 44;
 
@@ -110,7 +108,6 @@ class WavOutput : public AudioOutput {
                                std::strerror(errno));
     }
     write_header();
-    hand_over_recording();
   }
   ~WavOutput() override {
     // The program is over: what was scheduled is what would have sounded.
@@ -124,18 +121,25 @@ class WavOutput : public AudioOutput {
 
   void play_tone(double hertz, TimePoint start, TimePoint end) override {
     if (pending_) write_tone(*pending_, pending_->end);
-    if (!origin_) {
-      origin_ = start;
-      hand_over_recording();
-    }
+    if (!origin_) origin_ = start;
     pending_ = Tone{hertz, start, end};
+  }
+
+  std::optional<std::string> recording_hand_over() const override {
+    if (!hand_over_) return std::nullopt;
+    const std::string origin =
+        origin_ ? std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                     origin_->time_since_epoch())
+                                     .count())
+                : std::string("-");
+    return origin + ":" + path_.string();
   }
 
   void stop() override {
     // The tone now sounding is cut off now; one that has not begun never sounds.
     if (pending_) write_tone(*pending_, std::min(pending_->end, now_()));
     pending_.reset();
-    // start_program replaces the process after stopping the sound: leave a complete file.
+    // A file complete after every stop: the program may yet be killed before its end.
     write_header();
     std::fflush(file_);
   }
@@ -170,15 +174,6 @@ class WavOutput : public AudioOutput {
     }
   }
 
-  void hand_over_recording() const {
-    if (!hand_over_) return;
-    const std::string origin =
-        origin_ ? std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     origin_->time_since_epoch())
-                                     .count())
-                : std::string("-");
-    ::setenv(kHandOverVariable, (origin + ":" + path_.string()).c_str(), 1);
-  }
 
   std::int64_t sample_index(TimePoint t) const {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t - *origin_).count();
@@ -215,7 +210,7 @@ class WavOutput : public AudioOutput {
 
 // The recording a program that started this one handed over, when it is of the same file.
 std::optional<WavContinuation> handed_over(const std::filesystem::path& file) {
-  const char* value = std::getenv(kHandOverVariable);
+  const char* value = std::getenv(kSoundRecordingVariable);
   if (value == nullptr) return std::nullopt;
   const std::string_view text = value;
   const std::size_t colon = text.find(':');

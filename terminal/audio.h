@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "console/backend.h"
 #include "console/settings.h"
@@ -20,6 +21,8 @@ class AudioOutput {
   virtual void play_tone(double hertz, TimePoint start, TimePoint end) = 0;
   // Cut off whatever sounds or is scheduled.
   virtual void stop() = 0;
+  // A recording the next program goes on with (HandOver::sound_recording), or none.
+  virtual std::optional<std::string> recording_hand_over() const { return std::nullopt; }
 };
 
 // As FELT_SOUND says: off, a WAV file, an ALSA device, or the default sound

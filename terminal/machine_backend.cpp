@@ -1,14 +1,11 @@
-// The real machine under both back ends of a run: the clock, the signals, the sound, and starting
-// another program in this one's place.
+// The real machine under both back ends of a run: the clock, the signals, the sound, and finding
+// another program to start.
 #include "terminal/machine_backend.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <vector>
 
+#include "console/hand_over.h"
 #include "console/program_start.h"
 
 namespace felt {
@@ -25,17 +22,6 @@ LocalTime clock_local_time() {
 std::optional<std::filesystem::path> find_on_path(const std::string& name) {
   const char* path = std::getenv("PATH");
   return felt::find_program(name, own_directory(), path ? path : "");
-}
-
-// Replaces the process; never through a shell, so the name cannot be reinterpreted.
-[[noreturn]] void replace_process(const std::filesystem::path& program) {
-  const std::string file = program.string();
-  std::string name = program.filename().string();
-  std::vector<char*> argv = {name.data(), nullptr};
-  std::fflush(nullptr);
-  execv(file.c_str(), argv.data());
-  std::fputs("\nError in EXE file\n", stderr);
-  throw ProgramEnd{126};  // found but not runnable, as shells report it
 }
 
 }  // namespace
@@ -76,10 +62,8 @@ std::optional<std::filesystem::path> MachineBackend::find_program(const std::str
   return find_on_path(name);
 }
 
-void MachineBackend::exec_program(const std::filesystem::path& program) {
-  restore();
-  audio_.reset();  // let the sound device go before the next program wants it
-  replace_process(program);
+void MachineBackend::hand_over(HandOver& next) const {
+  if (audio_) next.sound_recording = audio_->recording_hand_over();
 }
 
 }  // namespace felt

@@ -1,5 +1,5 @@
 // What both back ends of a real run share: the signals, the sound output, the real clock, the
-// program search and exec. Each back end adds how keys arrive and what is drawn.
+// program search. Each back end adds how keys arrive and what is drawn.
 #pragma once
 
 #include <memory>
@@ -21,8 +21,7 @@ class MachineBackend : public Backend {
   void sleep_until(TimePoint t) override;
   LocalTime local_time() override;
   std::optional<std::filesystem::path> find_program(const std::string& name) override;
-  // Throws ProgramEnd (status 126) when the program is found but cannot be started.
-  [[noreturn]] void exec_program(const std::filesystem::path& program) override;
+  void hand_over(HandOver& next) const override;
 
  protected:
   // SIGTERM/SIGHUP received in a wait end the run here: the terminal restored, ProgramEnd with

@@ -1,12 +1,14 @@
 // Around every program body: the command line, the back end, and the one place where each way a
-// run can end is turned into its report, screen dump, terminal restore and exit status.
+// run can end is turned into its report, screen dump, terminal restore and exit status, or into
+// the next program, started once everything the run set up is gone.
 //
 // Exit statuses: 0 for a normal end or a finished script, the error number after a run-time
 // error, 3 after the "*Break*" stop (the code of Ctrl+C), 2 for a bad command line, 1 when the
 // terminal (or the WAV file FELT_SOUND names) cannot be used, 70 for a fault of the program
 // itself (an unexpected exception), 74 when what belongs on standard output could not be written
 // there (after a run that would otherwise have ended with 0), 75 when the table is already running
-// in this directory (try again once it has ended).
+// in this directory (try again once it has ended), 126 when the next program was found but could
+// not be started.
 #include "terminal/program_main.h"
 
 #include <fcntl.h>
@@ -29,6 +31,7 @@
 #include "console/settings.h"
 #include "console/table_lock.h"
 #include "terminal/backend_factory.h"
+#include "terminal/next_program.h"
 
 namespace felt {
 namespace {
@@ -100,20 +103,23 @@ Ending run_guarded(Console& console, const std::function<void(Console&)>& body) 
   }
 }
 
+// The program the run ends by starting, and what it is handed.
+struct NextRun {
+  std::filesystem::path program;
+  HandOver hand_over;
+};
+
 // Scope guard: whatever way the run leaves, the terminal is put back.
 struct RestoreOnExit {
   Backend& backend;
   ~RestoreOnExit() { backend.restore(); }
 };
 
-}  // namespace
-
-int run_on_console(Console& console, const std::function<void(Console&)>& body) {
-  return run_guarded(console, body).status;
-}
-
-int run_program(int argc, char** argv, const ProgramInfo& info,
-                const std::function<void(Console&)>& body) {
+// The run itself; `next` is set when it ends by starting another program. Everything it sets up
+// (the table's lock, the back end with its sound and terminal, the console, and what the body
+// holds: the journal, the data files) is destroyed by the time it returns.
+int run_to_end(int argc, char** argv, const ProgramInfo& info,
+               const std::function<void(Console&)>& body, std::optional<NextRun>& next) {
   const bool output_missing = open_missing_standard_files();
   // A text that cannot be written is a failure, not a success with nothing to show.
   const auto put = [&](const std::string& text) {
@@ -173,6 +179,12 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
     Console console(*backend, settings);
     try {
       ending = run_guarded(console, body);
+    } catch (const ProgramStarted& started) {
+      backend->restore();
+      write_reports(console.take_held_reports());
+      next = NextRun{started.program, console.hand_over()};
+      backend->hand_over(next->hand_over);
+      return 0;
     } catch (const ProgramEnd& end) {
       // Cut off (a termination, the terminal gone, a program that would not start): no dump,
       // and the console's files are dropped as it goes out of scope on the way back to main.
@@ -200,6 +212,20 @@ int run_program(int argc, char** argv, const ProgramInfo& info,
   if (!ending.message.empty()) std::cerr << ending.message << '\n';
   if (!ending.detail.empty()) std::cerr << info.name << ": " << ending.detail << '\n';
   return ending.status;
+}
+
+}  // namespace
+
+int run_on_console(Console& console, const std::function<void(Console&)>& body) {
+  return run_guarded(console, body).status;
+}
+
+int run_program(int argc, char** argv, const ProgramInfo& info,
+                const std::function<void(Console&)>& body) {
+  std::optional<NextRun> next;
+  const int status = run_to_end(argc, argv, info, body, next);
+  if (!next) return status;
+  return start_next_program(next->program, next->hand_over);
 }
 
 }  // namespace felt

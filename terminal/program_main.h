@@ -1,7 +1,8 @@
 // What each program's main() calls: picks the back end by name (the terminal when standard input
 // is a terminal, scripted mode otherwise), answers --help and --version, installs the signal handlers,
 // runs the program body, and turns every way the body ends into the right report, screen dump,
-// terminal restore and exit status.
+// terminal restore and exit status. A body that starts another program (Console::start_program)
+// unwinds to here; the program is started once everything the run set up has been destroyed.
 #pragma once
 
 #include <functional>

@@ -47,8 +47,4 @@ std::optional<std::filesystem::path> HeadlessBackend::find_program(const std::st
   return std::filesystem::path("/headless") / name;
 }
 
-void HeadlessBackend::exec_program(const std::filesystem::path& program) {
-  throw ProgramStarted{program};
-}
-
 }  // namespace felt

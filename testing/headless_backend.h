@@ -51,8 +51,6 @@ class HeadlessBackend : public Backend {
   void sleep_until(TimePoint t) override;
   LocalTime local_time() override { return local_time_; }
   std::optional<std::filesystem::path> find_program(const std::string& name) override;
-  // Throws ProgramStarted.
-  [[noreturn]] void exec_program(const std::filesystem::path& program) override;
   void restore() override {}
 
  private:

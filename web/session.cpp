@@ -5,10 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
 
+#include "console/restart_policy.h"
 #include "web/client.h"
 #include "web/tokens.h"
 
@@ -17,34 +16,12 @@ namespace {
 
 namespace asio = boost::asio;
 
-// The run-time error numbers a table ends with: the lobby comes back and shows the report
-// (the felt command's list).
-constexpr std::array kRunTimeErrors = {5, 6, 7, 11, 52, 53, 54, 55, 61, 62, 67, 70, 71, 72};
-// A table refused because the same table already runs in the data directory.
-constexpr int kTableBusy = 75;
 // How long a program may take to end after SIGHUP before it is killed.
 constexpr auto kHangUpGrace = std::chrono::seconds(5);
 // Key messages held for a program busy rolling: far more than anyone types ahead.
 constexpr std::size_t kMaxPendingKeys = 1024;
 // What is kept of the programs' standard error: the report is in its last lines.
 constexpr std::size_t kErrorTail = 4096;
-
-// The report the lobby shows after a run-time error: the last two lines, each cut to 200
-// characters, as the felt command passes it.
-std::string last_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    if (end > start) lines.push_back(text.substr(start, std::min<std::size_t>(end - start, 200)));
-    start = end + 1;
-  }
-  std::string report;
-  for (std::size_t i = lines.size() > 2 ? lines.size() - 2 : 0; i < lines.size(); ++i) {
-    report += lines[i] + (i + 1 < lines.size() ? "\n" : "");
-  }
-  return report;
-}
 
 }  // namespace
 
@@ -285,21 +262,25 @@ void Session::reaped(int wait_status) {
     finish(end_reason_);
     return;
   }
-  if (WIFEXITED(wait_status)) {
-    const int status = WEXITSTATUS(wait_status);
-    const bool run_time_error =
-        std::find(kRunTimeErrors.begin(), kRunTimeErrors.end(), status) != kRunTimeErrors.end();
-    if (run_time_error && spawn({"--after-error", last_lines(error_tail_)})) return;
-    if (status == kTableBusy) {
-      broadcast(std::make_shared<const std::string>(wire::encode_text(
-          'M', "That table is in use by another session; try again once it has ended")));
+  const ProgramExit exit = WIFEXITED(wait_status) ? ProgramExit{WEXITSTATUS(wait_status), 0}
+                                                  : ProgramExit{0, WTERMSIG(wait_status)};
+  const AfterEnd next = after_program_end(exit, error_tail_, ChainPlace::web);
+  switch (next.step) {
+    case AfterEnd::Step::lobby_after_error:
+      if (spawn({"--after-error", next.report})) return;
+      break;
+    case AfterEnd::Step::lobby_table_busy:
+      broadcast(std::make_shared<const std::string>(wire::encode_text('M', next.report)));
       if (spawn({})) return;
-    }
-    finish(status == 0 ? "The session has ended"
-                       : "The session has ended (status " + std::to_string(status) + ")");
-    return;
+      break;
+    case AfterEnd::Step::lobby_after_signal:  // not in a browser
+    case AfterEnd::Step::end:
+      finish(next.report);
+      return;
   }
-  finish("The session has ended (signal " + std::to_string(WTERMSIG(wait_status)) + ")");
+  // The lobby could not be started again: the session ends with what the program's end says.
+  finish(exit.status == 0 ? "The session has ended"
+                          : "The session has ended (status " + std::to_string(exit.status) + ")");
 }
 
 void Session::finish(const std::string& text) {

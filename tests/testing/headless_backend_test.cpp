@@ -45,12 +45,6 @@ TEST(HeadlessBackend, ProgramsAreFoundUnlessMarkedMissing) {
   EXPECT_FALSE(b.find_program("lobby").has_value());
   EXPECT_EQ(b.find_program("KENO"), std::filesystem::path("/headless/KENO"));
   EXPECT_TRUE(b.find_program("LOBBYX").has_value());
-  try {
-    b.exec_program("/headless/KENO");
-    FAIL() << "exec_program returned";
-  } catch (const ProgramStarted& started) {
-    EXPECT_EQ(started.program, "/headless/KENO");
-  }
 }
 
 TEST(HeadlessBackend, OutsideBreakIsTakenOnce) {
