@@ -1,7 +1,6 @@
 // The keno program: fifteen cards at one table, run on the console until the operator leaves.
 #include "journal/keno_recorder.h"
 #include "journal/recorded_run.h"
-#include "terminal/program_main.h"
 #include "keno/keno.h"
 #include "terminal/program_main.h"
 

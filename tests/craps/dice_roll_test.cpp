@@ -83,7 +83,7 @@ TEST_F(DiceRoll, FixedSeedGivesKnownDice) {
 }
 
 TEST_F(DiceRoll, TenFramesOfTonesThenTheLanding) {
-  run_to_end([&] { roll_dice(game, con); });
+  run_to_end([&] { roll_dice(con); });
   const auto& tones = backend.tones();
   ASSERT_EQ(tones.size(), 21u);
   for (std::size_t i = 0; i < 20; ++i) EXPECT_NEAR(tones[i].hertz, 60, 0.5) << i;
@@ -113,13 +113,10 @@ std::string stopped_roll_screen(int tones, Pacing pacing) {
   BreakAfterTones b(tones);
   Console k{b, pacing};
   k.seed_random(5634);
-  CrapsGame g;
   // The previous roll's dice, as the layout leaves them.
-  g.dice_work[1] = 6;
-  g.dice_work[2] = 6;
-  draw_die(g, k, 1);
-  draw_die(g, k, 2);
-  EXPECT_THROW(roll_dice(g, k), BreakStop);
+  draw_die(k, 1, 6);
+  draw_die(k, 2, 6);
+  EXPECT_THROW(roll_dice(k), BreakStop);
   const Screen& s = k.screen();
   return felt::test::golden_text(s) + std::to_string(s.cursor_row()) + "," + std::to_string(s.cursor_column()) +
          " attr " + std::to_string(s.attribute());
@@ -148,7 +145,7 @@ TEST_F(DiceRoll, TotalIsRightAlignedWithADiamondAboveNine) {
     con.random().set_state(c.state);
     con.move_cursor(3, 69);
     con.write_text("old");
-    const DiceFaces faces = roll_dice(game, con);
+    const DiceFaces faces = roll_dice(con);
     EXPECT_EQ(faces.die1, c.d1);
     EXPECT_EQ(faces.die2, c.d2);
     EXPECT_EQ(pips_on_die(screen(), 1), c.d1);
