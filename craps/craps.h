@@ -18,13 +18,14 @@ void flush_keyboard(Console& con);                    // 30 read_key calls
 void draw_table(const CrapsGame& game, Console& con);
 void show_player_lines(const CrapsGame& game, Console& con);
 
-// The roll (dice.cpp; its steps on the game state are in roll_core.h, settlement in settlement.h)
-void roll_sequence(CrapsGame& game, Console& con);
+// One game, a roll of the dice (dice.cpp): the dice tumble, play_roll (roll_core.h) plays the
+// roll, then the table shows it.
+void play_game(CrapsGame& game, Console& con);
 // Die 1 (left) or 2 showing `face`; a face outside 1..6 shows blank.
 void draw_die(Console& con, int die, int face);
 
 // Bets (bet_entry.cpp)
-void bet_entry(CrapsGame& game, Console& con, int player);
+void enter_bet(CrapsGame& game, Console& con, int player);
 // Stores the player's bet_amount on `spot` the way placing it does: the fields of the spot's kind
 // are set and those of the other kinds cleared; an amount of 0 leaves no bet.
 void store_bet(CrapsGame& game, int player, Spot spot);

@@ -140,7 +140,7 @@ void show_roll(Console& con, const RollOutcome& roll) {
   con.write_text("PAY ALL WINNERS / COLLECT FROM ALL LOSERS");
 }
 
-void roll_sequence(CrapsGame& game, Console& con) {
+void play_game(CrapsGame& game, Console& con) {
   con.move_cursor(15, 1);
   con.write_spaces(59);
   con.move_cursor(16, 1);

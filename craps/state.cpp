@@ -95,7 +95,8 @@ void load_state(CrapsGame& game, Console& con) {
   con.open_data_file("I", kFile, kFileName);
   con.read_field_list(kFile, header_fields(game));
   if (game.scores_saved) {
-    for_each_day_group([&](const auto& fields) { con.read_field_list(kFile, fields); }, game);
+    for_each_group_after_header(
+        [&](const auto& fields) { con.read_field_list(kFile, fields); }, game);
   }
   con.close_files();
   // Before anything reads the fields: the file may have been edited by hand.
@@ -112,8 +113,8 @@ void write_state(const CrapsGame& game, DataFiles& files) {
   CrapsGame file = game;
   anchor_come_points(file);
   files.write_field_list(kFile, false, header_fields(file));
-  for_each_day_group([&](const auto& fields) { files.write_field_list(kFile, false, fields); },
-                     file);
+  for_each_group_after_header(
+      [&](const auto& fields) { files.write_field_list(kFile, false, fields); }, file);
 }
 
 }  // namespace

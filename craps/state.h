@@ -159,7 +159,7 @@ auto record_fields(Record& r) {
 // Every group after the header, in file order: `group` is called with the matching list of each
 // game given (one game to read or write it, two to compare them).
 template <class Group, class... Game>
-void for_each_day_group(Group&& group, Game&... games) {
+void for_each_group_after_header(Group&& group, Game&... games) {
   group(day_fields(games)...);
   for (int p = 1; p <= kPlayers; ++p) group(record_fields(games.players[p])...);
   for (int k = 1; k <= kHistory; ++k)

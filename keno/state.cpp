@@ -20,7 +20,7 @@ int held_spots(const Card& card) {
   return count;
 }
 
-void load_keno_file(KenoGame& game, Console& con) {
+void load_state(KenoGame& game, Console& con) {
   con.open_data_file("I", kFile, kFileName);
   con.read_field_list(kFile, header_fields(game));
   if (!game.scores_saved) {
@@ -29,7 +29,8 @@ void load_keno_file(KenoGame& game, Console& con) {
     game.house_pl_today = 0;
     return;
   }
-  for_each_table_group([&](bool, const auto& fields) { con.read_field_list(kFile, fields); }, game);
+  for_each_group_after_header(
+      [&](bool, const auto& fields) { con.read_field_list(kFile, fields); }, game);
   con.close_files();
   // Before anything reads the fields: the file may have been edited by hand.
   bring_into_range(game);
@@ -38,18 +39,18 @@ void load_keno_file(KenoGame& game, Console& con) {
 namespace {
 
 // Every field of the file, to an output already open as kFile.
-void write_keno_file(const KenoGame& game, DataFiles& files) {
+void write_state(const KenoGame& game, DataFiles& files) {
   files.write_field_list(kFile, false, header_fields(game));
-  for_each_table_group(
+  for_each_group_after_header(
       [&](bool line_end, const auto& fields) { files.write_field_list(kFile, line_end, fields); },
       game);
 }
 
 }  // namespace
 
-void save_keno_file(const KenoGame& game, Console& con) {
+void save_state(const KenoGame& game, Console& con) {
   con.open_data_file("O", kFile, kFileName);
-  write_keno_file(game, con.files());
+  write_state(game, con.files());
   con.close_files();
 }
 
@@ -58,7 +59,7 @@ std::string kept_scores_image(const KenoGame& game) {
   kept.scores_saved = true;  // what Y at the end question does before saving
   DataFiles files;
   files.open_memory_output(kFile);
-  write_keno_file(kept, files);
+  write_state(kept, files);
   return files.take_memory_output(kFile);
 }
 

@@ -44,7 +44,8 @@ void read_all(Console& con, std::string_view file, Game& game, Groups&& groups) 
 bool put_back_craps(Console& con, std::string_view file, const journal::ResetToUndo* undo) {
   craps::CrapsGame game;
   read_all(con, file, game, [&](craps::CrapsGame& g) {
-    craps::for_each_day_group([&](const auto& fields) { con.read_field_list(kFile, fields); }, g);
+    craps::for_each_group_after_header(
+        [&](const auto& fields) { con.read_field_list(kFile, fields); }, g);
   });
   if (!zero(game.total_bet_to_date) || !zero(game.house_profit_to_date) ||
       !zero(game.rolls_to_date))
@@ -55,7 +56,7 @@ bool put_back_craps(Console& con, std::string_view file, const journal::ResetToU
   game.rolls_to_date = undo->count_to_date;
   con.open_data_file("O", kFile, file);
   con.write_field_list(kFile, false, craps::header_fields(std::as_const(game)));
-  craps::for_each_day_group(
+  craps::for_each_group_after_header(
       [&](const auto& fields) { con.write_field_list(kFile, false, fields); }, std::as_const(game));
   con.close_files();
   return true;
@@ -64,7 +65,7 @@ bool put_back_craps(Console& con, std::string_view file, const journal::ResetToU
 bool put_back_keno(Console& con, std::string_view file, const journal::ResetToUndo* undo) {
   keno::KenoGame game;
   read_all(con, file, game, [&](keno::KenoGame& g) {
-    keno::for_each_table_group(
+    keno::for_each_group_after_header(
         [&](bool, const auto& fields) { con.read_field_list(kFile, fields); }, g);
   });
   if (!zero(game.total_bet_to_date) || !zero(game.house_profit_to_date) ||
@@ -76,7 +77,7 @@ bool put_back_keno(Console& con, std::string_view file, const journal::ResetToUn
   game.games_to_date = undo->count_to_date;
   con.open_data_file("O", kFile, file);
   con.write_field_list(kFile, false, keno::header_fields(std::as_const(game)));
-  keno::for_each_table_group(
+  keno::for_each_group_after_header(
       [&](bool line_end, const auto& fields) { con.write_field_list(kFile, line_end, fields); },
       std::as_const(game));
   con.close_files();

@@ -28,7 +28,7 @@ using felt::test::write_file;
 inline void expect_same_file_fields(const CrapsGame& a, const CrapsGame& b) {
   EXPECT_EQ(header_fields(a), header_fields(b)) << "the header";
   int group = 0;
-  for_each_day_group(
+  for_each_group_after_header(
       [&](const auto& x, const auto& y) {
         ++group;
         EXPECT_EQ(x, y) << "group " << group << " after the header";

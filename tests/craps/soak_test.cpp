@@ -307,7 +307,7 @@ std::string play_difference(CrapsGame a, CrapsGame b) {
   if (header_fields(a) != header_fields(b)) return "the file's header";
   int group = 0;
   int first = 0;
-  for_each_day_group(
+  for_each_group_after_header(
       [&](const auto& x, const auto& y) {
         ++group;
         if (first == 0 && x != y) first = group;

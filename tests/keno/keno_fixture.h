@@ -39,7 +39,7 @@ inline std::string up_to_eof_mark(const std::string& bytes) {
 inline void expect_same_file_fields(const KenoGame& a, const KenoGame& b) {
   EXPECT_EQ(header_fields(a), header_fields(b)) << "the header";
   int group = 0;
-  for_each_table_group(
+  for_each_group_after_header(
       [&](bool, const auto& x, const auto& y) {
         ++group;
         EXPECT_EQ(x, y) << "group " << group << " after the header";
