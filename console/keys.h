@@ -21,7 +21,6 @@ class Keyboard {
   // Ctrl+Break (SIGINT): safe to call from a signal handler.
   void request_break() { break_requested_.store(true); }
   bool break_pending() const { return break_requested_.load(); }
-  void clear_break() { break_requested_.store(false); }
   // Ctrl+Break also drops the rest of a pending key text.
   void drop_pending() { pending_.clear(); }
 

@@ -517,6 +517,29 @@ Double text_to_double(std::string_view text) {
   return Double::from_long_double(r.negative ? -magnitude : magnitude);
 }
 
+Double cut_to_three_decimals(Double v) {
+  const std::string text = number_to_text(v);
+  const std::size_t exp_at = text.find('D');
+  std::string fixed;
+  if (exp_at == std::string::npos) {
+    fixed = text;
+  } else {
+    // Exponent form (" d.dddD-xx"): a cut of its text would drop the exponent, so spell the same
+    // decimal out in fixed form first. Only values of 1D+16 and more get a positive exponent, and
+    // those carry at most two binary places: nothing to cut.
+    const int exponent = std::stoi(text.substr(exp_at + 1));
+    if (exponent >= 0) return v;
+    std::string digits = text.substr(1, exp_at - 1);
+    if (const std::size_t dot = digits.find('.'); dot != std::string::npos) digits.erase(dot, 1);
+    fixed = text.substr(0, 1) + "." + std::string(static_cast<std::size_t>(-exponent - 1), '0') +
+            digits;
+  }
+  const std::size_t point = fixed.find('.');
+  if (point == std::string::npos) return v;
+  const Double cut = text_to_double(fixed.substr(0, point + 4));
+  return cut == Double(0) ? Double(0) : cut;
+}
+
 Int16 to_integer(long double v) {
   if (!std::isfinite(v)) raise_error(kOverflow);
   const long double r = std::round(v);  // halves away from zero

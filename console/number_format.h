@@ -25,6 +25,11 @@ Double text_to_double(std::string_view text);
 // A real converted to a 16-bit integer (halves away from zero); "Overflow" out of range.
 Int16 to_integer(long double v);
 
+// Toward zero after the third decimal, as a cut of the free-form text would, in either form (the
+// craps table keeps its to-date totals so). Values from 1D+16 on, which the free form writes with a
+// positive exponent, are kept as they are.
+Double cut_to_three_decimals(Double value);
+
 // The pattern's literals and the number laid out in its field, no trailing blank.
 // A pattern without a field is "Illegal function call" (5).
 std::string format_number(std::string_view pattern, Int16 v);

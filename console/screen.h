@@ -52,7 +52,6 @@ class Screen {
   void end_line();
   void show_key_line(bool on);
   void set_key_text(int n, std::string_view text);
-  void set_border(int colour) { border_ = colour; }
 
   // --- reading the model (back ends, tests) ---
   const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
@@ -88,7 +87,6 @@ class Screen {
   int column_ = 1;
   int foreground_ = 7;   // 0..31, 16..31 blinking
   int background_ = 0;   // 0..15, bit 3 never reaches a cell
-  int border_ = 0;
   std::uint8_t attr_ = 0x07;
   // Row 25 belongs to the key line and never scrolls, so it survives every new line below it.
   bool key_line_shown_ = false;

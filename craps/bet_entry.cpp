@@ -263,7 +263,7 @@ void store_bet(CrapsGame& game, int player, Spot spot) {
   r.bet_code = bet ? spot : Spot::none;
 }
 
-void bet_entry(CrapsGame& game, Console& con, int player) {
+void enter_bet(CrapsGame& game, Console& con, int player) {
   Entry e{game, con, player, game.players[player], player + 16,
           std::string(1, static_cast<char>(64 + player))};
   con.move_cursor(25, 1);

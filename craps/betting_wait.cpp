@@ -85,7 +85,7 @@ void betting_wait(CrapsGame& game, Console& con) {
   if (key_pressed == key::text(key::f(10))) return end_game(game, con);
   clear_help_column(con);
   const int key_code = key_code_of(key_pressed);
-  if (key_pressed == key::text(key::kSpace)) return roll_sequence(game, con);
+  if (key_pressed == key::text(key::kSpace)) return play_game(game, con);
   if (key_pressed == key::text(key::f(9))) {
     // F9 cancels a player only inside that player's amount entry.
     con.move_cursor(19, 64);
@@ -100,7 +100,7 @@ void betting_wait(CrapsGame& game, Console& con) {
     return name_player(game, con, key_code);
   }
   if (key_code < 'A' || key_code > 'H') return con.beep();
-  bet_entry(game, con, key_code - 64);
+  enter_bet(game, con, key_code - 64);
 }
 
 void run_craps(CrapsGame& game, Console& con) {

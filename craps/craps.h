@@ -2,8 +2,6 @@
 // loops); leaving the program goes through Console::start_program, which does not return.
 #pragma once
 
-#include <string>
-
 #include "console/console.h"
 #include "craps/settlement.h"
 #include "craps/state.h"
@@ -16,23 +14,18 @@ void start_up(CrapsGame& game, Console& con);         // everything before the f
 void betting_wait(CrapsGame& game, Console& con);     // draws the prompts, reads one key, runs one command
 void flush_keyboard(Console& con);                    // 30 read_key calls
 
-// Statistics file (state.cpp)
-void load_state(CrapsGame& game, Console& con);
-void save_state(const CrapsGame& game, Console& con);
-// The bytes F10 then Y would write to the file now, the game left as it is (the journal keeps
-// them after every roll, so that an interrupted table can be resumed).
-std::string kept_scores_image(const CrapsGame& game);
-
 // Drawing (layout.cpp, player_lines.cpp)
-void draw_table(CrapsGame& game, Console& con);
-void show_player_lines(CrapsGame& game, Console& con);
+void draw_table(const CrapsGame& game, Console& con);
+void show_player_lines(const CrapsGame& game, Console& con);
 
-// The roll (dice.cpp; its steps on the game state are in roll_core.h, settlement in settlement.h)
-void roll_sequence(CrapsGame& game, Console& con);
-void draw_die(CrapsGame& game, Console& con, int die);
+// One game, a roll of the dice (dice.cpp): the dice tumble, play_roll (roll_core.h) plays the
+// roll, then the table shows it.
+void play_game(CrapsGame& game, Console& con);
+// Die 1 (left) or 2 showing `face`; a face outside 1..6 shows blank.
+void draw_die(Console& con, int die, int face);
 
 // Bets (bet_entry.cpp)
-void bet_entry(CrapsGame& game, Console& con, int player);
+void enter_bet(CrapsGame& game, Console& con, int player);
 // Stores the player's bet_amount on `spot` the way placing it does: the fields of the spot's kind
 // are set and those of the other kinds cleared; an amount of 0 leaves no bet.
 void store_bet(CrapsGame& game, int player, Spot spot);
@@ -42,7 +35,7 @@ void name_player(CrapsGame& game, Console& con, int player);
 void cancel_player(CrapsGame& game, Console& con, int player);
 // What cancelling does to the game: the seat empty, its bet gone without settlement.
 void clear_seat(CrapsGame& game, int player);
-void show_house_panel(CrapsGame& game, Console& con);
+void show_house_panel(const CrapsGame& game, Console& con);
 void end_game(CrapsGame& game, Console& con);          // returns only on Esc
 [[noreturn]] void reset_statistics(CrapsGame& game, Console& con);
 

@@ -4,6 +4,8 @@
 // elsewhere). Also draw_die, which the layout uses too.
 #include "craps/dice.h"
 
+#include <array>
+
 #include "console/text_codes.h"
 #include "craps/craps.h"
 #include "craps/tables.h"
@@ -37,9 +39,8 @@ void dice_passed_tones(Console& con) {
 
 }  // namespace
 
-void draw_die(CrapsGame& game, Console& con, int die) {
+void draw_die(Console& con, int die, int face) {
   con.set_colors(color::kBlack, color::kWhite);
-  const int face = game.dice_work[static_cast<std::size_t>(die)];
   const int left = die == 1 ? kLeftDieColumn : kRightDieColumn;
   for (int r = 1; r <= 3; ++r) {
     con.move_cursor(kDiceTop - 1 + r, left);
@@ -54,22 +55,24 @@ void draw_die(CrapsGame& game, Console& con, int die) {
   con.set_colors(color::kBrightWhite, color::kBlack);
 }
 
-DiceFaces roll_dice(CrapsGame& game, Console& con) {
+DiceFaces roll_dice(Console& con) {
   con.move_cursor(3, 69);
   con.write_text("   ");
+  // The faces shown now, 1 = left die: a break stop redraws the other die as it last fell.
+  std::array<Int16, 3> shown{};
   // Unseen frames (no pace) are not drawn: the real roll covers both dice. Only a break stop at
   // a tone shows a frame, so then the dice it would show are drawn, in the order drawn.
   const bool animate = con.frames_shown();
   for (int frame = 0; frame < kFrames; ++frame) {
     for (int die = 1; die <= 2; ++die) {
-      game.dice_work[die] = die_face(con.random_unit());
-      if (animate) draw_die(game, con, die);
+      shown[die] = die_face(con.random_unit());
+      if (animate) draw_die(con, die, shown[die]);
       try {
         con.play_tone(60, 0.5f);
       } catch (const BreakStop&) {
         if (!animate) {
-          if (frame > 0 || die == 2) draw_die(game, con, 3 - die);
-          draw_die(game, con, die);
+          if (frame > 0 || die == 2) draw_die(con, 3 - die, shown[3 - die]);
+          draw_die(con, die, shown[die]);
         }
         throw;
       }
@@ -78,10 +81,10 @@ DiceFaces roll_dice(CrapsGame& game, Console& con) {
     dice_pause(con);
   }
   for (int die = 1; die <= 2; ++die) {
-    game.dice_work[die] = die_face(con.random_unit());
-    draw_die(game, con, die);
+    shown[die] = die_face(con.random_unit());
+    draw_die(con, die, shown[die]);
   }
-  const DiceFaces faces{game.dice_work[1], game.dice_work[2]};
+  const DiceFaces faces{shown[1], shown[2]};
   const auto total = static_cast<Int16>(faces.die2 + faces.die1);
   con.play_tone(37, 10);
   con.move_cursor(3, 69);
@@ -137,7 +140,7 @@ void show_roll(Console& con, const RollOutcome& roll) {
   con.write_text("PAY ALL WINNERS / COLLECT FROM ALL LOSERS");
 }
 
-void roll_sequence(CrapsGame& game, Console& con) {
+void play_game(CrapsGame& game, Console& con) {
   con.move_cursor(15, 1);
   con.write_spaces(59);
   con.move_cursor(16, 1);
@@ -166,7 +169,7 @@ void roll_sequence(CrapsGame& game, Console& con) {
     con.write_spaces(18);
   }
 
-  const DiceFaces faces = roll_dice(game, con);
+  const DiceFaces faces = roll_dice(con);
   const RollOutcome roll = play_roll(game, faces.die1, faces.die2);
   if (game.events) game.events->on_roll(game, roll);
   show_roll(con, roll);

@@ -15,8 +15,8 @@ struct DiceFaces {
 };
 
 // Ten frames of tumbling dice, then the faces that landed, drawn with their total. Takes 22
-// random values; changes no game state but the faces being drawn (dice_work).
-DiceFaces roll_dice(CrapsGame& game, Console& con);
+// random values and changes no game state: the caller plays the faces it returns.
+DiceFaces roll_dice(Console& con);
 
 // The roll counter and the passes beside it, as the roll was recorded (before its decision).
 void show_roll_counters(Console& con, const RollOutcome& roll);

@@ -6,7 +6,7 @@
 
 namespace felt::craps {
 
-void show_house_panel(CrapsGame& game, Console& con) {
+void show_house_panel(const CrapsGame& game, Console& con) {
   con.set_colors(color::kLightRed, color::kBlack);
   for (int row = 17; row <= 24; ++row) {
     con.move_cursor(row, 60);

@@ -5,7 +5,6 @@
 
 #include "console/text_codes.h"
 #include "craps/craps.h"
-#include "craps/dice.h"
 
 namespace felt::craps {
 namespace {
@@ -99,13 +98,11 @@ void draw_propositions(Console& con) {
   text_at(con, 9, 63, "HARD-WAY  BETS");
 }
 
-void draw_dice(CrapsGame& game, Console& con) {
+void draw_dice(const CrapsGame& game, Console& con) {
   // Before the first roll ever the table shows a 3 and a 4.
   const bool rolled = game.dice_total > 1;
-  game.dice_work[1] = rolled ? game.die1 : Int16(3);
-  game.dice_work[2] = rolled ? game.die2 : Int16(4);
-  draw_die(game, con, 1);
-  draw_die(game, con, 2);
+  draw_die(con, 1, rolled ? game.die1 : 3);
+  draw_die(con, 2, rolled ? game.die2 : 4);
 }
 
 void draw_notices(const CrapsGame& game, Console& con) {
@@ -128,7 +125,7 @@ void draw_notices(const CrapsGame& game, Console& con) {
 
 }  // namespace
 
-void draw_table(CrapsGame& game, Console& con) {
+void draw_table(const CrapsGame& game, Console& con) {
   con.clear_screen();
   con.set_colors(color::kBrightWhite, color::kBlack);
   draw_frame(con);

@@ -16,14 +16,13 @@ bool come_point_known(const PlayerRecord& r) {
 
 }  // namespace
 
-void show_player_lines(CrapsGame& game, Console& con) {
+void show_player_lines(const CrapsGame& game, Console& con) {
   con.set_colors(color::kBrightWhite, color::kBlack);
   for (int p = 1; p <= kPlayers; ++p) {
-    PlayerRecord& r = game.players[p];
+    const PlayerRecord& r = game.players[p];
     const int row = 16 + p;
     con.move_cursor(row, 1);
     const bool bet_present = is_spot(r.bet_code);
-    if (!bet_present) r.bet_amount = 0;
     if (r.bet_amount == 0 || !bet_present) con.set_colors(color::kGreen, color::kBlack);
 
     con.write_text(game.player_name[p]);

@@ -5,6 +5,7 @@
 namespace felt::craps {
 
 void begin_roll(CrapsGame& game, RollOutcome& roll) {
+  drop_stakes_without_bet(game);
   game.line_won = false;
   game.line_lost = false;
   game.rolls_to_date += Double(1);

@@ -36,8 +36,9 @@ constexpr ShooterStep decide_shooter(Int16 point, bool new_shooter_due, Int16 to
 // The die face a random value in [0, 1) gives, computed in single precision.
 constexpr Int16 die_face(Single unit) { return static_cast<Int16>(unit * Single(6) + Single(1)); }
 
-// Before the dice land: the line flags cleared, the roll counted, this turn's placed flags
-// cleared, the box number of a bet without a stake dropped, and the one-roll bets charged.
+// Before the dice land: a stake beside no bet dropped, the line flags cleared, the roll counted,
+// this turn's placed flags cleared, the box number of a bet without a stake dropped, and the
+// one-roll bets charged.
 void begin_roll(CrapsGame& game, RollOutcome& roll);
 // The dice land: they are stored, the total goes into the shooter's history, and the shooter
 // decision moves the point, the line flags and the shooter's counters.

@@ -12,8 +12,6 @@
 //    so a new shooter's history cannot re-judge it.
 #include "craps/settlement.h"
 
-#include <string>
-
 #include "console/number_format.h"
 
 namespace felt::craps {
@@ -21,9 +19,6 @@ namespace {
 
 constexpr Single kCommissionRate = 0.05f;  // taken on box bets that win, and on lay bets that lose
 
-bool is_point_number(int total) {
-  return total == 4 || total == 5 || total == 6 || total == 8 || total == 9 || total == 10;
-}
 bool is_craps(int total) { return total == 2 || total == 3 || total == 12; }
 
 // The game and the outcome being written, with the money operations that record their steps.
@@ -214,29 +209,6 @@ void take_down_bet(CrapsGame& game, int p) {
   r.bet_amount = 0;
 }
 
-Double cut_to_three_decimals(Double v) {
-  const std::string text = number_to_text(v);
-  const std::size_t exp_at = text.find('D');
-  std::string fixed;
-  if (exp_at == std::string::npos) {
-    fixed = text;
-  } else {
-    // Exponent form (" d.dddD-xx"): a cut of its text would drop the exponent, so spell the same
-    // decimal out in fixed form first. Only values of 1D+16 and more get a positive exponent, and
-    // those carry at most two binary places: nothing to cut.
-    const int exponent = std::stoi(text.substr(exp_at + 1));
-    if (exponent >= 0) return v;
-    std::string digits = text.substr(1, exp_at - 1);
-    if (const std::size_t dot = digits.find('.'); dot != std::string::npos) digits.erase(dot, 1);
-    fixed = text.substr(0, 1) + "." + std::string(static_cast<std::size_t>(-exponent - 1), '0') +
-            digits;
-  }
-  const std::size_t point = fixed.find('.');
-  if (point == std::string::npos) return v;
-  const Double cut = text_to_double(fixed.substr(0, point + 4));
-  return cut == Double(0) ? Double(0) : cut;
-}
-
 void settle_bets(CrapsGame& game, RollOutcome& roll) {
   Settling s{game, roll};
   auto& players = game.players;
@@ -292,49 +264,6 @@ void settle_bets(CrapsGame& game, RollOutcome& roll) {
   roll.house_pl_today = game.house_pl_today;
   roll.house_profit_to_date = game.house_profit_to_date;
   roll.total_bet_to_date = game.total_bet_to_date;
-}
-
-// A travelled come bet's point lives only in memory; the statistics file keeps the roll it came
-// from. These two keep the file able to say it.
-void anchor_come_points(CrapsGame& game) {
-  auto& history = game.roll_history;
-  // Any come bet's entry, also that of a bet still waiting for its first roll.
-  auto in_use = [&](int slot, int except) {
-    for (int q = 1; q <= kPlayers; ++q)
-      if (q != except && is_come_spot(spot_of(game.players[q])) &&
-          game.players[q].come_roll == slot)
-        return true;
-    return false;
-  };
-  for (int p = 1; p <= kPlayers; ++p) {
-    PlayerRecord& r = game.players[p];
-    if (!is_come_spot(spot_of(r)) || r.come_point == kNoRoll) continue;
-    const int slot = r.come_roll;
-    if (slot >= 1 && slot <= kHistory && history[slot] == r.come_point) continue;
-    // The bet's own entry has been overwritten by a later shooter: re-home it in an entry past the
-    // current shooter's rolls, which nothing else reads. A shooter who has filled the history
-    // leaves none; then an entry no come bet refers to gives way (nothing reads the old totals
-    // of the hand).
-    auto take = [&](int s) {
-      if (in_use(s, p) && history[s] != r.come_point) return false;
-      history[s] = r.come_point;
-      r.come_roll = s;
-      return true;
-    };
-    bool done = false;
-    for (int s = kHistory; !done && s > game.shooter_rolls && s >= 1; --s) done = take(s);
-    for (int s = 1; !done && s <= kHistory; ++s) done = take(s);
-  }
-}
-
-void restore_come_points(CrapsGame& game) {
-  for (int p = 1; p <= kPlayers; ++p) {
-    PlayerRecord& r = game.players[p];
-    r.come_point = kNoRoll;
-    if (!is_come_spot(spot_of(r)) || r.placed_since_roll) continue;
-    const int point = history_at(game, r.come_roll);
-    if (is_point_number(point)) r.come_point = point;
-  }
 }
 
 }  // namespace felt::craps

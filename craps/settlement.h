@@ -9,12 +9,6 @@
 
 namespace felt::craps {
 
-// The spot a bet lies on: its bet code when that is one of the 29 spots, else none (no bet, a
-// bet taken down, or a code no spot has). No money moves for none.
-inline Spot spot_of(const PlayerRecord& record) {
-  return is_spot(record.bet_code) ? record.bet_code : Spot::none;
-}
-
 // The bet lies on a place or lay spot: only such a bet is settled by box_number.
 inline bool holds_box_bet(const PlayerRecord& record) { return is_box_spot(spot_of(record)); }
 
@@ -30,14 +24,5 @@ void take_down_bet(CrapsGame& game, int player);
 // the shooter decision left them; records each player's steps, take-downs and bank, and the
 // house figures after, in `roll`.
 void settle_bets(CrapsGame& game, RollOutcome& roll);
-
-// Toward zero after the third decimal, as a cut of the free-form text would, in any form.
-Double cut_to_three_decimals(Double value);
-
-// Come points across the statistics file: load_state calls restore_come_points right after
-// loading, save_state calls anchor_come_points on the copy it writes (it may move come_roll to a
-// stale history entry).
-void restore_come_points(CrapsGame& game);
-void anchor_come_points(CrapsGame& game);
 
 }  // namespace felt::craps

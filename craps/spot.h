@@ -58,6 +58,11 @@ constexpr bool is_one_roll_spot(Spot s) {
          s == Spot::any_eleven || s == Spot::snake_eyes || s == Spot::box_cars;
 }
 
+// A total that can be a point, and so a come point or a box number: 4, 5, 6, 8, 9, 10.
+constexpr bool is_point_number(int total) {
+  return total == 4 || total == 5 || total == 6 || total == 8 || total == 9 || total == 10;
+}
+
 // The most a bet on this spot may stake, in dollars.
 constexpr int house_limit(Spot s) { return is_box_spot(s) ? 500 : 50; }
 

@@ -21,6 +21,7 @@ void start_up(CrapsGame& game, Console& con) {
 
   for (int p = 1; p <= kPlayers; ++p) game.player_name[p] = "Player";
   load_state(game, con);
+  drop_stakes_without_bet(game);
   if (game.events) game.events->on_start(game, seed);
   draw_table(game, con);
 }

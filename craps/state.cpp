@@ -1,10 +1,13 @@
 // "CRAPS.DAT": one line of free-form numbers and quoted names, no line end. The three to-date
 // totals are always read; everything else only when the file says the day's play was saved.
-// Also the roll-history helpers that keep a long hand inside the file's 100 entries.
+// Also what keeps the file able to hold the game: the roll-history helpers that keep a long hand
+// inside its 100 entries, the travelled come bets' points carried through the history, and the
+// stakes beside no bet dropped.
+#include "craps/state.h"
+
 #include <algorithm>
 
-#include "craps/craps.h"
-#include "craps/state.h"
+#include "console/console.h"
 
 namespace felt::craps {
 namespace {
@@ -37,6 +40,54 @@ void make_room_for_roll(CrapsGame& game) {
       if (k > drop) k -= 1;
     }
     game.shooter_rolls = static_cast<Int16>(game.shooter_rolls - 1);
+  }
+}
+
+void anchor_come_points(CrapsGame& game) {
+  auto& history = game.roll_history;
+  // Any come bet's entry, also that of a bet still waiting for its first roll.
+  auto in_use = [&](int slot, int except) {
+    for (int q = 1; q <= kPlayers; ++q)
+      if (q != except && is_come_spot(spot_of(game.players[q])) &&
+          game.players[q].come_roll == slot)
+        return true;
+    return false;
+  };
+  for (int p = 1; p <= kPlayers; ++p) {
+    PlayerRecord& r = game.players[p];
+    if (!is_come_spot(spot_of(r)) || r.come_point == kNoRoll) continue;
+    const int slot = r.come_roll;
+    if (slot >= 1 && slot <= kHistory && history[slot] == r.come_point) continue;
+    // The bet's own entry has been overwritten by a later shooter: re-home it in an entry past the
+    // current shooter's rolls, which nothing else reads. A shooter who has filled the history
+    // leaves none; then an entry no come bet refers to gives way (nothing reads the old totals
+    // of the hand).
+    auto take = [&](int s) {
+      if (in_use(s, p) && history[s] != r.come_point) return false;
+      history[s] = r.come_point;
+      r.come_roll = s;
+      return true;
+    };
+    bool done = false;
+    for (int s = kHistory; !done && s > game.shooter_rolls && s >= 1; --s) done = take(s);
+    for (int s = 1; !done && s <= kHistory; ++s) done = take(s);
+  }
+}
+
+void restore_come_points(CrapsGame& game) {
+  for (int p = 1; p <= kPlayers; ++p) {
+    PlayerRecord& r = game.players[p];
+    r.come_point = kNoRoll;
+    if (!is_come_spot(spot_of(r)) || r.placed_since_roll) continue;
+    const int point = history_at(game, r.come_roll);
+    if (is_point_number(point)) r.come_point = point;
+  }
+}
+
+void drop_stakes_without_bet(CrapsGame& game) {
+  for (int p = 1; p <= kPlayers; ++p) {
+    PlayerRecord& r = game.players[p];
+    if (spot_of(r) == Spot::none) r.bet_amount = 0;
   }
 }
 

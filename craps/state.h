@@ -15,6 +15,10 @@
 #include "craps/spot.h"
 #include "craps/table_events.h"
 
+namespace felt {
+class Console;
+}
+
 namespace felt::craps {
 
 inline constexpr int kPlayers = 8;
@@ -68,12 +72,40 @@ struct CrapsGame {
   std::array<int, kHistory + 1> roll_history{};        // 1..100 totals; entry 0 reads kNoRoll
   std::array<std::string, kPlayers + 1> player_name{}; // 1..8, six characters each
 
-  // Working values (not stored).
-  std::array<Int16, 3> dice_work{};  // faces being drawn, 1 = left die
-  TableEvents* events = nullptr;      // who hears of play (the journal), none when null
+  // Not stored.
+  TableEvents* events = nullptr;  // who hears of play (the journal), none when null
 
   CrapsGame() { player_name.fill("Player"); }
 };
+
+// The spot a bet lies on: its bet code when that is one of the 29 spots, else none (no bet, a
+// bet taken down, or a code no spot has). No money moves for none.
+inline Spot spot_of(const PlayerRecord& record) {
+  return is_spot(record.bet_code) ? record.bet_code : Spot::none;
+}
+
+// Reads "CRAPS.DAT": the totals, and the rest when the scores were saved; brings what it read
+// into range and the travelled come bets' points back from the history. "File not found" (53)
+// for a missing file, "Input past end" (62) for a short one.
+void load_state(CrapsGame& game, Console& con);
+// Writes every field of "CRAPS.DAT", each travelled come bet's point anchored in the history.
+void save_state(const CrapsGame& game, Console& con);
+// The bytes F10 then Y would write to the file now, the game left as it is (the journal keeps
+// them after every roll, so that an interrupted table can be resumed).
+std::string kept_scores_image(const CrapsGame& game);
+
+// A travelled come bet's point lives only in memory; the file keeps the roll it came from.
+// anchor_come_points makes each such bet's history entry hold its point (it may move come_roll
+// to an entry nothing else reads); save_state runs it on the copy it writes.
+void anchor_come_points(CrapsGame& game);
+// Sets every travelled come bet's point from its history entry; load_state runs it last.
+void restore_come_points(CrapsGame& game);
+
+// A stake lies only on a spot: a seat whose bet code is none or taken down holds no amount. Such
+// an amount is no money (a stake stays in the bank until its bet loses), so dropping it pays and
+// records nothing. The game never leaves one, but a statistics file can hold one; the table drops
+// them as it starts and before every roll, so nothing shows, saves or journals them.
+void drop_stakes_without_bet(CrapsGame& game);
 
 // The history is read only through history_at: an index outside 1..kHistory reads 0 instead of
 // running off the array. A come bet placed at the shooter's 100th roll has come_roll 101 until

@@ -36,13 +36,13 @@
 // which name the same replacements), so the checks here see only whole numbers.
 //
 // A come_roll may be 101 (one past the history) when the bet was placed at the shooter's 100th
-// roll; make_room_for_roll renumbers it at the next roll.
+// roll; make_room_for_roll renumbers it at the next roll. An amount beside no bet (bet code 0 or
+// 96) is kept here, so that loading and saving keep the file's bytes; it is no stake, and the
+// table drops it as it starts (drop_stakes_without_bet).
 #include <cmath>
 #include <cstdlib>
 
-#include "craps/craps.h"
 #include "craps/state.h"
-#include "craps/tables.h"
 
 namespace felt::craps {
 namespace {
@@ -58,7 +58,6 @@ bool whole_in(Single v, int low, int high) {
 }
 bool in(int v, int low, int high) { return v >= low && v <= high; }
 
-bool is_point(int n) { return n == 4 || n == 5 || n == 6 || n == 8 || n == 9 || n == 10; }
 bool is_face(int n) { return n >= 1 && n <= 6; }
 
 Int16 within(Int16 v, int low, int high) {
@@ -85,7 +84,7 @@ void bring_record_into_range(PlayerRecord& r) {
     r.bet_amount = 0;
     if (bet_in_play) r.bet_code = Spot::none;
   }
-  if (r.box_number != kNoBox && !is_point(std::abs(r.box_number))) r.box_number = kNoBox;
+  if (r.box_number != kNoBox && !is_point_number(std::abs(r.box_number))) r.box_number = kNoBox;
   if (!in(r.come_roll, 0, kMaxComeRoll)) r.come_roll = kNoComeRoll;
 }
 
@@ -103,7 +102,7 @@ std::string fit_name(std::string name) {
 void bring_into_range(CrapsGame& game) {
   game.shooter_passes = within(game.shooter_passes, 0, 32767);
   game.shooter_rolls = within(game.shooter_rolls, 0, kMaxRollsKept);
-  if (!is_point(game.point)) game.point = 0;
+  if (!is_point_number(game.point)) game.point = 0;
   game.roll_tally = within(game.roll_tally, 0, 32767);
   bring_dice_into_range(game);
   for (int p = 1; p <= kPlayers; ++p) bring_record_into_range(game.players[p]);

@@ -48,7 +48,7 @@ void drop_third_digit(Console& con, std::string& entry) {
   entry.resize(2);
 }
 
-void leave_entry(KenoGame& game, Console& con) {
+void leave_entry(const KenoGame& game, Console& con) {
   draw_cards(game, con);
   draw_board(game, con);
   mark_last_draw(game, con);
@@ -56,7 +56,7 @@ void leave_entry(KenoGame& game, Console& con) {
 }
 
 // The recall screen of a card: last result, house limit, and the card's spots on the board.
-void show_recall(KenoGame& game, Console& con, int c) {
+void show_recall(const KenoGame& game, Console& con, int c) {
   const Card& card = game.cards[c];
   const std::string letter(1, card_letter(c));
   con.move_cursor(17, 1);

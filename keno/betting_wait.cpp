@@ -20,7 +20,7 @@ void start_up(KenoGame& game, Console& con) {
   // Empty key texts make F1 to F10 arrive as their extended codes.
   for (int n = 1; n <= 10; ++n) con.set_key_text(n, "");
 
-  load_keno_file(game, con);
+  load_state(game, con);
   if (game.events) game.events->on_start(game, seed);
   con.clear_screen();
   draw_table(game, con);

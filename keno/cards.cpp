@@ -5,7 +5,7 @@
 
 namespace felt::keno {
 
-void draw_cards(KenoGame& game, Console& con) {
+void draw_cards(const KenoGame& game, Console& con) {
   con.set_colors(color::kBrightWhite, color::kBlack);
   for (int c = 1; c <= kCards; ++c) {
     const Card& card = game.cards[c];

@@ -38,7 +38,7 @@ void flash_hit(Console& con, int c, Int16 hits) {
 
 }  // namespace
 
-void draw_board(KenoGame&, Console& con) {
+void draw_board(const KenoGame&, Console& con) {
   con.set_colors(color::kBlack, color::kWhite);
   int counter = 0;
   for (int n = 1; n <= kNumbers; ++n) {
@@ -53,14 +53,14 @@ void draw_board(KenoGame&, Console& con) {
   con.set_colors(color::kBrightWhite, color::kBlack);
 }
 
-void draw_table(KenoGame& game, Console& con) {
+void draw_table(const KenoGame& game, Console& con) {
   draw_board(game, con);
   con.set_colors(color::kWhite, color::kBlack);
   write_divider(con);
   draw_cards(game, con);
 }
 
-void mark_last_draw(KenoGame& game, Console& con) {
+void mark_last_draw(const KenoGame& game, Console& con) {
   if (game.last_draw[1] == 0) return;
   con.set_colors(color::kGreen, color::kBlack);
   for (int i = 1; i <= kDrawn; ++i) {

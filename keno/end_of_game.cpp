@@ -36,7 +36,7 @@ void end_game(KenoGame& game, Console& con) {
     }
     // Any other key: the low tone again.
   }
-  save_keno_file(game, con);
+  save_state(game, con);
   if (game.events) game.events->on_saved(game);
   con.start_program("LOBBY");
 }
@@ -47,7 +47,7 @@ void reset_statistics(KenoGame& game, Console& con) {
   game.house_profit_to_date = 0;
   game.games_to_date = 0;
   if (game.events) game.events->on_end(game, TableEnd::reset);
-  save_keno_file(game, con);
+  save_state(game, con);
   if (game.events) game.events->on_saved(game);
   con.start_program("LOBBY");
 }

@@ -3,7 +3,7 @@
 
 namespace felt::keno {
 
-void show_house_panel(KenoGame& game, Console& con) {
+void show_house_panel(const KenoGame& game, Console& con) {
   con.play_tone(330, 0.5f);
   con.move_cursor(16, 1);
   con.write_text(std::string(239, ' '));  // rows 16 and 17, row 18 up to column 79

@@ -16,19 +16,19 @@ void betting_wait(KenoGame& game, Console& con); // draws the prompts, reads key
 void flush_keyboard(Console& con);               // 80 read_key calls
 
 // Card lines and entry (cards.cpp, bet_entry.cpp)
-void draw_cards(KenoGame& game, Console& con);
+void draw_cards(const KenoGame& game, Console& con);
 void enter_bet(KenoGame& game, Console& con, int card);
 void enter_spots(KenoGame& game, Console& con, int card);
 
 // Board and game (draw.cpp)
-void draw_board(KenoGame& game, Console& con);
-void draw_table(KenoGame& game, Console& con);
-void mark_last_draw(KenoGame& game, Console& con);
+void draw_board(const KenoGame& game, Console& con);
+void draw_table(const KenoGame& game, Console& con);
+void mark_last_draw(const KenoGame& game, Console& con);
 // One game: play_draw (draw_core.h) plays it, then the board shows it.
 void play_game(KenoGame& game, Console& con);
 
 // House panel, roster, end (house_panel.cpp, roster.cpp, end_of_game.cpp)
-void show_house_panel(KenoGame& game, Console& con);
+void show_house_panel(const KenoGame& game, Console& con);
 void name_player(KenoGame& game, Console& con, int card);
 void cancel_player(KenoGame& game, Console& con, int card);
 // What cancelling does to the game: the card empty, its bank gone with its player.

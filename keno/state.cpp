@@ -20,7 +20,7 @@ int held_spots(const Card& card) {
   return count;
 }
 
-void load_keno_file(KenoGame& game, Console& con) {
+void load_state(KenoGame& game, Console& con) {
   con.open_data_file("I", kFile, kFileName);
   con.read_field_list(kFile, header_fields(game));
   if (!game.scores_saved) {
@@ -39,7 +39,7 @@ void load_keno_file(KenoGame& game, Console& con) {
 namespace {
 
 // Every field of the file, to an output already open as kFile.
-void write_keno_file(const KenoGame& game, DataFiles& files) {
+void write_state(const KenoGame& game, DataFiles& files) {
   files.write_field_list(kFile, false, header_fields(game));
   for_each_group_after_header(
       [&](bool line_end, const auto& fields) { files.write_field_list(kFile, line_end, fields); },
@@ -48,9 +48,9 @@ void write_keno_file(const KenoGame& game, DataFiles& files) {
 
 }  // namespace
 
-void save_keno_file(const KenoGame& game, Console& con) {
+void save_state(const KenoGame& game, Console& con) {
   con.open_data_file("O", kFile, kFileName);
-  write_keno_file(game, con.files());
+  write_state(game, con.files());
   con.close_files();
 }
 
@@ -59,7 +59,7 @@ std::string kept_scores_image(const KenoGame& game) {
   kept.scores_saved = true;  // what Y at the end question does before saving
   DataFiles files;
   files.open_memory_output(kFile);
-  write_keno_file(kept, files);
+  write_state(kept, files);
   return files.take_memory_output(kFile);
 }
 

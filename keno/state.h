@@ -1,6 +1,6 @@
 // The whole state of the keno table: house totals, fifteen cards and the last game's numbers. One
-// struct, passed explicitly to every routine; it is what "KENO.DAT" holds (load_keno_file /
-// save_keno_file), group by group through the field lists at the end of this file.
+// struct, passed explicitly to every routine; it is what "KENO.DAT" holds (load_state /
+// save_state), group by group through the field lists at the end of this file.
 //
 // Money and game counters that can grow without bound (a card's bank, the day's house result and
 // the day's game count) are held as Double, not 16-bit: fifteen cards at 20 dollars pass 32767
@@ -56,12 +56,12 @@ int held_spots(const Card& card);
 
 // Reads "KENO.DAT": the house totals, and the cards and the last draw when the scores were saved.
 // "File not found" (53) for a missing file, "Input past end" (62) for a short one.
-void load_keno_file(KenoGame& game, Console& con);
+void load_state(KenoGame& game, Console& con);
 // Brings every field that the file supplies inside the values the game itself writes
-// (state_ranges.cpp has the table); load_keno_file runs it on what it read.
+// (state_ranges.cpp has the table); load_state runs it on what it read.
 void bring_into_range(KenoGame& game);
 // Writes every field of "KENO.DAT"; the caller has set scores_saved.
-void save_keno_file(const KenoGame& game, Console& con);
+void save_state(const KenoGame& game, Console& con);
 // The bytes F10 then Y would write to the file now, the game left as it is (the journal keeps
 // them after every game, so that an interrupted table can be resumed).
 std::string kept_scores_image(const KenoGame& game);

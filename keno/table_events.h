@@ -30,7 +30,7 @@ class TableEvents {
   // Before the statistics file is written for the way out.
   virtual void on_end(const KenoGame& game, TableEnd how) = 0;
   // The statistics file has been written for that way out: only now is the session over. A
-  // process killed in between has not ended it, and its last roll can still be taken up again.
+  // process killed in between has not ended it, and its last game can still be taken up again.
   virtual void on_saved(const KenoGame& game) = 0;
 };
 

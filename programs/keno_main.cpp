@@ -1,9 +1,8 @@
 // The keno program: fifteen cards at one table, run on the console until the operator leaves.
 #include "journal/keno_recorder.h"
 #include "journal/recorded_run.h"
-#include "statistics/session_summary.h"
-#include "terminal/program_main.h"
 #include "keno/keno.h"
+#include "statistics/session_summary.h"
 #include "terminal/program_main.h"
 
 namespace {

@@ -15,8 +15,8 @@ constexpr std::uint8_t kBlinkWhite = 0x8F;   // colours 31, 0
 
 class BetEntry : public CrapsTable {
  protected:
-  void enter(int player) { run_to_end([&] { bet_entry(game, con, player); }); }
-  void enter_until_wait(int player) { run_until_wait([&] { bet_entry(game, con, player); }); }
+  void enter(int player) { run_to_end([&] { enter_bet(game, con, player); }); }
+  void enter_until_wait(int player) { run_until_wait([&] { enter_bet(game, con, player); }); }
   int tones_of(double hertz) {
     int n = 0;
     for (const RecordedTone& t : backend.tones())

@@ -61,7 +61,7 @@ TEST_F(DiceRoll, FixedSeedGivesKnownDice) {
   int n = 0;
   for (const KnownRoll& k : rolls) {
     SCOPED_TRACE(::testing::Message() << "roll " << ++n);
-    run_to_end([&] { roll_sequence(game, con); });
+    run_to_end([&] { play_game(game, con); });
     EXPECT_EQ(game.die1, k.die1);
     EXPECT_EQ(game.die2, k.die2);
     EXPECT_EQ(game.dice_total, k.die1 + k.die2);
@@ -83,7 +83,7 @@ TEST_F(DiceRoll, FixedSeedGivesKnownDice) {
 }
 
 TEST_F(DiceRoll, TenFramesOfTonesThenTheLanding) {
-  run_to_end([&] { roll_dice(game, con); });
+  run_to_end([&] { roll_dice(con); });
   const auto& tones = backend.tones();
   ASSERT_EQ(tones.size(), 21u);
   for (std::size_t i = 0; i < 20; ++i) EXPECT_NEAR(tones[i].hertz, 60, 0.5) << i;
@@ -113,13 +113,10 @@ std::string stopped_roll_screen(int tones, Pacing pacing) {
   BreakAfterTones b(tones);
   Console k{b, pacing};
   k.seed_random(5634);
-  CrapsGame g;
   // The previous roll's dice, as the layout leaves them.
-  g.dice_work[1] = 6;
-  g.dice_work[2] = 6;
-  draw_die(g, k, 1);
-  draw_die(g, k, 2);
-  EXPECT_THROW(roll_dice(g, k), BreakStop);
+  draw_die(k, 1, 6);
+  draw_die(k, 2, 6);
+  EXPECT_THROW(roll_dice(k), BreakStop);
   const Screen& s = k.screen();
   return felt::test::golden_text(s) + std::to_string(s.cursor_row()) + "," + std::to_string(s.cursor_column()) +
          " attr " + std::to_string(s.attribute());
@@ -148,7 +145,7 @@ TEST_F(DiceRoll, TotalIsRightAlignedWithADiamondAboveNine) {
     con.random().set_state(c.state);
     con.move_cursor(3, 69);
     con.write_text("old");
-    const DiceFaces faces = roll_dice(game, con);
+    const DiceFaces faces = roll_dice(con);
     EXPECT_EQ(faces.die1, c.d1);
     EXPECT_EQ(faces.die2, c.d2);
     EXPECT_EQ(pips_on_die(screen(), 1), c.d1);
@@ -174,7 +171,7 @@ TEST_F(DiceRoll, ComingOutNoticeBlinksAndNewShooterIsAnnounced) {
     g.shooter_rolls = 0;
     k.move_cursor(15, 62);
     k.write_text("  old counters   ");
-    roll_sequence(g, k);
+    play_game(g, k);
     EXPECT_EQ(k.screen().row_text(5).substr(61, 17), c.notice);
     EXPECT_EQ(k.screen().cell(5, 62).attr, c.attr);
     EXPECT_EQ(!b.tones().empty() && std::lround(b.tones().front().hertz) == 220, c.tone_220);
@@ -193,7 +190,7 @@ TEST_F(DiceRoll, OneRollBetsAreChargedBeforeTheDiceLand) {
   for (int p = 1; p <= 6; ++p) game.players[p] = {0, 10, one_roll[p - 1], 0, 0, 0, 0};
   game.players[7] = {0, 10, Spot::field, false, 0, 0, false};
   con.seed_random(5634);  // 3 + 2: none of the six wins
-  roll_sequence(game, con);
+  play_game(game, con);
   for (int p = 1; p <= 6; ++p) EXPECT_EQ(game.players[p].bank, -10) << "player " << p;
   EXPECT_EQ(game.players[7].bank, -10) << "the field loses on 5 in settlement";
 }
@@ -201,7 +198,7 @@ TEST_F(DiceRoll, OneRollBetsAreChargedBeforeTheDiceLand) {
 TEST_F(DiceRoll, RollTallyStopsAtTheTopInsteadOfEndingTheGame) {
   game.roll_tally = 32767;
   con.seed_random(5634);
-  roll_sequence(game, con);
+  play_game(game, con);
   EXPECT_EQ(game.roll_tally, 32767);
   EXPECT_EQ(game.rolls_today, 1);
   // And the file stays readable.
@@ -220,7 +217,7 @@ TEST_F(DiceRoll, RollClearsPromptsAndPlacedFlags) {
   game.players[2] = {0, 10, Spot::place4, true, 4, 0, false};
   game.players[3] = {0, 0, Spot::none, false, 5, 0, false};  // no stake: its box number goes
   con.seed_random(5634);
-  roll_sequence(game, con);
+  play_game(game, con);
   EXPECT_FALSE(game.players[2].placed_since_roll);
   EXPECT_EQ(game.players[3].box_number, 0);
   EXPECT_EQ(row(15).find("prompt"), std::string::npos);

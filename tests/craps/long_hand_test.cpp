@@ -96,7 +96,7 @@ TEST_F(LongHand, FullRollPastTheHistorySettlesTheNewComeBetByItsOwnRoll) {
   fill_hand(game);
   game.players[4] = {0, 10, Spot::come, true, 0, 101, false};  // come bet placed at the 100th roll
   con.seed_random(5634);                          // the next roll is 3 + 2
-  run_to_end([&] { roll_sequence(game, con); });
+  run_to_end([&] { play_game(game, con); });
   EXPECT_EQ(game.shooter_rolls, 100);
   EXPECT_EQ(game.players[4].come_roll, 100);
   EXPECT_EQ(game.players[4].come_point, 5) << "travelled to the 5 it was rolled on";

@@ -154,7 +154,7 @@ TEST(CrapsOdds, RollSequenceLeavesWhatPlayRollLeaves) {
       store_bet(game, p, spot);
     }
     CrapsGame replayed = game;
-    roll_sequence(game, con);
+    play_game(game, con);
     play_roll(replayed, game.die1, game.die2);
     SCOPED_TRACE("roll " + std::to_string(n) + ", dice " + std::to_string(game.die1) + " " +
                  std::to_string(game.die2));

@@ -120,7 +120,7 @@ TEST_F(Roster, CancelFreesTheSeatWithoutSettlement) {
   EXPECT_EQ(cols(20, 1, 8), "Player D") << "the player lines are redrawn";
 
   // The next press of the letter opens a normal amount entry.
-  run_until_wait([&] { bet_entry(game, con, 4); });
+  run_until_wait([&] { enter_bet(game, con, 4); });
   EXPECT_EQ(cols(17, 62, 77), std::string(16, ' '));
   EXPECT_EQ(cols(20, 35, 37), "___");
 }

@@ -410,35 +410,6 @@ TEST_F(Table, SavingLeavesTheGameAsItWas) {
 
 // --- The cut of the to-date totals at the third decimal. ---
 
-TEST(CutToThreeDecimals, TowardZeroWhateverTheTextForm) {
-  struct CutCase {
-    const char* what;
-    long double value;
-    const char* expected;  // read as a double
-  };
-  const CutCase cases[] = {
-      // Fixed form: exactly the text cut.
-      {"cut, not rounded", 19.49999L, "19.499"},
-      {"negative", -1234.56789L, "-1234.567"},
-      {"whole number", 1234, "1234"},
-      {"fewer decimals kept", 12.5L, "12.5"},
-      {"below a thousandth", -0.0004L, "0"},
-      {"sixteen digits", 123456789.1234567L, "123456789.123"},
-      // Exponent form: the same cut on the decimal the text spells.
-      {"small profit in exponent form", 0.05000001192092896L, ".05"},
-      {"negative in exponent form", -0.01234567890123456L, "-.012"},
-      {"tiny", 1e-17L, "0"},
-      {"1D+16 unchanged", 1e16L, "1E16"},
-      {"above 1D+16 unchanged", 12345678901234567.0L, "12345678901234567"},
-  };
-  for (const CutCase& c : cases) {
-    const Double v = Double::from_long_double(c.value);
-    EXPECT_EQ(cut_to_three_decimals(v), text_to_double(c.expected))
-        << c.what << ": " << number_to_text(v) << " gave "
-        << number_to_text(cut_to_three_decimals(v));
-  }
-}
-
 TEST_F(Table, TotalsCarryAtMostThreeDecimals) {
   game.house_profit_to_date = Double::from_long_double(19.49999L);
   game.total_bet_to_date = Double::from_long_double(0.05000001192092896L);

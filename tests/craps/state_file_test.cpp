@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "craps/craps.h"
+#include "craps/roll_core.h"
 #include "craps_fixture.h"
 
 namespace felt::craps::test {
@@ -302,6 +303,68 @@ TEST_F(StateFile, StartUpStopsOnMissingOrShortFile) {
         ASSERT_TRUE(code == ' ' || code == 0) << "drawn at " << r << "," << col;
       }
     EXPECT_FALSE(std::filesystem::exists(kDat) && c.contents == nullptr) << "no file created";
+  }
+}
+
+
+// What the journal hears of player 5's stake as the table starts.
+struct StakeHeard : TableEvents {
+  Single stake = -1;  // player 5's, as on_start heard it
+  void on_start(const CrapsGame& g, Int16) override { stake = g.players[5].bet_amount; }
+  void on_bet(const CrapsGame&, int) override {}
+  void on_name(const CrapsGame&, int) override {}
+  void on_cancel(const CrapsGame&, int) override {}
+  void on_roll(const CrapsGame&, const RollOutcome&) override {}
+  void on_end(const CrapsGame&, TableEnd) override {}
+  void on_saved(const CrapsGame&) override {}
+};
+
+// An amount beside no bet (bet code 0, 96, or a code no spot has) is no stake. Loading keeps it, so
+// a file's bytes survive a load and a save; the table drops it as it starts, before the journal
+// hears of the seats, and so saves it back as 0. A roll drops it too, and no money moves for it.
+TEST_F(StateFile, AStakeBesideNoBetIsDroppedByTheTableWithoutMovingMoney) {
+  struct Case {
+    const char* what;
+    Spot code;  // player 5's bet code in the file, beside an amount of 20
+    Single played;
+  };
+  const Case cases[] = {
+      {"no bet", Spot::none, 0},
+      {"taken down", Spot::taken_down, 0},
+      {"a code no spot has, read as no bet", Spot{30}, 0},
+      {"on the field: a stake, kept", Spot::field, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CrapsGame file = saved_game();
+    file.players[4].bet_amount = 0;  // its taken-down bet's 20 would go the same way
+    file.players[5] = {0.25f, 20, c.code, false, 0, 0, false};
+    save_state(file, con);
+    CrapsGame loaded;
+    load_state(loaded, con);
+    EXPECT_EQ(loaded.players[5].bet_amount, 20) << "loading keeps the file's amount";
+    CrapsGame expected = loaded;
+    expected.players[5].bet_amount = c.played;
+
+    StakeHeard heard;
+    HeadlessBackend b;
+    Console k{b, Pacing{0}};
+    CrapsGame started;
+    started.events = &heard;
+    start_up(started, k);
+    expect_same_file_fields(started, expected);
+    EXPECT_EQ(heard.stake, c.played) << "the journal hears of the seat as it is played";
+    save_state(started, k);
+    const std::string saved = up_to_end_mark(read_file(kDat));
+    save_state(expected, con);
+    EXPECT_EQ(saved, up_to_end_mark(read_file(kDat)));
+
+    // A seven-out: the same roll on the loaded game and on the one without the amount.
+    CrapsGame rolled = loaded;
+    const RollOutcome outcome = play_roll(rolled, 3, 4);
+    play_roll(expected, 3, 4);
+    expect_same_file_fields(rolled, expected);
+    EXPECT_EQ(outcome.players[5].stake, c.played);
   }
 }
 

@@ -119,7 +119,7 @@ TEST_F(BettingWait, ShiftTabResetsTheTotalsAndLeaves) {
     EXPECT_EQ(p.program.filename(), "LOBBY");
   }
   KenoGame after;
-  load_keno_file(after, con);
+  load_state(after, con);
   EXPECT_FALSE(after.scores_saved);
   EXPECT_EQ(after.house_profit_to_date, Double(0));
   EXPECT_EQ(after.total_bet_to_date, Double(0));

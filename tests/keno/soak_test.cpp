@@ -253,13 +253,13 @@ class KenoSoak : public KenoTest, public ::testing::WithParamInterface<Session> 
   // side with the same actions; the session goes on with the reloaded one.
   void reload(bool side_by_side) {
     table->game.scores_saved = true;  // as Y at the end question leaves it
-    save_keno_file(table->game, table->con);
+    save_state(table->game, table->con);
     const std::string saved = read_file(dir / "KENO.DAT");
     auto copy = std::make_unique<Table>();
     copy->con.random().set_state(table->con.random().state());
-    load_keno_file(copy->game, copy->con);
+    load_state(copy->game, copy->con);
     ASSERT_EQ(file_difference(table->game, copy->game), "") << "reload after game " << games;
-    save_keno_file(copy->game, copy->con);
+    save_state(copy->game, copy->con);
     ASSERT_EQ(read_file(dir / "KENO.DAT"), saved) << "the reloaded table saves other bytes";
 
     for (int i = 0; side_by_side && i < kSideBySide; ++i) {
@@ -293,7 +293,7 @@ TEST_P(KenoSoak, GamesBalanceExactlyAndSurviveReloads) {
   rng.seed(session.choices);
   if (session.start_file != nullptr) {
     write_dat(read_file(fs::path(FELT_TEST_DATA) / session.start_file));
-    load_keno_file(table->game, table->con);
+    load_state(table->game, table->con);
   }
   table->con.seed_random(session.seed);
   const Double games_before = table->game.games_to_date;

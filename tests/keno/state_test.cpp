@@ -37,7 +37,7 @@ KenoGame saved_table() {
 using KenoFile = KenoTest;
 
 TEST_F(KenoFile, SaveWritesTheGoldenBytes) {
-  save_keno_file(saved_table(), con);
+  save_state(saved_table(), con);
   const std::string golden = read_file(fs::path(FELT_TEST_DATA) / "keno_saved.dat");
   // Whole 128-byte records, the end-of-file mark, zeros after it.
   EXPECT_EQ(dat(), golden);
@@ -45,17 +45,17 @@ TEST_F(KenoFile, SaveWritesTheGoldenBytes) {
 
 TEST_F(KenoFile, ReadThenWriteGivesTheSameBytes) {
   write_dat(read_file(fs::path(FELT_TEST_DATA) / "keno_saved.dat"));
-  load_keno_file(game, con);
+  load_state(game, con);
   expect_same_file_fields(game, saved_table());
   const std::string before = up_to_eof_mark(dat());
-  save_keno_file(game, con);
+  save_state(game, con);
   EXPECT_EQ(up_to_eof_mark(dat()), before);
 }
 
 TEST_F(KenoFile, HeaderOnlyFileWithoutSavedScores) {
   // Six fields are a whole file when nothing was saved; the day starts empty.
   write_dat(header_file(0, 777, 5000, 12, 300, 9000));
-  load_keno_file(game, con);
+  load_state(game, con);
   EXPECT_FALSE(game.scores_saved);
   EXPECT_EQ(game.house_pl_today, Double(0));
   EXPECT_EQ(game.games_today, Double(0));
@@ -86,7 +86,7 @@ TEST_F(KenoFile, MissingAndShortFilesStopTheStart) {
     if (c.file) write_dat(*c.file);
     KenoGame fresh;
     try {
-      load_keno_file(fresh, con);
+      load_state(fresh, con);
       ADD_FAILURE() << "no error";
     } catch (const RunTimeError& e) {
       EXPECT_EQ(e.number, c.error);
@@ -115,11 +115,11 @@ TEST_F(KenoFile, ValuesWiderThanSixteenBitsRoundTrip) {
   wide.games_today = 40000;
   wide.cards[3].bank = -70000;
   wide.cards[4].bank = 1000000;
-  save_keno_file(wide, con);
+  save_state(wide, con);
   const std::string text = dat();
   EXPECT_EQ(text.substr(0, 16), " 13  123456  0  ");
   EXPECT_NE(text.find(" 0 -70000 "), std::string::npos);
-  load_keno_file(game, con);
+  load_state(game, con);
   expect_same_file_fields(game, wide);
 }
 
@@ -129,8 +129,8 @@ TEST_F(KenoFile, ACountWithoutSpotsLoadsAsNoSpots) {
   KenoGame odd = saved_table();
   odd.cards[3].spot_count = 5;
   odd.cards[3].bet_amount = 4;
-  save_keno_file(odd, con);
-  load_keno_file(game, con);
+  save_state(odd, con);
+  load_state(game, con);
   EXPECT_EQ(game.cards[3].spot_count, 0);
   EXPECT_EQ(game.cards[3].bet_amount, 0);
   EXPECT_EQ(game.cards[1].spot_count, 1);
@@ -185,9 +185,9 @@ TEST_F(KenoFile, HandEditedFieldsLoadWithinTheirRanges) {
     SCOPED_TRACE(c.what);
     KenoGame file = saved_table();
     c.edit(file);
-    save_keno_file(file, con);
+    save_state(file, con);
     KenoGame loaded;
-    load_keno_file(loaded, con);
+    load_state(loaded, con);
     KenoGame expected = saved_table();
     c.expect(expected);
     expect_same_file_fields(loaded, expected);
@@ -203,7 +203,7 @@ TEST_F(KenoFile, EndQuestionYesKeepsTheWholeTable) {
   HeadlessBackend next_backend;
   Console next(next_backend, Pacing{0.0});
   KenoGame after;
-  load_keno_file(after, next);
+  load_state(after, next);
   before.scores_saved = true;
   expect_same_file_fields(after, before);
 }
@@ -215,7 +215,7 @@ TEST_F(KenoFile, EndQuestionNoKeepsOnlyTheTotalsToDate) {
   EXPECT_EQ(dat().substr(0, 3), " 0 ");
 
   KenoGame after;
-  load_keno_file(after, con);
+  load_state(after, con);
   KenoGame expected;
   expected.house_profit_to_date = 123456789;
   expected.games_to_date = 1042;
@@ -228,10 +228,10 @@ TEST_F(KenoFile, NamesKeepTheirBlanks) {
   game.cards[1].player_name = "A   ";
   game.cards[2].player_name = "Al  ";
   game.cards[3].player_name = "    ";
-  save_keno_file(game, con);
+  save_state(game, con);
   EXPECT_NE(dat().find("\"A   \"\"Al  \"\"    \"\"Card\""), std::string::npos);
   KenoGame after;
-  load_keno_file(after, con);
+  load_state(after, con);
   EXPECT_EQ(after.cards[1].player_name, "A   ");
   EXPECT_EQ(after.cards[2].player_name, "Al  ");
   EXPECT_EQ(after.cards[3].player_name, "    ");

@@ -189,13 +189,13 @@ const GameRoutines kKeno{"KENO.DAT", keno_turn(),
                          },
                          [](Console& con) {
                            keno::KenoGame game;
-                           keno::load_keno_file(game, con);
-                           keno::save_keno_file(game, con);
+                           keno::load_state(game, con);
+                           keno::save_state(game, con);
                          },
                          [](Console& con) {
                            keno::KenoGame game;
                            keno::start_up(game, con);
-                           keno::save_keno_file(game, con);
+                           keno::save_state(game, con);
                          }};
 
 // The meaningful bytes of a statistics file: up to and including its end-of-file mark.
