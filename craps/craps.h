@@ -1,5 +1,6 @@
 // The craps routines. Each command is entered from the betting wait and returns to it (the caller
-// loops); leaving the program goes through Console::start_program, which does not return.
+// loops); leaving the program goes through Console::start_program, which throws: the run unwinds
+// to run_program, which starts the next program once everything is destroyed.
 #pragma once
 
 #include "console/console.h"

@@ -1,4 +1,4 @@
-// The cash-out report; see cashout.h. The figures come from journal/cashout.h.
+// The cash-out report; see cashout.h. The figures come from statistics/cashout.h.
 #include "lobby/cashout.h"
 
 #include <cstdio>

@@ -1,4 +1,4 @@
-// lobby --export DIR: the journal of play as CSV files for spreadsheets (journal/csv_export.h).
+// lobby --export DIR: the journal of play as CSV files for spreadsheets (statistics/csv_export.h).
 #pragma once
 
 #include <filesystem>

@@ -4,7 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
@@ -31,12 +30,6 @@ using journal::UnfinishedSession;
 bool process_gone(std::int64_t pid) {
   if (pid == ::getpid()) return true;
   return pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH);
-}
-
-std::string table_name(const LobbyTable& entry) {
-  std::string name(entry.program);
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name;
 }
 
 // The count to date (rolls or games) the statistics file holds now, for naming a difference;
@@ -86,9 +79,8 @@ std::optional<std::string> file_changed(Console& con, const LobbyTable& entry,
   std::optional<Double> then;
   if (stopped.count_at_start_exact) then = journal::from_exact_text(*stopped.count_at_start_exact);
   const std::optional<Double> count = count_in_file(con, table, file);
-  const std::string counted = table == "keno" ? "games" : "rolls";
   if (count && then && !(*count == *then)) {
-    return file + " holds " + count_text(count) + " " + counted + " to date, " +
+    return file + " holds " + count_text(count) + " " + std::string(entry.plays) + " to date, " +
            count_text(then) + " when it began";
   }
   return file + " was written since it began";
@@ -172,7 +164,7 @@ bool refuse_without_asking(Console& con, const ShowLines& show, Database& db,
 bool ask(Console& con, const ShowLines& show, Database& db,
          const std::filesystem::path& journal_file, const LobbyTable& entry,
          const UnfinishedSession& stopped) {
-  const std::string table = table_name(entry);
+  const std::string table = std::string(entry.name);
   std::string head = "The " + table + " table stopped at " + local_clock_text(stopped.stopped_at);
   if (stopped.after_roll) {
     head += table == "keno"           ? " after game " + std::to_string(*stopped.after_roll)
@@ -260,7 +252,7 @@ const LobbyTable* offer_resume(Console& con, const ShowLines& show) {
     if (!db) return nullptr;
     for (const LobbyTable& entry : kLobbyTables) {
       const std::optional<UnfinishedSession> stopped =
-          journal::latest_unfinished(*db, table_name(entry));
+          journal::latest_unfinished(*db, std::string(entry.name));
       if (!stopped || !process_gone(stopped->pid) ||
           table_running(std::string(entry.statistics_file)))
         continue;

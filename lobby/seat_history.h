@@ -1,7 +1,7 @@
 // The lobby's history of a seat: one session's rolls or games from the journal, page by page,
 // each with the chosen seat's bet and what it did, enough to settle "what did I bet on roll 83?"
 // at the table. The session and the seat are chosen with keys; the figures are read through
-// journal/seat_history.h.
+// statistics/seat_history.h.
 #pragma once
 
 #include <optional>

@@ -2,7 +2,7 @@
 // Rules and odds pages. Five parts, each of one or more pages: 1 the sessions (where the range is
 // chosen: all time, today or one session), 2 every bet kind against its odds, 3 the dice and the
 // keno draws against a fair game, 4 the players, 5 charts. The figures come from the statistics
-// module (journal/statistics.h); this file only lays them out. The journal is only ever opened
+// module (statistics/statistics.h); this file only lays them out. The journal is only ever opened
 // read-only: looking never creates one.
 #pragma once
 

@@ -11,6 +11,7 @@
 #include "craps/state.h"
 #include "keno/state.h"
 #include "journal/sqlite_db.h"
+#include "lobby/lobby_tables.h"
 
 namespace felt {
 namespace {
@@ -18,16 +19,6 @@ namespace {
 constexpr int kFile = 1;
 constexpr int kQuestionRow = 23;  // and the row below it
 constexpr int kRowWidth = 79;     // column 80 of row 24 would scroll the screen
-
-struct Table {
-  std::string_view name;            // as the journal spells it
-  std::string_view statistics_file;
-  std::string_view counted;         // what the third total counts
-};
-constexpr Table kTables[] = {
-    {"craps", "CRAPS.DAT", "rolls"},  // craps table
-    {"keno", "KENO.DAT", "games"},    // keno game
-};
 
 bool zero(Double v) { return v == Double(0); }
 
@@ -84,6 +75,13 @@ bool put_back_keno(Console& con, std::string_view file, const journal::ResetToUn
   return true;
 }
 
+// Whether `statistics_file` holds the reset's zeros; with `undo`, the totals are then put back.
+bool put_back(Console& con, std::string_view table, std::string_view statistics_file,
+              const journal::ResetToUndo* undo) {
+  return table == kKenoTable.name ? put_back_keno(con, statistics_file, undo)
+                                  : put_back_craps(con, statistics_file, undo);
+}
+
 // "21:14" in local time for the journal's UTC time; the text itself when it is not one.
 std::string local_clock(const std::string& utc) {
   std::tm tm{};
@@ -128,21 +126,21 @@ bool ask_yes(Console& con) {
 }
 
 // The three totals by name and value, as the question and the answer give them.
-std::string totals_text(const Table& table, const journal::ResetToUndo& undo) {
+std::string totals_text(const LobbyTable& table, const journal::ResetToUndo& undo) {
   return "total bet " + figure(undo.total_bet_to_date, 2) + ", house profit " +
-         figure(undo.house_profit_to_date, 2) + ", " + std::string(table.counted) + " " +
+         figure(undo.house_profit_to_date, 2) + ", " + std::string(table.plays) + " " +
          figure(undo.count_to_date, 0);
 }
 
 // The answer, on the lobby's two message rows (separated by a new line).
-std::string ask(Console& con, const std::filesystem::path& journal_file, const Table& table,
+std::string ask(Console& con, const std::filesystem::path& journal_file, const LobbyTable& table,
                 const journal::ResetToUndo& undo) {
   const std::string name(table.name);
   show_rows(con,
             "The " + name + " totals to date were reset at " + local_clock(undo.ended_at) +
                 ". Put these three back? <Y> <N>",
             "Total bet " + figure(undo.total_bet_to_date, 2) + "   house profit " +
-                figure(undo.house_profit_to_date, 2) + "   " + std::string(table.counted) + " " +
+                figure(undo.house_profit_to_date, 2) + "   " + std::string(table.plays) + " " +
                 figure(undo.count_to_date, 0));
   const bool yes = ask_yes(con);
   std::string result = "The " + name + " totals to date stay reset";
@@ -184,13 +182,12 @@ std::string ask(Console& con, const std::filesystem::path& journal_file, const T
 
 bool put_back_totals(Console& con, std::string_view table, std::string_view statistics_file,
                      const journal::ResetToUndo& undo) {
-  return table == "keno" ? put_back_keno(con, statistics_file, &undo)
-                         : put_back_craps(con, statistics_file, &undo);
+  return put_back(con, table, statistics_file, &undo);
 }
 
 std::string offer_reset_undo(Console& con, const std::filesystem::path& journal_file) {
   std::string last;
-  for (const Table& table : kTables) {
+  for (const LobbyTable& table : kLobbyTables) {
     std::optional<journal::ResetToUndo> undo;
     try {
       undo = journal::find_reset_to_undo(journal_file, table.name);
@@ -200,10 +197,7 @@ std::string offer_reset_undo(Console& con, const std::filesystem::path& journal_
     // A table running here has its own file open; a running table also means a later session.
     if (!undo || table_running(std::string(table.statistics_file))) continue;
     try {
-      const bool reset_file = table.name == "keno"
-                                  ? put_back_keno(con, table.statistics_file, nullptr)
-                                  : put_back_craps(con, table.statistics_file, nullptr);
-      if (!reset_file) continue;
+      if (!put_back(con, table.name, table.statistics_file, nullptr)) continue;
     } catch (const RunTimeError&) {
       con.files().abandon_files();
       continue;  // missing or unreadable: the table's own start says why

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "lobby/report_html.h"
-#include "played_journal.h"
+#include "played_evening.h"
 #include "testing/files.h"
 #include "testing/process.h"
 

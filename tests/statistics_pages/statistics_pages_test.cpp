@@ -13,7 +13,7 @@
 #include "lobby/figure_text.h"
 #include "lobby/menu.h"
 #include "../lobby/page_fit.h"
-#include "played_journal.h"
+#include "played_evening.h"
 #include "testing/files.h"
 #include "testing/headless_backend.h"
 

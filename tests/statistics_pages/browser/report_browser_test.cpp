@@ -9,7 +9,7 @@
 #include <map>
 #include <regex>
 
-#include "../played_journal.h"
+#include "../played_evening.h"
 #include "lobby/figure_text.h"
 #include "testing/needed_tool.h"
 #include "testing/process.h"

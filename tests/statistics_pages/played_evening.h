@@ -1,5 +1,6 @@
 // A journal of play made as an evening makes one: craps, keno and craps again run as real
-// processes with the journal on, keys through a pipe. What the dice and draws did is the clock's
+// processes with the journal on, keys through a pipe (the whole programs, start-up, hand-overs and
+// all, which testing/played_journal.h leaves out to keep what the games reported). What the dice and draws did is the clock's
 // business (the tables seed from it), so the tests work every expected figure out of the journal
 // itself with queries of their own. One player's name is then made hostile to HTML in the file,
 // as a journal written by anything else could hold it.
