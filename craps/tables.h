@@ -110,6 +110,13 @@ inline constexpr std::array<std::string_view, kLabels> label_table = {
     "<Esc>= ABORT CMD    ",  // 40: help, marker placement row 22
 };
 
+// A spot's label without the blanks that pad it to its column on the table, for text that names
+// the bet (the lobby's rules and histories).
+constexpr std::string_view spot_label(Spot spot) {
+  const std::string_view label = label_table[static_cast<std::size_t>(number(spot))];
+  return label.substr(0, label.find_last_not_of(' ') + 1);  // npos + 1 is 0: all blank
+}
+
 // The bet marker: the up arrow of the PC character set.
 inline constexpr std::string_view marker{"\x18", 1};
 

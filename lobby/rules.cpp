@@ -32,12 +32,7 @@ std::string one_in(double chance) {
   return "1 in " + count_text(std::llround(n));
 }
 
-std::string trimmed(std::string_view text) {
-  const std::size_t end = text.find_last_not_of(' ');
-  return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
-}
-
-std::string spot_name(craps::Spot spot) { return trimmed(craps::label_table[craps::number(spot)]); }
+std::string spot_name(craps::Spot spot) { return std::string(craps::spot_label(spot)); }
 
 // ---- craps: the rules -------------------------------------------------------------------------
 

@@ -31,7 +31,7 @@ std::string trimmed(std::string_view text) {
 
 std::string spot_name(int spot) {
   if (spot >= 1 && spot <= craps::kSpots)
-    return trimmed(craps::label_table[static_cast<std::size_t>(spot)]);
+    return std::string(craps::spot_label(craps::Spot{spot}));
   return spot == 0 ? "-" : std::to_string(spot);
 }
 
