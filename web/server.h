@@ -25,7 +25,7 @@
 
 namespace felt::web {
 
-class Server : public RequestHandler {
+class Server final : public RequestHandler {
  public:
   // Binds the listening socket: throws boost::system::system_error when it cannot. With `tls`,
   // every connection speaks TLS (HTTPS and WSS).

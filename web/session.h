@@ -36,7 +36,7 @@ struct SessionSettings {
   int log_fd = 2;
 };
 
-class Session : public std::enable_shared_from_this<Session>, public ClientSession {
+class Session final : public std::enable_shared_from_this<Session>, public ClientSession {
  public:
   Session(boost::asio::io_context& io, int id, const SessionSettings& settings,
           std::function<void(int id)> finished);
