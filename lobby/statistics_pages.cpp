@@ -21,7 +21,7 @@ constexpr int kHeading = color::kYellow, kText = color::kWhite, kName = color::k
               kFigure = color::kBrightWhite, kGood = color::kLightGreen, kBad = color::kLightRed,
               kLabel = color::kGreen;
 constexpr char kPointer = '\x10';
-constexpr int kPlayerRows = 18;  // players listed on each page of part 4
+constexpr int kPlayerRows = 18;  // players listed on each page of "4 Players"
 
 using Rows = std::vector<PageRow>;
 

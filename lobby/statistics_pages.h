@@ -20,7 +20,7 @@ namespace felt {
 class Console;
 
 inline constexpr int kStatisticsParts = 5;
-// Sessions listed on each page of part 1: screen rows 6 to 22, under the range line and the
+// Sessions listed on each page of "1 Sessions": screen rows 6 to 22, under the range line and the
 // column heads, above the two rows of notes.
 inline constexpr int kSessionRows = 17;
 
