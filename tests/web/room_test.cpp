@@ -225,8 +225,9 @@ TEST_F(RoomTest, LimitsOverTheOpenFileLimitAreRefusedAtStart) {
   // A low soft limit under a high hard one is raised, and the same values fit.
   int status = 0;
   const std::string said =
-      run("ulimit -Sn 64; ulimit -Hn 4096; " + felt_web +
-              "--max-spectators 2000 & sleep 1; cat /proc/$!/limits; kill $!; wait $!",
+      run("ulimit -Sn 64; ulimit -Hn 4096; " +
+              shell_until_printed(felt_web + "--max-spectators 2000", data.parent_path() / "said",
+                                  "control link", "cat /proc/$!/limits;"),
           status);
   EXPECT_NE(said.find("control link: "), std::string::npos) << said;
   EXPECT_NE(said.find("Max open files"), std::string::npos) << said;

@@ -184,8 +184,8 @@ TEST_F(TlsTest, ServingTheNetworkWithoutTlsIsWarnedOf) {
   };
   for (const Case& k : kCases) {
     SCOPED_TRACE(std::string(k.listen) + k.tls);
-    const auto [said, status] = shell(felt_web + " --listen " + k.listen + k.tls +
-                                      " & sleep 1; kill $!; wait $!");
+    const auto [said, status] = shell(shell_until_printed(
+        felt_web + " --listen " + k.listen + k.tls, scratch / "said", "control link"));
     EXPECT_NE(said.find("control link"), std::string::npos) << said;
     EXPECT_EQ(said.find("without TLS") != std::string::npos, k.warned) << said;
   }

@@ -309,4 +309,12 @@ bool gone_within(pid_t pid, std::chrono::seconds deadline) {
   return true;
 }
 
+std::string shell_until_printed(const std::string& command, const fs::path& output,
+                                const std::string& text, const std::string& then) {
+  const std::string out = "'" + output.string() + "'";
+  return command + " >" + out + " 2>&1 & i=0; until grep -qF '" + text + "' " + out +
+         " || ! kill -0 $! 2>/dev/null || [ $i -ge 600 ]; do sleep 0.1; i=$((i+1)); done; " + then + " kill $! 2>/dev/null; wait $!; cat " +
+         out;
+}
+
 }  // namespace felt::test

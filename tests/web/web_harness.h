@@ -102,6 +102,12 @@ std::string row_text(const wire::ShadowScreen& screen, int row);
 // The screen a program shows after `keys` in scripted mode, in a fresh directory, as cells.
 std::string scripted_cells(const std::string& program, const std::string& keys);
 
+// A shell fragment that starts `command` in the background with both streams in `output`, waits
+// (up to 60 s: a loaded machine can take long to read a certificate) until the output holds
+// `text` or the process has ended, then runs `then` with $! naming the process, stops it, and prints the output.
+std::string shell_until_printed(const std::string& command, const fs::path& output,
+                                const std::string& text, const std::string& then = "");
+
 // Whether the process exists (and is not a zombie).
 bool alive(pid_t pid);
 // Waits (up to `deadline`) for the process to be gone; true when it is.
