@@ -12,6 +12,7 @@
 #include <string>
 
 #include "console/key_codes.h"
+#include "console/narration.h"
 
 namespace felt {
 
@@ -76,6 +77,10 @@ class Backend {
   // Adds what the back end hands to the next program (a sound recording that goes on). Asked
   // before the back end is destroyed.
   virtual void hand_over(HandOver&) const {}
+
+  // Tell the player by ear: speak it, write it as a line, or send it to the pages. Back ends
+  // that do none of these let it go.
+  virtual void narrate(const NarrationLine&) {}
 
   // Put the terminal back (echo, canonical mode, cursor, colours). Safe to call twice.
   virtual void restore() = 0;

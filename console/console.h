@@ -105,6 +105,7 @@ class Console {
   // unfinished output files, stops sound, switches the key line off and presents the screen.
   void report_error(const RunTimeError* error);
   void present() { backend_.present(screen_); }
+  void narrate(const NarrationLine& line) { backend_.narrate(line); }
   // A line for standard error that would be written over the screen now (a journal's fault):
   // kept until the terminal is restored, then written by the program's main (run_program), in
   // the order given, whether the run ends or starts the next program.
