@@ -106,6 +106,7 @@ class Console {
   void report_error(const RunTimeError* error);
   void present() { backend_.present(screen_); }
   void narrate(const NarrationLine& line) { backend_.narrate(line); }
+  void park_cursor(int row, int column) { screen_.park_cursor(row, column); }
   // A line for standard error that would be written over the screen now (a journal's fault):
   // kept until the terminal is restored, then written by the program's main (run_program), in
   // the order given, whether the run ends or starts the next program.

@@ -51,6 +51,15 @@ void Screen::move_cursor(int row, int column) {
   column_ = column;
 }
 
+void Screen::park_cursor(int row, int column) {
+  if (row < 0 || row > kRows || column < 0 || column > kColumns) raise_error(kIllegalFunctionCall);
+  if (row == 0) column = 0;
+  if (row == parked_row_ && column == parked_column_) return;
+  parked_row_ = row;
+  parked_column_ = column;
+  ++generation_;  // a renderer that skips unchanged frames must still move the cursor
+}
+
 void Screen::set_colors(int foreground) { set_colors(foreground, background_); }
 
 void Screen::set_colors(int foreground, int background) {

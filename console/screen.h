@@ -52,6 +52,10 @@ class Screen {
   void end_line();
   void show_key_line(bool on);
   void set_key_text(int n, std::string_view text);
+  // Where the hidden hardware cursor waits: on the item being entered, so that a screen reader
+  // or braille display that follows the cursor lands there. Row 0 takes it away. Nothing visible
+  // changes; the writing cursor above is another thing.
+  void park_cursor(int row, int column);
 
   // --- reading the model (back ends, tests) ---
   const Cell& cell(int row, int column) const { return cells_[row - 1][column - 1]; }
@@ -66,6 +70,9 @@ class Screen {
   int background() const { return background_; }
   bool key_line_shown() const { return key_line_shown_; }
   const std::string& key_text(int n) const { return key_texts_[n - 1]; }
+  // 0 when the hidden cursor has no place of its own.
+  int parked_row() const { return parked_row_; }
+  int parked_column() const { return parked_column_; }
   // Bumped on every change of a cell, so a renderer can skip an unchanged frame.
   std::uint64_t generation() const { return generation_; }
 
@@ -93,6 +100,8 @@ class Screen {
   std::array<std::string, 10> key_texts_{};
   std::uint64_t generation_ = 0;
   int pending_beeps_ = 0;
+  int parked_row_ = 0;
+  int parked_column_ = 0;
 };
 
 }  // namespace felt
