@@ -17,6 +17,9 @@ struct NarrationLine {
   Urgency urgency = Urgency::queue;
   Detail detail = Detail::brief;
   int seat = -1;  // the seat it concerns (craps player 0-7, keno card 0-14), -1 for everyone
+  // A seat's bank and bets as they now stand, rather than something that happened: a seat's own
+  // view shows the latest in large text; the table's speech says it only when asked.
+  bool standing = false;
 };
 
 }  // namespace felt
