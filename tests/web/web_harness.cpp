@@ -312,9 +312,11 @@ bool gone_within(pid_t pid, std::chrono::seconds deadline) {
 std::string shell_until_printed(const std::string& command, const fs::path& output,
                                 const std::string& text, const std::string& then) {
   const std::string out = "'" + output.string() + "'";
-  return command + " >" + out + " 2>&1 & i=0; until grep -qF '" + text + "' " + out +
-         " || ! kill -0 $! 2>/dev/null || [ $i -ge 600 ]; do sleep 0.1; i=$((i+1)); done; " + then + " kill $! 2>/dev/null; wait $!; cat " +
-         out;
+  // Emptied here first: the background command's own redirection happens later, in its child,
+  // and the wait must not read what the file held before.
+  return ": >" + out + "; " + command + " >" + out + " 2>&1 & i=0; until grep -qF '" + text +
+         "' " + out + " || ! kill -0 $! 2>/dev/null || [ $i -ge 600 ]; do sleep 0.1; " +
+         "i=$((i+1)); done; " + then + " kill $! 2>/dev/null; wait $!; cat " + out;
 }
 
 }  // namespace felt::test
