@@ -160,8 +160,78 @@ ALTER TABLE session ADD COLUMN file_digest TEXT;
 ALTER TABLE session ADD COLUMN count_at_start_exact TEXT;
 )sql";
 
+// Narrower: the outcome tables are each one B-tree keyed by their primary key (WITHOUT ROWID),
+// instead of a table beside an index that repeats every key, and the session indexes the
+// statistics' indexes begin with are gone. Rows, columns and their meaning stay as they were; each
+// roll or game touches fewer pages, so it is written with fewer bytes. The new tables are built
+// under a scratch name and renamed, so that every row moves over in this one transaction; the
+// statistics' triggers on the old tables go with them and are made again on the new ones
+// (create_or_migrate).
+constexpr const char* kVersion4 = R"sql(
+DROP INDEX IF EXISTS command_by_session;
+DROP INDEX IF EXISTS roll_by_session;
+DROP INDEX IF EXISTS draw_by_session;
+CREATE TABLE roll_outcome_narrow (
+  roll_id INTEGER NOT NULL REFERENCES roll(id),
+  seat INTEGER NOT NULL,
+  spot INTEGER NOT NULL,
+  stake REAL NOT NULL,
+  collected REAL NOT NULL,
+  paid REAL NOT NULL,
+  commission REAL NOT NULL,
+  taken_down INTEGER NOT NULL,
+  bet_after INTEGER NOT NULL,
+  bank_before REAL NOT NULL,
+  bank_after REAL NOT NULL,
+  PRIMARY KEY (roll_id, seat)
+) WITHOUT ROWID;
+INSERT INTO roll_outcome_narrow (roll_id, seat, spot, stake, collected, paid, commission,
+    taken_down, bet_after, bank_before, bank_after)
+  SELECT roll_id, seat, spot, stake, collected, paid, commission, taken_down, bet_after,
+    bank_before, bank_after FROM roll_outcome;
+DROP TABLE roll_outcome;
+ALTER TABLE roll_outcome_narrow RENAME TO roll_outcome;
+CREATE TABLE money_step_narrow (
+  roll_id INTEGER NOT NULL REFERENCES roll(id),
+  seat INTEGER NOT NULL,
+  step INTEGER NOT NULL,
+  kind TEXT NOT NULL,
+  stake REAL NOT NULL,
+  commission REAL NOT NULL,
+  multiple REAL NOT NULL,
+  win REAL NOT NULL,
+  counted INTEGER NOT NULL,
+  PRIMARY KEY (roll_id, seat, step)
+) WITHOUT ROWID;
+INSERT INTO money_step_narrow (roll_id, seat, step, kind, stake, commission, multiple, win,
+    counted)
+  SELECT roll_id, seat, step, kind, stake, commission, multiple, win, counted FROM money_step;
+DROP TABLE money_step;
+ALTER TABLE money_step_narrow RENAME TO money_step;
+CREATE TABLE card_outcome_narrow (
+  draw_id INTEGER NOT NULL REFERENCES draw(id),
+  card INTEGER NOT NULL,
+  stake INTEGER NOT NULL,
+  spot_count INTEGER NOT NULL,
+  spots TEXT NOT NULL,
+  hits INTEGER NOT NULL,
+  paid INTEGER NOT NULL,
+  bank_before REAL NOT NULL,
+  bank_before_exact TEXT NOT NULL,
+  bank_after REAL NOT NULL,
+  bank_after_exact TEXT NOT NULL,
+  PRIMARY KEY (draw_id, card)
+) WITHOUT ROWID;
+INSERT INTO card_outcome_narrow (draw_id, card, stake, spot_count, spots, hits, paid,
+    bank_before, bank_before_exact, bank_after, bank_after_exact)
+  SELECT draw_id, card, stake, spot_count, spots, hits, paid, bank_before, bank_before_exact,
+    bank_after, bank_after_exact FROM card_outcome;
+DROP TABLE card_outcome;
+ALTER TABLE card_outcome_narrow RENAME TO card_outcome;
+)sql";
+
 // kSteps[n] takes a journal from version n to n + 1.
-constexpr std::array kSteps{kVersion1, kVersion2, kVersion3};
+constexpr std::array kSteps{kVersion1, kVersion2, kVersion3, kVersion4};
 static_assert(kSteps.size() == kSchemaVersion);
 
 int user_version(Database& db) {
@@ -264,6 +334,11 @@ Database open_journal(const std::filesystem::path& file, Database::Access access
   return db;
 }
 
+void create_version(Database& db, int version) {
+  for (int v = 0; v < version; ++v) db.exec(kSteps[static_cast<std::size_t>(v)]);
+  db.exec("PRAGMA user_version = " + std::to_string(version));
+}
+
 void create_or_migrate(Database& db) {
   if (const int found = user_version(db); found == kSchemaVersion) {
     return;
@@ -276,6 +351,9 @@ void create_or_migrate(Database& db) {
     const int found = user_version(db);  // again, under the write lock
     if (found > kSchemaVersion) refuse_newer(found);
     for (int v = found; v < kSchemaVersion; ++v) db.exec(kSteps[static_cast<std::size_t>(v)]);
+    // A step that rebuilt a table took the statistics' triggers on it along: they are made
+    // again before anything is written to it.
+    if (found > 0) ensure_statistics_tables(db);
     db.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion));
     db.exec("COMMIT");
   } catch (...) {

@@ -10,7 +10,7 @@
 
 namespace felt::journal {
 
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 // A journal is only read once its schema is known to be ours: every table, index and trigger in
 // it one that some version of this program creates, no view, no trigger of anyone else's (it
@@ -32,6 +32,10 @@ Database open_journal(const std::filesystem::path& file, Database::Access access
 // by a newer program (whatever its schema holds), then as refuse_foreign_schema does. Nothing
 // there: nothing to refuse.
 void refuse_newer_journal(const std::filesystem::path& file);
+
+// The tables exactly as the program of `version` (1..kSchemaVersion) made them in a new file,
+// with that version stamped: the steps up to it, for the tests of each older journal's migration.
+void create_version(Database& db, int version);
 
 // Brings the file to kSchemaVersion. Throws SqliteError, also for a journal written by a newer
 // program (left untouched: this one does not know its tables).

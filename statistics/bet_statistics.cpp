@@ -148,6 +148,13 @@ std::int64_t keno_needed(int spots, int stake) {
 // row instead, several times slower on a large journal. A scope of some rolls reads only their
 // span of ids, in key order. None when the rows are not in that order (a journal written some
 // other way): the caller then lets SQLite join them.
+// Whether the outcome tables are stored by rowid (a journal an older program wrote) rather than
+// by their keys.
+bool keyed_by_rowid(Database& db) {
+  Statement s = db.prepare("SELECT wr FROM pragma_table_list WHERE name = 'roll_outcome'");
+  return s.step() && s.integer(0) == 0;
+}
+
 std::optional<std::map<int, BetMoney>> scan_craps_money(Database& db, const Scope& scope) {
   const bool everything = scope.range.kind == Range::Kind::all_time && !scope.sessions;
   std::optional<detail::Plays> plays;
@@ -157,7 +164,12 @@ std::optional<std::map<int, BetMoney>> scan_craps_money(Database& db, const Scop
   }
   auto in = [&](std::int64_t roll) { return !plays || plays->find(roll) != nullptr; };
   using Key = std::pair<std::int64_t, std::int64_t>;  // (roll, seat)
-  const std::string span = everything ? " ORDER BY rowid" : " AND roll_id BETWEEN ?1 AND ?2 ORDER BY roll_id, seat";
+  // Every row: in the order written, which is key order. A journal older than its narrow tables
+  // keeps them in rowid order beside an index of the keys; the narrow tables are their keys.
+  const std::string span =
+      !everything         ? " AND roll_id BETWEEN ?1 AND ?2 ORDER BY roll_id, seat"
+      : keyed_by_rowid(db) ? " ORDER BY rowid"
+                           : " ORDER BY roll_id, seat";
   Statement outcomes = db.prepare(
       "SELECT roll_id, seat, spot, bank_before - bank_after FROM roll_outcome WHERE 1" + span);
   Statement steps = db.prepare(

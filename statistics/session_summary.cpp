@@ -167,9 +167,14 @@ bool summarise_session(Database& db, std::int64_t session) {
   }
 }
 
-void summarise_as_sessions_end(Journal& journal) {
-  journal.after_session_end([](Database& db, std::int64_t session) {
-    summarise_session(db, session);
+void summarise_as_sessions_end(Journal& journal, std::int64_t most_plays) {
+  journal.after_session_end([most_plays](Database& db, std::int64_t session) {
+    // Counted no further than the limit: a long session is not walked through to find it long.
+    Statement s = db.prepare(
+        "SELECT (SELECT count(*) FROM (SELECT 1 FROM roll WHERE session_id = ?1 LIMIT ?2))"
+        " + (SELECT count(*) FROM (SELECT 1 FROM draw WHERE session_id = ?1 LIMIT ?2))");
+    s.bind(1, session).bind(2, most_plays + 1);
+    if (s.step() && s.integer(0) <= most_plays) summarise_session(db, session);
   });
 }
 

@@ -23,9 +23,17 @@
 
 namespace felt::journal {
 
-// Has `journal` summarise each session as the table ends it by the operator's way out or the end
-// of its script, while the rows are still in SQLite's cache (Journal::after_session_end).
-void summarise_as_sessions_end(Journal& journal);
+// The most rolls or games a table sums up as it ends its session: some hundredths of a second,
+// a few tenths on a machine busy with other work. A longer session would hold the table's exit (a million rolls take seconds); it is summed up by
+// the lobby's statistics or report when next opened, which tell it on their progress line, and
+// until then its figures come from its rows, the same figures.
+inline constexpr std::int64_t kMostPlaysSummedAtTheEnd = 5'000;
+
+// Has `journal` summarise each session of at most `most_plays` rolls or games as the table ends
+// it by the operator's way out or the end of its script, while the rows are still in SQLite's
+// cache (Journal::after_session_end).
+void summarise_as_sessions_end(Journal& journal,
+                               std::int64_t most_plays = kMostPlaysSummedAtTheEnd);
 
 // Works out and stores the summary of `session` when it has ended and has none. False when it
 // was not stored: not ended, summarised already, or the journal changed (or was busy) while it

@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "craps/craps.h"
+#include "craps/roll_core.h"
+#include "journal/craps_recorder.h"
 #include "statistics/session_summary.h"
 #include "statistics/statistics.h"
 #include "../journal/journal_fixture.h"
@@ -359,6 +363,54 @@ TEST(SessionSummaries, WrittenWhenATableEndsAndOnlyForEndedSessions) {
   EXPECT_EQ(summarise_ended_sessions(db), 1u);
   EXPECT_EQ(summarise_ended_sessions(db), 0u);
   EXPECT_EQ(summaries("felt.db"), 3);
+}
+
+// A table sums up only a short session as it ends, so that a long one never holds its exit; the
+// next opening of the statistics sums up what was left, and the figures are the same either way.
+TEST(SessionSummaries, ALongSessionIsLeftToTheNextOpeningOfTheStatistics) {
+  struct Case {
+    const char* name;
+    int rolls;
+    bool summed_at_the_end;
+  };
+  constexpr std::int64_t kLimit = 3;
+  const Case kCases[] = {
+      {"at the limit", 3, true},
+      {"one roll over", 4, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    felt::test::ScratchDirectory dir("long-session");
+    const fs::path file = dir.path() / "felt.db";
+    {
+      Journal journal(file, "craps", [](const std::string& line) { ADD_FAILURE() << line; });
+      summarise_as_sessions_end(journal, kLimit);
+      CrapsRecorder recorder(journal);
+      craps::CrapsGame game;
+      game.players[1].bank = 100;
+      game.players[1].bet_amount = 5;
+      recorder.on_start(game, 1);
+      for (int i = 0; i < c.rolls; ++i) {
+        if (!craps::is_spot(game.players[1].bet_code)) craps::store_bet(game, 1, craps::Spot::field);
+        recorder.on_roll(game, craps::play_roll(game, 2, static_cast<Int16>(1 + i % 6)));
+      }
+      recorder.on_end(game, craps::TableEnd::keep_scores);
+      recorder.on_saved(game);
+    }
+    EXPECT_EQ(summaries(file), c.summed_at_the_end ? 1 : 0);
+    Database rows(file, Database::Access::read_only);
+    const Figures from_rows = figures(rows, Range::all_time());
+    std::vector<SummaryProgress> told;
+    std::optional<Database> db =
+        open_for_statistics(file, [&](const SummaryProgress& p) { told.push_back(p); });
+    ASSERT_TRUE(db.has_value());
+    EXPECT_EQ(summaries(file), 1);
+    ASSERT_EQ(told.size(), c.summed_at_the_end ? 0u : 1u);
+    if (!told.empty()) {
+      EXPECT_EQ(told[0].plays, c.rolls);
+    }
+    expect_same(figures(*db, Range::all_time()), from_rows);
+  }
 }
 
 }  // namespace
