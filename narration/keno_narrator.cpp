@@ -115,8 +115,10 @@ void KenoNarrator::on_bet(const KenoGame& game, int card) {
 }
 
 void KenoNarrator::on_name(const KenoGame& game, int card) {
-  say("Card " + letter(card) + " is " + card_called(game, card) + ".", Urgency::queue,
-      Detail::brief, card - 1);
+  std::string name = game.cards[static_cast<std::size_t>(card)].player_name;
+  name.erase(name.find_last_not_of(' ') + 1);
+  say("Card " + letter(card) + " is " + (name.empty() ? "without a name" : name) + ".",
+      Urgency::queue, Detail::brief, card - 1);
 }
 
 void KenoNarrator::on_cancel(const KenoGame& game, int card) {

@@ -104,7 +104,7 @@ TEST_F(CrapsEntry, PromptsMarkerMovesRefusalsAndTheBetAreSaidInOrder) {
          craps::store_bet(g, 1, craps::Spot::hard_four);
          g.players[1].placed_since_roll = false;
        },
-       {}, {"! Refused: bet locked in."}},
+       {}, {"! Refused: Player A's bet is locked in."}},
       {"a named player is called by name",
        [](CrapsGame& g) { g.player_name[1] = "Alice "; }, k("5\r\r"),
        {"! Alice, amount?", "! Alice, spot? Marker on Bet on the Field, limit fifty.",
