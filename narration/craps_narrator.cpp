@@ -185,7 +185,7 @@ void CrapsNarrator::on_prompt(const CrapsGame& game, int player, craps::Prompt p
     case craps::Prompt::amount:
       say(player_called(game, player) + ", amount?", prompt_urgency(), Detail::brief, player - 1);
       return;
-    case craps::Prompt::marker:
+    case craps::Prompt::spot:
       // Said with the marker's first place, which the table reports next.
       marker_prompt_ = true;
       return;
