@@ -312,5 +312,62 @@ TEST(Renderer, EveryFrameLeavesTheTerminalShowingIt) {
   }
 }
 
+// From a screen of grey x's with the cursor parked at row 3, column 5, the bytes for one change:
+// each the shortest of the ways open to an xterm.
+TEST(Renderer, ChoosesTheShortestBytesForAChange) {
+  struct Change {
+    int row, column;  // from 1
+    Cell cell;
+    int count;  // cells from there on the same row
+  };
+  struct Case {
+    const char* what;
+    Change change;
+    std::string bytes;
+  };
+  const Cell a{'A', 0x07};
+  const Case cases[] = {
+      {"where the cursor is", {3, 5, a, 1}, "A"},
+      {"three to the right: the x's between written again", {3, 8, a, 1}, "xxxA"},
+      {"ten to the right", {3, 15, a, 1}, "\x1b[10CA"},
+      {"one to the left", {3, 4, a, 1}, "\bA"},
+      {"the line below", {4, 5, a, 1}, "\nA"},
+      {"the next line's start", {4, 1, a, 1}, "\n\rA"},
+      {"far away", {20, 60, a, 1}, "\x1b[20;60HA"},
+      {"a bright foreground", {3, 5, Cell{'A', 0x0E}, 1}, "\x1b[93mA"},
+      {"blinking", {3, 5, Cell{'A', 0x87}, 1}, "\x1b[5mA"},
+      {"a run", {3, 5, a, 10}, "A\x1b[9b"},
+      {"the rest of the row blank", {3, 5, Cell{' ', 0x07}, 76}, "\x1b[K"},
+      {"three blanks in another background", {3, 5, Cell{' ', 0x10}, 3}, "\x1b[44m   "},
+      {"eight blanks in another background", {3, 5, Cell{' ', 0x10}, 8}, "\x1b[44m \x1b[7b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Renderer renderer(caps_of("xterm-256color"), true);
+    Frame frame;
+    frame.fill(Cell{'x', 0x07});
+    ASSERT_FALSE(renderer.frame(frame, 3, 5).empty());
+    EXPECT_EQ(renderer.frame(frame, 0, 0), "") << "nothing changed";
+    for (int k = 0; k < c.change.count; ++k) {
+      frame[(c.change.row - 1) * kColumns + c.change.column - 1 + k] = c.change.cell;
+    }
+    EXPECT_EQ(renderer.frame(frame, 0, 0), c.bytes);
+  }
+}
+
+// A terminal without colours: the backgrounds as reverse video, bright as bold, and attributes
+// turned off by a reset only where that is the shortest.
+TEST(Renderer, WithoutColoursReversesTheBackground) {
+  Renderer renderer(caps_of("vt100"), false);
+  ASSERT_EQ(renderer.palette(), Palette::mono);
+  Frame frame;
+  frame.fill(Cell{'x', 0x07});
+  ASSERT_FALSE(renderer.frame(frame, 3, 5).empty());
+  frame[2 * kColumns + 4] = Cell{'A', 0x1F};
+  EXPECT_EQ(renderer.frame(frame, 3, 6), "\x1b[1;7mA");
+  frame[2 * kColumns + 5] = Cell{'B', 0x07};
+  EXPECT_EQ(renderer.frame(frame, 0, 0), "\x1b[mB");
+}
+
 }  // namespace
 }  // namespace felt
