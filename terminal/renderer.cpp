@@ -111,14 +111,29 @@ Renderer::Renderer(TerminfoCaps caps, bool utf8) : caps_(std::move(caps)), utf8_
     }
     if (g.bytes.empty() || c == 0) g.bytes = " ";
   }
-  for (int n = 1; n < 128; ++n) {
-    cuf_[n] = TerminfoCaps::param(caps_.cuf, n);
-    cub_[n] = TerminfoCaps::param(caps_.cub, n);
-    cuu_[n] = TerminfoCaps::param(caps_.cuu, n);
-    cud_[n] = TerminfoCaps::param(caps_.cud, n);
-  }
   stale_.fill(true);
   if (utf8_) line_drawing_ = 0;  // never used: nothing to shift
+}
+
+const std::string& Renderer::param(Move which, int p1, int p2) const {
+  const std::uint64_t key = static_cast<std::uint64_t>(which) << 48 |
+                            static_cast<std::uint64_t>(static_cast<std::uint32_t>(p1)) << 24 |
+                            static_cast<std::uint32_t>(p2);
+  auto [at, added] = params_.try_emplace(key);
+  if (added) {
+    const std::string* cap = nullptr;
+    switch (which) {
+      case Move::cup: cap = &caps_.cup; break;
+      case Move::cuf: cap = &caps_.cuf; break;
+      case Move::cub: cap = &caps_.cub; break;
+      case Move::cuu: cap = &caps_.cuu; break;
+      case Move::cud: cap = &caps_.cud; break;
+      case Move::hpa: cap = &caps_.hpa; break;
+      case Move::vpa: cap = &caps_.vpa; break;
+    }
+    at->second = TerminfoCaps::param(*cap, p1, p2);
+  }
+  return at->second;
 }
 
 void Renderer::resize(int lines, int columns) {
@@ -270,7 +285,7 @@ std::string Renderer::vertical(int from, int to) const {
   if (from == to) return {};
   const int n = std::abs(to - from);
   const std::string& one = to > from ? caps_.cud1 : caps_.cuu1;
-  const auto& many = to > from ? cud_ : cuu_;
+  const Move many = to > from ? Move::cud : Move::cuu;
   std::string best;
   bool found = false;
   const auto consider = [&](std::string s) {
@@ -284,8 +299,8 @@ std::string Renderer::vertical(int from, int to) const {
     for (int i = 0; i < n; ++i) s += one;
     consider(std::move(s));
   }
-  if (n < 128) consider(many[n]);
-  consider(TerminfoCaps::param(caps_.vpa, to));
+  consider(param(many, n));
+  consider(param(Move::vpa, to));
   return found ? best : std::string(1, '\0');  // no way: a marker longer than nothing
 }
 
@@ -325,14 +340,14 @@ std::string Renderer::horizontal(int row, int from, int to) const {
     for (int i = 0; i < n; ++i) s += one;
     consider(std::move(s));
   }
-  if (n < 128) consider(to > from ? cuf_[n] : cub_[n]);
-  consider(TerminfoCaps::param(caps_.hpa, to));
+  consider(param(to > from ? Move::cuf : Move::cub, n));
+  consider(param(Move::hpa, to));
   if (to > from && row == row_ && from == column_) {
     if (std::string s; reprint(row, to, s)) consider(std::move(s));
   }
   if (!caps_.cr.empty() && to < from) {
     if (to == 0) consider(caps_.cr);
-    else if (to < 128) consider(caps_.cr + cuf_[to]);
+    else consider(caps_.cr + param(Move::cuf, to));
   }
   return found ? best : std::string(1, '\0');
 }
@@ -340,7 +355,7 @@ std::string Renderer::horizontal(int row, int from, int to) const {
 std::string Renderer::movement(int row, int column, bool writing) const {
   if (cursor_known_ && column_ < columns_ && row == row_ && column == column_) return {};
   if (cursor_known_ && column_ == columns_ && writing && row == row_ + 1 && column == 0) return {};
-  std::string best = TerminfoCaps::param(caps_.cup, row, column);
+  std::string best = param(Move::cup, row, column);
   if (row == 0 && column == 0 && !caps_.home.empty() && caps_.home.size() < best.size()) {
     best = caps_.home;
   }
@@ -353,8 +368,8 @@ std::string Renderer::movement(int row, int column, bool writing) const {
                                                 : horizontal(-1, column_, column)));
   }
   // From the line's start: a carriage return also ends a pending wrap.
-  if (!caps_.cr.empty() && column < 128) {
-    consider(caps_.cr + vertical(row_, row) + (column == 0 ? std::string() : cuf_[column]));
+  if (!caps_.cr.empty()) {
+    consider(caps_.cr + vertical(row_, row) + (column == 0 ? std::string() : param(Move::cuf, column)));
   }
   return best;
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "console/cell_changes.h"
@@ -95,7 +96,11 @@ class Renderer {
   Palette palette_ = Palette::mono;
   bool ansi_sgr_ = false;  // colours and attributes combine into one ECMA-48 SGR
   std::array<Glyph, 256> glyphs_;
-  std::array<std::string, 128> cuf_, cub_, cuu_, cud_;  // relative moves by count, cached
+  // The parameterised movements, each filled in once for each place or count asked for: tiparm
+  // costs far more than a look-up, and a frame asks for the same few again and again.
+  enum class Move { cup, cuf, cub, cuu, cud, hpa, vpa };
+  const std::string& param(Move which, int p1, int p2 = 0) const;
+  mutable std::unordered_map<std::uint64_t, std::string> params_;
 
   int lines_ = 25;
   int columns_ = 80;
