@@ -82,9 +82,9 @@ TerminalBackend::TerminalBackend(const SoundSetting& sound) {
   active_ = true;
   std::string start = renderer_->start_sequence();
   // The question goes before the first frame clears the screen: a terminal that does not know it
-  // may show some of it. Terminals without an alternate screen are too old to have the mode.
-  if (!renderer_->start_sequence().empty() && std::getenv("TERM") != nullptr &&
-      std::strncmp(std::getenv("TERM"), "linux", 5) != 0) {
+  // may show some of it. The Linux console has no such mode and shows the question's last letter,
+  // which nothing would clear on a screen without an alternate page.
+  if (const char* term = std::getenv("TERM"); term != nullptr && std::strncmp(term, "linux", 5) != 0) {
     start += kSyncQuery;
     sync_ = Sync::asked;
     sync_asked_ = Clock::now();
@@ -155,6 +155,7 @@ void TerminalBackend::handle_signals() {
     read_window_size();
     arm_emergency_restore();  // the last line has moved
     renderer_->invalidate();
+    notice_stale_ = true;
     draw();
   }
 }
@@ -166,16 +167,21 @@ void TerminalBackend::present(const Screen& screen) {
   park_row_ = screen.parked_row();
   park_column_ = screen.parked_column();
   handle_signals();
-  // The answer to the synchronized-output question may be in by now; a look costs one poll.
-  if (sync_ == Sync::asked && Clock::now() - sync_asked_ < kSyncLookout) read_available();
+  // The answer to the synchronized-output question may be in by now; a look costs one poll. A
+  // terminal gone away is left to the next wait for a key to find.
+  if (sync_ == Sync::asked && Clock::now() - sync_asked_ < kSyncLookout) read_available(false);
   draw();
 }
 
 void TerminalBackend::draw() {
   if (!active_) return;
   if (renderer_->lines() < kRows || renderer_->columns() < kColumns) {
+    // Once per size: the frames that come meanwhile change nothing on the terminal.
+    if (!too_small_ || notice_stale_) {
+      send(renderer_->notice(small_window_notice(renderer_->columns(), renderer_->lines())));
+    }
     too_small_ = true;
-    send(renderer_->notice(small_window_notice(renderer_->columns(), renderer_->lines())));
+    notice_stale_ = false;
     return;
   }
   too_small_ = false;
@@ -188,7 +194,7 @@ void TerminalBackend::draw() {
   send(bytes);
 }
 
-void TerminalBackend::read_available() {
+void TerminalBackend::read_available(bool may_end) {
   pollfd pfd{STDIN_FILENO, POLLIN, 0};
   if (poll(&pfd, 1, 0) <= 0) return;
   char bytes[256];
@@ -197,7 +203,7 @@ void TerminalBackend::read_available() {
     input_.append(bytes, static_cast<std::size_t>(n));
     input_settled_ = Clock::now() + kSequenceWait;
     take_replies();
-  } else if (n == 0 || (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+  } else if (may_end && (n == 0 || (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)))) {
     // The terminal has gone away: end as a hang-up would.
     restore();
     throw ProgramEnd{128 + SIGHUP};

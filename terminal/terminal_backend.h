@@ -40,7 +40,8 @@ class TerminalBackend : public MachineBackend {
   // What a termination signal outside the waits restores: the modes found, the screen as the
   // renderer's end sequence leaves it.
   void arm_emergency_restore();
-  void read_available();
+  // Reads the bytes waiting; `may_end`: a terminal gone away ends the program, as a hang-up.
+  void read_available(bool may_end = true);
   // Takes the terminal's answers out of the bytes read, wherever they are.
   void take_replies();
   std::optional<KeyEvent> next_key();
@@ -58,6 +59,7 @@ class TerminalBackend : public MachineBackend {
   int park_row_ = 0;
   int park_column_ = 0;
   bool too_small_ = false;
+  bool notice_stale_ = false;  // the window's size changed since the small-window notice
   std::string input_;        // bytes read but not yet decoded
   TimePoint input_settled_;  // a partial sequence still unfinished by then is complete
 };
