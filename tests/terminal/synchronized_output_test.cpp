@@ -74,6 +74,28 @@ TEST(SynchronizedOutput, EveryFrameOfARollIsOneUpdateWhereTheTerminalHasThem) {
   }
 }
 
+// The terminal's answers come in among the keys: none of them may be read as one.
+TEST(SynchronizedOutput, TheAnswersNeverArriveAsKeys) {
+  FELT_NEEDS_TOOL(!pyte_python().empty(), "terminal", "python3-pyte");
+  const fs::path dir = make_temp_dir();
+  ASSERT_FALSE(dir.empty());
+  {
+    PtyScreen t(dir);
+    PtyScreen::Options options;
+    options.answers_sync = true;
+    ASSERT_TRUE(t.start(quoted(fs::path(FELT_BIN_DIR) / "terminal_demo"), options));
+    ASSERT_TRUE(t.wait_for_text("F10 ends")) << t.screen();
+    ASSERT_TRUE(t.type("a"));
+    ASSERT_TRUE(t.wait_for_text("key ")) << t.screen();
+    EXPECT_EQ(t.row(11), "key 1: 97");
+    // Frames after the answer are whole updates.
+    EXPECT_NE(t.raw().find(kBegin), std::string::npos);
+    t.press("F10");
+    ASSERT_TRUE(t.wait_for([&] { return t.dead(); }));
+  }
+  fs::remove_all(dir);
+}
+
 TEST(HiddenCursor, WaitsOnTheParkedCell) {
   FELT_NEEDS_TOOL(!pyte_python().empty(), "terminal", "python3-pyte");
   struct Window {
