@@ -111,8 +111,40 @@ Renderer::Renderer(TerminfoCaps caps, bool utf8) : caps_(std::move(caps)), utf8_
     }
     if (g.bytes.empty() || c == 0) g.bytes = " ";
   }
+  // Most terminal types move the cursor with the plain ECMA-48 sequences: those are written here,
+  // tiparm only for the others. Checked on sample places, as terminfo spells them in many ways.
+  for (int m = 0; m <= static_cast<int>(Move::vpa); ++m) {
+    const auto which = static_cast<Move>(m);
+    plain_moves_[m] = true;
+    for (const auto& [p1, p2] : {std::pair{4, 6}, std::pair{11, 0}, std::pair{1, 79}}) {
+      const std::string* cap = nullptr;
+      switch (which) {
+        case Move::cup: cap = &caps_.cup; break;
+        case Move::cuf: cap = &caps_.cuf; break;
+        case Move::cub: cap = &caps_.cub; break;
+        case Move::cuu: cap = &caps_.cuu; break;
+        case Move::cud: cap = &caps_.cud; break;
+        case Move::hpa: cap = &caps_.hpa; break;
+        case Move::vpa: cap = &caps_.vpa; break;
+      }
+      if (TerminfoCaps::param(*cap, p1, p2) != ecma48(which, p1, p2)) plain_moves_[m] = false;
+    }
+  }
   stale_.fill(true);
   if (utf8_) line_drawing_ = 0;  // never used: nothing to shift
+}
+
+std::string Renderer::ecma48(Move which, int p1, int p2) {
+  switch (which) {
+    case Move::cup: return "\x1b[" + std::to_string(p1 + 1) + ";" + std::to_string(p2 + 1) + "H";
+    case Move::cuf: return "\x1b[" + std::to_string(p1) + "C";
+    case Move::cub: return "\x1b[" + std::to_string(p1) + "D";
+    case Move::cuu: return "\x1b[" + std::to_string(p1) + "A";
+    case Move::cud: return "\x1b[" + std::to_string(p1) + "B";
+    case Move::hpa: return "\x1b[" + std::to_string(p1 + 1) + "G";
+    case Move::vpa: return "\x1b[" + std::to_string(p1 + 1) + "d";
+  }
+  return {};
 }
 
 const std::string& Renderer::param(Move which, int p1, int p2) const {
@@ -131,7 +163,8 @@ const std::string& Renderer::param(Move which, int p1, int p2) const {
       case Move::hpa: cap = &caps_.hpa; break;
       case Move::vpa: cap = &caps_.vpa; break;
     }
-    at->second = TerminfoCaps::param(*cap, p1, p2);
+    at->second = plain_moves_[static_cast<int>(which)] ? ecma48(which, p1, p2)
+                                                       : TerminfoCaps::param(*cap, p1, p2);
   }
   return at->second;
 }
@@ -355,6 +388,14 @@ std::string Renderer::horizontal(int row, int from, int to) const {
 std::string Renderer::movement(int row, int column, bool writing) const {
   if (cursor_known_ && column_ < columns_ && row == row_ && column == column_) return {};
   if (cursor_known_ && column_ == columns_ && writing && row == row_ + 1 && column == 0) return {};
+  // The common case first, without weighing every other way: a short hop along the row, where
+  // writing the cells between again is no longer than the shortest forward move.
+  if (cursor_known_ && row == row_ && column > column_ && column_ < columns_) {
+    if (std::string again; reprint(row, column, again)) {
+      const std::string& forward = param(Move::cuf, column - column_);
+      if (forward.empty() || again.size() <= forward.size()) return again;
+    }
+  }
   std::string best = param(Move::cup, row, column);
   if (row == 0 && column == 0 && !caps_.home.empty() && caps_.home.size() < best.size()) {
     best = caps_.home;
