@@ -410,7 +410,8 @@ std::string Renderer::movement(int row, int column, bool writing) const {
   }
   // From the line's start: a carriage return also ends a pending wrap.
   if (!caps_.cr.empty()) {
-    consider(caps_.cr + vertical(row_, row) + (column == 0 ? std::string() : param(Move::cuf, column)));
+    consider(caps_.cr + vertical(row_, row) +
+             (column == 0 ? std::string() : param(Move::cuf, column)));
   }
   return best;
 }
@@ -513,7 +514,8 @@ void Renderer::draw_row(int r, const Frame& wanted) {
 
     // The rest of the row blank in this background: erase it, where erasing paints the pen's
     // background and leaves any margin beyond in its own colour.
-    if (is_blank(cell) && !caps_.el.empty() && last_changed - c + 1 > static_cast<int>(caps_.el.size())) {
+    if (is_blank(cell) && !caps_.el.empty() &&
+        last_changed - c + 1 > static_cast<int>(caps_.el.size())) {
       const bool erase_paints = mono ? !pen_.reverse : caps_.bce;
       const int bg = (cell.attr >> 4) & 7;
       bool rest_blank = erase_paints && (row_end_is_window_end || bg == margin_background_);

@@ -82,9 +82,10 @@ TerminalBackend::TerminalBackend(const SoundSetting& sound) {
   active_ = true;
   std::string start = renderer_->start_sequence();
   // The question goes before the first frame clears the screen: a terminal that does not know it
-  // may show some of it. The Linux console has no such mode and shows the question's last letter,
-  // which nothing would clear on a screen without an alternate page.
-  if (const char* term = std::getenv("TERM"); term != nullptr && std::strncmp(term, "linux", 5) != 0) {
+  // may show some of it. The Linux console has no such mode: asking it would only show a stray
+  // letter for a moment.
+  if (const char* term = std::getenv("TERM");
+      term != nullptr && std::strncmp(term, "linux", 5) != 0) {
     start += kSyncQuery;
     sync_ = Sync::asked;
     sync_asked_ = Clock::now();

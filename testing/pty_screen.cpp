@@ -111,8 +111,9 @@ bool PtyScreen::start(const std::string& command, const Options& options) {
                                    std::to_string(options.rows), std::to_string(options.columns),
                                    "exec " + command};
   // The helper's terminal takes UTF-8 when the locale does.
-  std::vector<std::string> env = {"TERM=" + options.term, "LC_ALL=" + options.locale,
-                                  std::string("PTY_SCREEN_SYNC=") + (options.answers_sync ? "1" : "0")};
+  std::vector<std::string> env = {
+      "TERM=" + options.term, "LC_ALL=" + options.locale,
+      std::string("PTY_SCREEN_SYNC=") + (options.answers_sync ? "1" : "0")};
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string name = std::string(*e).substr(0, std::string(*e).find('='));
     if (name != "TERM" && name != "LC_ALL" && name != "PTY_SCREEN_SYNC") env.emplace_back(*e);

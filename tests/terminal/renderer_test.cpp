@@ -123,7 +123,10 @@ class Emulator {
 
   std::string csi(char final, const std::vector<int>& p, bool any, bool priv) {
     const int n = any && p[0] > 0 ? p[0] : 1;
-    if (priv) return final == 'h' || final == 'l' || final == 'p' || final == 'c' ? "" : "?" + std::string(1, final);
+    if (priv) {
+      const bool known = final == 'h' || final == 'l' || final == 'p' || final == 'c';
+      return known ? "" : "?" + std::string(1, final);
+    }
     pending_ = pending_ && (final == 'm');
     switch (final) {
       case 'H': row_ = n - 1; column_ = (p.size() > 1 && p[1] > 0 ? p[1] : 1) - 1; break;
@@ -263,8 +266,13 @@ void scribble(Frame& f, std::mt19937& rng) {
     switch (kind) {
       case 0: cell = Cell{static_cast<std::uint8_t>('A' + rng() % 26), attr}; break;
       case 1: cell = Cell{32, attr}; break;
-      case 2: cell = Cell{static_cast<std::uint8_t>(rng() % 2 ? 32 : 0), static_cast<std::uint8_t>(attr & 0x70)}; break;
-      case 3: cell = Cell{static_cast<std::uint8_t>(rng() % 2 ? 196 : 179 + rng() % 40), attr}; break;
+      case 2:
+        cell = Cell{static_cast<std::uint8_t>(rng() % 2 ? 32 : 0),
+                    static_cast<std::uint8_t>(attr & 0x70)};
+        break;
+      case 3:
+        cell = Cell{static_cast<std::uint8_t>(rng() % 2 ? 196 : 179 + rng() % 40), attr};
+        break;
       default: cell = Cell{static_cast<std::uint8_t>(rng() % 256), attr}; break;
     }
   }

@@ -32,7 +32,9 @@ std::string outside_updates(const std::string& bytes, int& updates) {
     }
     const std::size_t end = bytes.find(kEnd, at);
     const std::size_t next_begin = bytes.find(kBegin, at + 1);
-    if (end == std::string::npos) return next_begin == std::string::npos ? "" : "an update never ended";
+    if (end == std::string::npos) {
+      return next_begin == std::string::npos ? "" : "an update never ended";
+    }
     if (next_begin < end) return "an update began inside another at " + std::to_string(at);
     ++updates;
     at = end + sizeof kEnd - 1;
