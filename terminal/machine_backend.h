@@ -37,7 +37,7 @@ class MachineBackend : public Backend {
   // status 128 + the signal.
   virtual void handle_signals();
 
-  SignalHandling signals_;  // first: installed before ncurses and before any audio thread
+  SignalHandling signals_;  // first: installed before the terminal is touched and any audio thread
   std::unique_ptr<AudioOutput> audio_;
   std::unique_ptr<NarrationOutput> narration_;
 };

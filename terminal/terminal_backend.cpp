@@ -1,9 +1,8 @@
-// The real terminal through ncursesw (drawing only: keys are read as raw bytes and decoded here).
-// Waits block in ppoll with the handled signals let through, so they cost no CPU and a signal
-// always ends the wait it interrupts.
+// The real terminal through the renderer over terminfo (drawing only: keys are read as raw bytes
+// and decoded here). Waits block in ppoll with the handled signals let through, so they cost no
+// CPU and a signal always ends the wait it interrupts.
 #include "terminal/terminal_backend.h"
 
-#include <curses.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -18,11 +17,11 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "console/cell_changes.h"
-#include "console/cp437.h"
 #include "console/key_decoder.h"
 #include "console/window_size.h"
+#include "terminal/terminal_replies.h"
 #include "terminal/terminal_type.h"
+#include "terminal/terminfo_caps.h"
 
 namespace felt {
 namespace {
@@ -33,78 +32,35 @@ using std::chrono::milliseconds;
 // whole key sequence in one write, so anything slower is a person pressing Esc.
 constexpr milliseconds kSequenceWait{40};
 
-// PC colour order (black, blue, green, cyan, red, magenta, brown, grey) to curses' (black, red,
-// green, yellow, blue, magenta, cyan, white).
-constexpr short kPcToCurses[8] = {
-    COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
-    COLOR_RED, COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE,
-};
+// How long frames look for the answer to the synchronized-output question before any key is
+// read. Nothing ever waits for it: frames go unwrapped until it comes, and an answer that comes
+// later, with the keys, still turns synchronized output on.
+constexpr milliseconds kSyncLookout{2000};
 
-// Pair numbers: grey on black comes out as 0, hence the XOR with 7; the renderer draws it with a
-// pair of its own (grey_pair_) where the terminal has one to spare.
-short pair_of(int foreground, int background, int stride) {
-  return static_cast<short>(background * stride + (foreground ^ 7));
-}
-
-// Line drawing for terminals without UTF-8: curses' alternate character set has single lines
-// only, so double lines are drawn single; anything else falls back to plain ASCII.
-chtype acs_glyph(std::uint8_t code) {
-  switch (code) {
-    case 179: case 186: return ACS_VLINE;
-    case 196: case 205: return ACS_HLINE;
-    case 218: case 201: case 213: case 214: return ACS_ULCORNER;
-    case 191: case 187: case 183: case 184: return ACS_URCORNER;
-    case 192: case 200: case 211: case 212: return ACS_LLCORNER;
-    case 217: case 188: case 189: case 190: return ACS_LRCORNER;
-    case 195: case 204: case 198: case 199: return ACS_LTEE;
-    case 180: case 185: case 181: case 182: return ACS_RTEE;
-    case 194: case 203: case 209: case 210: return ACS_TTEE;
-    case 193: case 202: case 207: case 208: return ACS_BTEE;
-    case 197: case 206: case 215: case 216: return ACS_PLUS;
-    case 176: case 177: case 178: return ACS_CKBOARD;
-    case 219: return ACS_BLOCK;
-    case 4: return ACS_DIAMOND;
-    case 7: case 249: case 250: return ACS_BULLET;
-    case 24: case 30: return ACS_UARROW;
-    case 25: case 31: return ACS_DARROW;
-    case 16: case 26: return ACS_RARROW;
-    case 17: case 27: return ACS_LARROW;
-    case 156: return ACS_STERLING;
-    case 227: return ACS_PI;
-    case 241: return ACS_PLMINUS;
-    case 242: return ACS_GEQUAL;
-    case 243: return ACS_LEQUAL;
-    case 248: return ACS_DEGREE;
-    default: return 0;
-  }
-}
-
-// What ending the program puts on the terminal, as endwin would: plain colours, the cursor on the
-// last line and shown, the alternate screen left. Prepared here, written by a signal handler.
-std::string restore_sequence() {
-  std::string out;
-  const auto add = [&out](const char* text) {
-    if (text != nullptr && text != reinterpret_cast<char*>(-1)) out += text;
-  };
-  add(tigetstr("sgr0"));
-  add(tigetstr("op"));
-  if (const char* move = tigetstr("cup"); move != nullptr && move != reinterpret_cast<char*>(-1)) {
-    add(tiparm(move, LINES > 0 ? LINES - 1 : 0, 0));
-  }
-  add(tigetstr("cnorm"));
-  add(tigetstr("rmcup"));
-  return out;
+// The modes a full-screen program needs: keys one byte at a time as typed (Ctrl+C, Ctrl+Z,
+// Ctrl+S ... arrive as keys), no echo, and a line feed that moves down only, as the renderer
+// counts it.
+termios drawing_modes(termios modes) {
+  modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ISIG | IEXTEN | ECHO | ECHONL);
+  modes.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK | ICRNL | INLCR | IGNCR);
+  modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR | OCRNL | ONLRET);
+  modes.c_cc[VMIN] = 1;
+  modes.c_cc[VTIME] = 0;
+  return modes;
 }
 
 }  // namespace
 
 TerminalBackend::TerminalBackend(const SoundSetting& sound) {
   std::setlocale(LC_ALL, "");
-  utf8_ = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
   // Refused before anything reaches the terminal: a type that cannot move the cursor would
   // get the whole table on one line.
   std::optional<std::string> unusable = unusable_terminal_type(STDOUT_FILENO);
+  std::optional<TerminfoCaps> caps;
+  if (!unusable) caps = load_terminfo_caps(std::getenv("TERM"), STDOUT_FILENO);
+  if (!unusable && !caps) unusable = "cannot set up the terminal";
   if (!unusable && tcgetattr(STDIN_FILENO, &modes_found_) != 0) {
     unusable = std::string("cannot read the terminal's settings: ") + std::strerror(errno);
   }
@@ -112,61 +68,35 @@ TerminalBackend::TerminalBackend(const SoundSetting& sound) {
     signals_.uninstall();
     throw std::runtime_error(*unusable);
   }
-  // From here on the terminal may be changed: a termination puts the settings back at least.
-  SignalHandling::arm_terminal_restore(STDIN_FILENO, modes_found_, STDOUT_FILENO, "");
-  use_tioctl(TRUE);  // the window's real size, not stale LINES/COLUMNS variables
-  term_ = newterm(nullptr, stdout, stdin);
-  if (term_ == nullptr) {
+  renderer_.emplace(std::move(*caps), utf8);
+  read_window_size();
+  // From here on the terminal may be changed: a termination puts it back.
+  arm_emergency_restore();
+  const termios modes = drawing_modes(modes_found_);
+  if (tcsetattr(STDIN_FILENO, TCSADRAIN, &modes) != 0) {
+    const std::string why = std::string("cannot set the terminal's modes: ") + std::strerror(errno);
     SignalHandling::disarm_terminal_restore();
     signals_.uninstall();
-    throw std::runtime_error("cannot set up the terminal");
+    throw std::runtime_error(why);
   }
   active_ = true;
-  raw();                 // Ctrl+C, Ctrl+Z, Ctrl+S ... arrive as keys
-  noecho();
-  nonl();
-  keypad(stdscr, FALSE);  // sequences are decoded here, in every variant, not from terminfo
-  typeahead(-1);          // never cut a refresh short because a key is waiting
-  leaveok(stdscr, TRUE);
-  curs_set(0);
-  arm_emergency_restore();
-
-  if (has_colors()) {
-    start_color();
-    const bool sixteen = COLORS >= 16 && COLOR_PAIRS >= 128;
-    const int pairs = sixteen ? 128 : 64;
-    // Pair 0 is what ncurses falls back to after every attribute change and at the end of every
-    // refresh. As grey on black that fallback costs a full reset and both colours again (over
-    // 20 bytes each time); as the terminal's own colours, with grey on black a pair of its own,
-    // only a short colour reset. Terminals with no pair to spare keep grey on black as pair 0.
-    if (COLOR_PAIRS > pairs && use_default_colors() == OK) {
-      grey_pair_ = static_cast<short>(pairs);
-      init_pair(grey_pair_, COLOR_WHITE, COLOR_BLACK);
-      // Cleared cells are grey on black too, so a blank of the table needs no bytes.
-      bkgdset(' ' | COLOR_PAIR(grey_pair_));
-    } else {
-      assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-    }
-    if (sixteen || COLOR_PAIRS >= 64) {
-      palette_ = sixteen ? Palette::sixteen : Palette::eight_bold;
-      const int shades = sixteen ? 16 : 8;
-      for (int bg = 0; bg < 8; ++bg) {
-        for (int fg = 0; fg < shades; ++fg) {
-          const short pair = pair_of(fg, bg, shades);
-          if (pair == 0) continue;
-          const short fg_colour = static_cast<short>(kPcToCurses[fg & 7] + (fg >= 8 ? 8 : 0));
-          init_pair(pair, fg_colour, kPcToCurses[bg]);
-        }
-      }
-    }
+  std::string start = renderer_->start_sequence();
+  // The question goes before the first frame clears the screen: a terminal that does not know it
+  // may show some of it. The Linux console has no such mode: asking it would only show a stray
+  // letter for a moment.
+  if (const char* term = std::getenv("TERM");
+      term != nullptr && std::strncmp(term, "linux", 5) != 0) {
+    start += kSyncQuery;
+    sync_ = Sync::asked;
+    sync_asked_ = Clock::now();
   }
-  erase();
-  refresh();
+  send(start);
+
   // Many terminals open one row short: ask once to grow. Those that honour the request answer
   // with a resize (SIGWINCH), the others ignore it and the notice says what to do.
-  if (const std::string request = resize_request(COLS, LINES); !request.empty()) {
-    std::fflush(stdout);
-    (void)!write(STDOUT_FILENO, request.data(), request.size());
+  if (const std::string request = resize_request(renderer_->columns(), renderer_->lines());
+      !request.empty()) {
+    send(request);
   }
 
   // After the signal set-up, so its threads (if any) inherit the blocked signal mask.
@@ -185,30 +115,48 @@ void TerminalBackend::restore() {
   if (audio_) audio_->stop();
   if (active_) {
     active_ = false;
-    curs_set(1);
-    endwin();
-    delscreen(term_);
-    term_ = nullptr;
-    std::fflush(stdout);
-    SignalHandling::disarm_terminal_restore();  // only now: endwin itself may be interrupted
+    send(renderer_->end_sequence());
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &modes_found_);
+    SignalHandling::disarm_terminal_restore();  // only now: the restore itself may be interrupted
   }
   signals_.uninstall();
 }
 
+void TerminalBackend::send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd pfd{STDOUT_FILENO, POLLOUT, 0};
+      poll(&pfd, 1, 100);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;  // the terminal has gone: the next read ends the program as a hang-up
+    }
+  }
+}
+
+void TerminalBackend::read_window_size() {
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    renderer_->resize(size.ws_row, size.ws_col);
+  }
+}
+
 void TerminalBackend::arm_emergency_restore() {
   SignalHandling::arm_terminal_restore(STDIN_FILENO, modes_found_, STDOUT_FILENO,
-                                       restore_sequence());
+                                       renderer_->end_sequence());
 }
 
 void TerminalBackend::handle_signals() {
   MachineBackend::handle_signals();
   if (SignalHandling::take_resize() && active_) {
-    winsize size{};
-    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
-      resizeterm(size.ws_row, size.ws_col);
-      arm_emergency_restore();  // the last line has moved
-    }
-    shown_valid_ = false;
+    read_window_size();
+    arm_emergency_restore();  // the last line has moved
+    renderer_->invalidate();
+    notice_stale_ = true;
     draw();
   }
 }
@@ -217,120 +165,37 @@ void TerminalBackend::present(const Screen& screen) {
   for (int r = 1; r <= kRows; ++r) {
     for (int c = 1; c <= kColumns; ++c) wanted_[(r - 1) * kColumns + (c - 1)] = screen.cell(r, c);
   }
+  park_row_ = screen.parked_row();
+  park_column_ = screen.parked_column();
   handle_signals();
+  // The answer to the synchronized-output question may be in by now; a look costs one poll. A
+  // terminal gone away is left to the next wait for a key to find.
+  if (sync_ == Sync::asked && Clock::now() - sync_asked_ < kSyncLookout) read_available(false);
   draw();
-}
-
-bool TerminalBackend::place_screen() {
-  const int top = (LINES - kRows) / 2, left = (COLS - kColumns) / 2;
-  // The cells around the screen take its background, read at its top left corner, so that the
-  // table seems to fill the window.
-  const int background = top > 0 || left > 0 ? (wanted_[0].attr >> 4) & 0x07 : -1;
-  if (top == top_ && left == left_ && background == margin_background_) return true;
-  top_ = top;
-  left_ = left;
-  margin_background_ = background;
-  return false;
-}
-
-// Blanks in the margin's colour, written cell by cell: a window background (bkgdset) would be
-// mixed into the screen's own cells as well.
-void TerminalBackend::draw_margins() {
-  if (margin_background_ < 0) return;
-  unsigned attrs = A_NORMAL;
-  short pair = 0;
-  style_of(static_cast<std::uint8_t>(0x07 | (margin_background_ << 4)), attrs, pair);
-  const chtype blank = ' ' | attrs | static_cast<chtype>(COLOR_PAIR(pair));
-  for (int row = 0; row < LINES; ++row) {
-    const bool beside = row >= top_ && row < top_ + kRows;
-    for (int column = 0; column < COLS; ++column) {
-      if (beside && column == left_) column += kColumns;
-      if (column < COLS) mvaddch(row, column, blank);
-    }
-  }
 }
 
 void TerminalBackend::draw() {
   if (!active_) return;
-  if (LINES < kRows || COLS < kColumns) {
-    draw_notice();
+  if (renderer_->lines() < kRows || renderer_->columns() < kColumns) {
+    // Once per size: the frames that come meanwhile change nothing on the terminal.
+    if (!too_small_ || notice_stale_) {
+      send(renderer_->notice(small_window_notice(renderer_->columns(), renderer_->lines())));
+    }
+    too_small_ = true;
+    notice_stale_ = false;
     return;
   }
-  if (!place_screen()) shown_valid_ = false;
-  if (too_small_ || !shown_valid_) {
-    too_small_ = false;
-    erase();  // also blanks whatever lies outside the 80 x 25 area
-    draw_margins();
+  too_small_ = false;
+  std::string bytes = renderer_->frame(wanted_, park_row_, park_column_);
+  if (bytes.empty()) return;
+  if (sync_ == Sync::on) {
+    bytes.insert(0, kSyncBegin);
+    bytes += kSyncEnd;
   }
-  bool changed = false;
-  CellMask to_draw;
-  if (shown_valid_) to_draw = cells_to_draw(shown_, wanted_, palette_ == Palette::mono);
-  else to_draw.fill(true);
-  for (int i = 0; i < kRows * kColumns; ++i) {
-    if (!to_draw[i]) continue;  // unchanged, or a change no one could see: the old cell stays
-    draw_cell(i / kColumns, i % kColumns, wanted_[i]);
-    shown_[i] = wanted_[i];
-    changed = true;
-  }
-  const bool full = !shown_valid_;
-  shown_valid_ = true;
-  if (changed || full) refresh();
+  send(bytes);
 }
 
-void TerminalBackend::style_of(std::uint8_t attr, unsigned& attrs, short& pair) const {
-  const int fg = attr & 0x0F;
-  const int bg = (attr >> 4) & 0x07;
-  attrs = (attr & 0x80) ? A_BLINK : A_NORMAL;
-  pair = 0;
-  switch (palette_) {
-    case Palette::sixteen:
-      pair = pair_of(fg, bg, 16);
-      break;
-    case Palette::eight_bold:
-      pair = pair_of(fg & 7, bg, 8);
-      if (fg >= 8) attrs |= A_BOLD;
-      break;
-    case Palette::mono:
-      if (bg != 0) attrs |= A_REVERSE;
-      if (fg >= 8) attrs |= A_BOLD;
-      break;
-  }
-  if (pair == 0 && palette_ != Palette::mono) pair = grey_pair_;
-}
-
-void TerminalBackend::draw_cell(int row, int column, Cell cell) {
-  unsigned attrs = A_NORMAL;
-  short pair = 0;
-  style_of(cell.attr, attrs, pair);
-  row += top_;
-  column += left_;
-  if (utf8_) {
-    const wchar_t glyph[2] = {static_cast<wchar_t>(kCp437[cell.code]), L'\0'};
-    cchar_t cc;
-    setcchar(&cc, glyph, attrs, pair, nullptr);
-    mvadd_wch(row, column, &cc);  // the bottom-right cell reports ERR but is drawn
-  } else {
-    chtype glyph = acs_glyph(cell.code);
-    if (glyph == 0) glyph = static_cast<unsigned char>(cp437_to_ascii(cell.code));
-    mvaddch(row, column, glyph | attrs | COLOR_PAIR(pair));
-  }
-}
-
-void TerminalBackend::draw_notice() {
-  too_small_ = true;
-  shown_valid_ = false;
-  top_ = left_ = 0;
-  margin_background_ = -1;
-  erase();
-  int row = 0;
-  for (const std::string& line : small_window_notice(COLS, LINES)) {
-    if (row >= LINES) break;
-    mvaddnstr(row++, 0, line.c_str(), COLS);
-  }
-  refresh();
-}
-
-void TerminalBackend::read_available() {
+void TerminalBackend::read_available(bool may_end) {
   pollfd pfd{STDIN_FILENO, POLLIN, 0};
   if (poll(&pfd, 1, 0) <= 0) return;
   char bytes[256];
@@ -338,16 +203,38 @@ void TerminalBackend::read_available() {
   if (n > 0) {
     input_.append(bytes, static_cast<std::size_t>(n));
     input_settled_ = Clock::now() + kSequenceWait;
-  } else if (n == 0 || (pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+    take_replies();
+  } else if (may_end && (n == 0 || (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)))) {
     // The terminal has gone away: end as a hang-up would.
     restore();
     throw ProgramEnd{128 + SIGHUP};
   }
 }
 
+void TerminalBackend::take_replies() {
+  for (std::size_t at = input_.find("\x1b[?"); at != std::string::npos;
+       at = input_.find("\x1b[?", at)) {
+    const TerminalReply reply = match_terminal_reply(std::string_view(input_).substr(at));
+    if (reply.kind == ReplyKind::none || reply.kind == ReplyKind::need_more) {
+      ++at;  // keys, or an answer still coming (taken once it is whole)
+      continue;
+    }
+    if (sync_supported(reply)) {
+      sync_ = Sync::on;
+    } else if (sync_ == Sync::asked) {
+      // The device attributes come after the mode's state: with no state before them, the
+      // terminal does not know the mode.
+      sync_ = Sync::off;
+    }
+    input_.erase(at, reply.length);
+  }
+}
+
 std::optional<KeyEvent> TerminalBackend::next_key() {
   while (!input_.empty()) {
     const bool settled = Clock::now() >= input_settled_;
+    // The start of an answer is held back until the rest comes, or until it never will.
+    if (!settled && match_terminal_reply(input_).kind == ReplyKind::need_more) return std::nullopt;
     const DecodeResult r = decode_key(input_, settled);
     if (r.status == DecodeStatus::need_more) return std::nullopt;
     input_.erase(0, std::max<std::size_t>(r.length, 1));

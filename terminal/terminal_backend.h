@@ -1,5 +1,7 @@
-// The real terminal: TerminalBackend draws the cell model on the terminal through ncursesw and
-// reads raw key bytes itself (decode_key), so every common key sequence works whatever TERM says.
+// The real terminal: TerminalBackend draws the cell model through its own renderer over the
+// terminal's terminfo description, one write per frame, each frame inside a synchronized update
+// where the terminal has them, and reads raw key bytes itself (decode_key), so every common key
+// sequence works whatever TERM says.
 #pragma once
 
 #include <array>
@@ -12,8 +14,7 @@
 #include "console/screen.h"
 #include "console/settings.h"
 #include "terminal/machine_backend.h"
-
-struct screen;  // ncurses' SCREEN
+#include "terminal/renderer.h"
 
 namespace felt {
 
@@ -31,38 +32,34 @@ class TerminalBackend : public MachineBackend {
   void restore() override;
 
  private:
-  enum class Palette { mono, eight_bold, sixteen };
+  // Whether frames go inside synchronized updates: asked at start, then known from the answers.
+  enum class Sync { asked, on, off };
 
   // As the base, and SIGWINCH redraws.
   void handle_signals() override;
-  // What a termination signal outside the waits restores: the modes found, the screen as endwin
-  // leaves it.
+  // What a termination signal outside the waits restores: the modes found, the screen as the
+  // renderer's end sequence leaves it.
   void arm_emergency_restore();
-  void read_available();
+  // Reads the bytes waiting; `may_end`: a terminal gone away ends the program, as a hang-up.
+  void read_available(bool may_end = true);
+  // Takes the terminal's answers out of the bytes read, wherever they are.
+  void take_replies();
   std::optional<KeyEvent> next_key();
   void draw();
-  void draw_cell(int row, int column, Cell cell);
-  void draw_notice();
-  // The curses attributes and colour pair that show a PC attribute byte.
-  void style_of(std::uint8_t attr, unsigned& attrs, short& pair) const;
-  // In a window larger than 80 x 25 the screen is centred; false when the place or the colour of
-  // the cells around it changed, which takes a full redraw.
-  bool place_screen();
-  void draw_margins();
+  // One frame's bytes in one write (all of it, across interruptions).
+  void send(std::string_view bytes);
+  void read_window_size();
 
-  ::screen* term_ = nullptr;
-  termios modes_found_{};  // the terminal's settings before ncurses changed them
+  std::optional<Renderer> renderer_;
+  termios modes_found_{};  // the terminal's settings before they were changed
   bool active_ = false;
-  bool utf8_ = true;
-  Palette palette_ = Palette::mono;
-  short grey_pair_ = 0;  // the pair drawing grey on black (0: the terminal's own colours)
-  std::array<Cell, kRows * kColumns> wanted_{};  // the last frame the console presented
-  std::array<Cell, kRows * kColumns> shown_{};   // what the terminal shows
-  bool shown_valid_ = false;
+  Sync sync_ = Sync::off;
+  TimePoint sync_asked_;
+  Frame wanted_{};  // the last frame the console presented
+  int park_row_ = 0;
+  int park_column_ = 0;
   bool too_small_ = false;
-  int top_ = 0;                  // the screen's offset in a larger window
-  int left_ = 0;
-  int margin_background_ = -1;   // the PC background around it, -1 while there is none
+  bool notice_stale_ = false;  // the window's size changed since the small-window notice
   std::string input_;        // bytes read but not yet decoded
   TimePoint input_settled_;  // a partial sequence still unfinished by then is complete
 };

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 namespace felt::test {
@@ -110,10 +111,12 @@ bool PtyScreen::start(const std::string& command, const Options& options) {
                                    std::to_string(options.rows), std::to_string(options.columns),
                                    "exec " + command};
   // The helper's terminal takes UTF-8 when the locale does.
-  std::vector<std::string> env = {"TERM=" + options.term, "LC_ALL=" + options.locale};
+  std::vector<std::string> env = {
+      "TERM=" + options.term, "LC_ALL=" + options.locale,
+      std::string("PTY_SCREEN_SYNC=") + (options.answers_sync ? "1" : "0")};
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string name = std::string(*e).substr(0, std::string(*e).find('='));
-    if (name != "TERM" && name != "LC_ALL") env.emplace_back(*e);
+    if (name != "TERM" && name != "LC_ALL" && name != "PTY_SCREEN_SYNC") env.emplace_back(*e);
   }
   std::vector<char*> argv, envp;
   for (std::string& a : args) argv.push_back(a.data());
@@ -209,6 +212,9 @@ TerminalState PtyScreen::state() const {
   t.alternate = s.find("alternate on") != std::string::npos;
   t.cursor_visible = s.find("cursor visible") != std::string::npos;
   t.colours_default = s.find("colours default") != std::string::npos;
+  if (const std::size_t at = s.find("at "); at != std::string::npos) {
+    std::sscanf(s.c_str() + at, "at %d %d", &t.cursor_row, &t.cursor_column);
+  }
   return t;
 }
 

@@ -39,6 +39,8 @@ struct TerminalState {
   bool alternate = false;
   bool cursor_visible = true;
   bool colours_default = true;
+  int cursor_row = 0;  // where the cursor is, from 1
+  int cursor_column = 0;
 };
 
 // The bytes as the helper takes them: two lower-case hex digits each.
@@ -56,6 +58,7 @@ class PtyScreen {
     int rows = 25;
     std::string locale = "C.UTF-8";  // a test machine may have none set (and then no UTF-8)
     std::string term = "xterm-256color";
+    bool answers_sync = false;  // the terminal says it has synchronized output when asked
   };
 
   // The program will run in `dir`.

@@ -34,12 +34,15 @@ bytes. The terminal is read all the while, so the program never waits for the ca
   history         the lines scrolled or cleared off the normal screen, then the screen
   cells           per row a line of cells joined by 0x1e, each glyph, foreground, background and
                   flags (b bold, k blink, r reverse) joined by 0x1f; the colours as SGR numbers
-  state           "alternate on|off", "cursor visible|hidden", "colours default|changed"
+  state           "alternate on|off", "cursor visible|hidden", "colours default|changed",
+                  "at ROW COLUMN" (the cursor, from 1)
   raw             every byte the terminal received
   resize ROWS COLS   resize the window (the program gets SIGWINCH)
   pid             the process id of the shell, which COMMAND's exec replaces
   status          "" while it runs, then its exit status (128 + N after signal N)
 The end of standard input ends the program (its whole process group) and the helper.
+With PTY_SCREEN_SYNC=1 in its environment the terminal answers as one with synchronized output
+does: the state of mode 2026 ("set or reset") and the device attributes, each when asked.
 """
 import copy
 import fcntl
@@ -418,6 +421,8 @@ class Server:
         self.stream.use_utf8 = locale.upper().replace("-", "").endswith("UTF8")
         self.raw = bytearray()
         self.status = None
+        self.answers_sync = os.environ.get("PTY_SCREEN_SYNC") == "1"
+        self.asked_upto = 0  # raw bytes already searched for questions
         self.pid, self.fd = spawn(rows, columns, ["/bin/sh", "-c", command])
         fl = fcntl.fcntl(self.fd, fcntl.F_GETFL)
         fcntl.fcntl(self.fd, fcntl.F_SETFL, fl | os.O_NONBLOCK)
@@ -440,6 +445,8 @@ class Server:
                 break
             self.raw += data
             self.stream.feed(data)
+            if self.answers_sync:
+                self.answer_questions()
         if self.status is None:
             pid, raw = os.waitpid(self.pid, os.WNOHANG)
             if pid == self.pid:
@@ -468,7 +475,8 @@ class Server:
         if word == "state":
             return (f"alternate {'off' if s.normal is None else 'on'}\n"
                     f"cursor {'hidden' if s.cursor.hidden else 'visible'}\n"
-                    f"colours {'default' if s.at_defaults() else 'changed'}\n")
+                    f"colours {'default' if s.at_defaults() else 'changed'}\n"
+                    f"at {s.cursor.y + 1} {s.cursor.x + 1}\n")
         if word == "raw":
             return bytes(self.raw)
         if word == "resize":
@@ -481,6 +489,21 @@ class Server:
         if word == "status":
             return "" if self.status is None else str(self.status)
         return f"unknown question: {line}"
+
+    QUESTIONS = ((b"\x1b[?2026$p", b"\x1b[?2026;2$y"), (b"\x1b[c", b"\x1b[?62;22c"))
+
+    def answer_questions(self):
+        """Answers the questions in the bytes that came since the last look, in their order."""
+        found = []
+        for question, reply in self.QUESTIONS:
+            at = self.raw.find(question, self.asked_upto)
+            while at >= 0:
+                found.append((at, reply))
+                at = self.raw.find(question, at + 1)
+        for _, reply in sorted(found):
+            os.write(self.fd, reply)
+        # A question cut between two reads is found whole next time.
+        self.asked_upto = max(self.asked_upto, len(self.raw) - 16)
 
     def serve(self):
         try:

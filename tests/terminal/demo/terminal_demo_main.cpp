@@ -2,7 +2,8 @@
 // box lines, then every key it reads is shown by its codes. F10 ends it; "e" raises a run-time
 // error; "r" starts the program afresh in its own place; "b" pauses two seconds, then beeps (so a
 // Ctrl+Break from outside becomes the break stop); "w" opens DEMO.DAT for output and leaves it
-// unfinished, so that an ending that skips the clean-up leaves its temporary file behind.
+// unfinished, so that an ending that skips the clean-up leaves its temporary file behind; "p"
+// parks the hidden cursor inside the box.
 #include <chrono>
 #include <string>
 
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
           if (key == std::string("\0D", 2)) return;
           if (key == "e") console.move_cursor(0, 1);  // refused: error 5
           if (key == "r") console.start_program("TERMINAL_DEMO");  // a fresh copy takes over
+          if (key == "p") console.park_cursor(5, 2);  // inside the box, for a reader
           if (key == "w") {
             console.open_data_file("O", 1, "DEMO.DAT");
             console.write_fields(1, true, felt::Int16{1});
