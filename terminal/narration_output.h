@@ -36,4 +36,11 @@ std::unique_ptr<NarrationOutput> make_line_output(int fd, bool owned);
 // std::runtime_error naming the file when it cannot be opened for writing.
 std::unique_ptr<NarrationOutput> make_line_file_output(const std::filesystem::path& file);
 
+// As `setting` says: nothing when it is off; lines with only the brief detail unless it asks for
+// full. `sound` is the run's sound output, for speech that is recorded with the tones. Throws
+// std::runtime_error when the output cannot be set up (a file that cannot be written, a
+// descriptor that is not open): narration asked for is never silently lost.
+std::unique_ptr<NarrationOutput> make_narration_output(const NarrationSetting& setting,
+                                                       AudioOutput* sound = nullptr);
+
 }  // namespace felt
