@@ -167,9 +167,9 @@ void CrapsNarrator::on_roll(const CrapsGame& game, const craps::RollOutcome& rol
 
 void CrapsNarrator::on_end(const CrapsGame&, craps::TableEnd how) {
   using craps::TableEnd;
-  const char* text = how == TableEnd::keep_scores    ? "The table closes; today's play is kept."
+  const char* text = how == TableEnd::keep_scores   ? "The table closes; today's play is kept."
                      : how == TableEnd::totals_only ? "The table closes; only the totals are kept."
-                                                    : "The table closes; the house totals are reset.";
+                                                    : "The table closes; house totals reset.";
   say(text, Urgency::queue, Detail::brief);
 }
 
@@ -185,7 +185,7 @@ void CrapsNarrator::on_prompt(const CrapsGame& game, int player, craps::Prompt p
     case craps::Prompt::amount:
       say(player_called(game, player) + ", amount?", prompt_urgency(), Detail::brief, player - 1);
       return;
-    case craps::Prompt::marker:
+    case craps::Prompt::spot:
       // Said with the marker's first place, which the table reports next.
       marker_prompt_ = true;
       return;

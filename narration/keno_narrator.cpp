@@ -135,9 +135,9 @@ void KenoNarrator::on_end(const KenoGame& game, keno::TableEnd how) {
   if (unsaid_draw_) say_draw(game, *unsaid_draw_);
   unsaid_draw_.reset();
   using keno::TableEnd;
-  const char* text = how == TableEnd::keep_scores    ? "The table closes; today's play is kept."
+  const char* text = how == TableEnd::keep_scores   ? "The table closes; today's play is kept."
                      : how == TableEnd::totals_only ? "The table closes; only the totals are kept."
-                                                    : "The table closes; the house totals are reset.";
+                                                    : "The table closes; house totals reset.";
   say(text, Urgency::queue, Detail::brief);
 }
 

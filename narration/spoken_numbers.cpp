@@ -19,8 +19,9 @@ std::string money_text(long double amount) {
 }
 
 std::string number_word(int n) {
-  static constexpr const char* kWords[] = {"zero", "one", "two",   "three", "four",   "five",  "six",
-                                           "seven", "eight", "nine", "ten",  "eleven", "twelve"};
+  static constexpr const char* kWords[] = {"zero",  "one",   "two",  "three", "four",
+                                           "five",  "six",   "seven", "eight", "nine",
+                                           "ten",   "eleven", "twelve"};
   if (n >= 0 && n <= 12) return kWords[n];
   return std::to_string(n);
 }

@@ -9,7 +9,9 @@
 #include <string>
 
 #include "testing/files.h"
+#include "testing/needed_tool.h"
 #include "testing/process.h"
+#include "testing/pty_screen.h"
 
 namespace felt::narration {
 namespace {
@@ -104,6 +106,25 @@ TEST(NarratedEvening, WhatAProgramDoesWithANarrationItCannotDeliver) {
       EXPECT_EQ(run.errors.find(c.said), run.errors.rfind(c.said)) << "said once: " << run.errors;
     }
   }
+}
+
+// At a real terminal the narration goes to its file as well, while the screen plays as ever.
+TEST(NarratedEvening, ATableOnARealTerminalNarratesToo) {
+  FELT_NEEDS_TOOL(!test::pyte_python().empty(), "terminal", "python3-pyte");
+  test::ScratchDirectory dir("narration");
+  test::write_file(dir.path() / "CRAPS.DAT", " 0  0  0  0 ");
+  test::PtyScreen terminal(dir.path());
+  ASSERT_TRUE(terminal.start("env FELT_PACE=0 FELT_SOUND=off FELT_JOURNAL=off "
+                             "FELT_NARRATE=file:narration.txt " +
+                             test::quoted((fs::path(FELT_BIN_DIR) / "craps").string())));
+  ASSERT_TRUE(terminal.wait_for_text("Press <Space Bar> to start game")) << terminal.screen();
+  ASSERT_TRUE(terminal.type("a"));
+  ASSERT_TRUE(terminal.wait_for_text("Terminate entry with <Return> key")) << terminal.screen();
+  const fs::path heard = dir.path() / "narration.txt";
+  EXPECT_TRUE(terminal.wait_for([&] { return test::read_file(heard).ends_with("amount?\n"); }))
+      << test::read_file(heard);
+  EXPECT_EQ(test::read_file(heard),
+            "Craps table open.\nBets: a player's letter, or space to roll.\nPlayer A, amount?\n");
 }
 
 }  // namespace

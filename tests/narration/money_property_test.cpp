@@ -153,8 +153,8 @@ TEST(NarratedMoney, EveryKenoResultHoldsTheCardsStakePaymentAndBankAfter) {
       ++results;
     }
     for (int c = 1; c <= keno::kCards; ++c) {
-      EXPECT_EQ(told[static_cast<std::size_t>(c)], draw.cards[static_cast<std::size_t>(c)].stake != 0)
-          << "card " << c << ", game " << games;
+      const bool played = draw.cards[static_cast<std::size_t>(c)].stake != 0;
+      EXPECT_EQ(told[static_cast<std::size_t>(c)], played) << "card " << c << ", game " << games;
     }
   }
   EXPECT_GT(results, 1000);

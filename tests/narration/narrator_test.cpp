@@ -65,7 +65,9 @@ TEST_F(CrapsEntry, PromptsMarkerMovesRefusalsAndTheBetAreSaidInOrder) {
   const auto none = [](CrapsGame&) {};
   const auto k = [](std::string_view text) {
     std::vector<KeyEvent> keys;
-    for (const char c : text) keys.push_back(c == '\r' ? key::kReturn : KeyEvent{std::uint8_t(c), 0});
+    for (const char c : text) {
+      keys.push_back(c == '\r' ? key::kReturn : KeyEvent{std::uint8_t(c), 0});
+    }
     return keys;
   };
   const auto join = [](std::vector<KeyEvent> a, std::vector<KeyEvent> b) {
@@ -73,7 +75,8 @@ TEST_F(CrapsEntry, PromptsMarkerMovesRefusalsAndTheBetAreSaidInOrder) {
     return a;
   };
   const Case kCases[] = {
-      {"an amount, a jump to the pass line, placed", none, join(k("10\r"), {key::f(5), key::kReturn}),
+      {"an amount, a jump to the pass line, placed", none,
+       join(k("10\r"), {key::f(5), key::kReturn}),
        {"! Player A, amount?", "! Player A, spot? Marker on Bet on the Field, limit fifty.",
         "! Marker on Pass Line, limit fifty.", "Player A bets 10 on the pass line.",
         "= Player A: bank 0; bet 10 on the pass line."}},
@@ -85,7 +88,8 @@ TEST_F(CrapsEntry, PromptsMarkerMovesRefusalsAndTheBetAreSaidInOrder) {
       // The prompt after a refusal waits for it, or speech would cut the reason off.
       {"more than 500 asks again", none, k("600\r20\r\r"),
        {"! Player A, amount?", "! Refused: more than 500. Amount?",
-        "Player A, spot? Marker on Bet on the Field, limit fifty.", "Player A bets 20 on the field.",
+        "Player A, spot? Marker on Bet on the Field, limit fifty.",
+        "Player A bets 20 on the field.",
         "= Player A: bank 0; bet 20 on the field."}},
       {"over the spot's house limit is cut", none, k("100\r\r"),
        {"! Player A, amount?", "! Player A, spot? Marker on Bet on the Field, limit fifty.",
@@ -163,7 +167,8 @@ TEST(CrapsRoll, EachDecisionAndPaymentIsSaidAsTheOutcomeHasIt) {
        "Player A wins 10 on the pass line."},
       // The don't pass is barred on a 12: no money moves, nothing is said of it.
       {0, Spot::dont_pass, 10, 6, 6, "six and six, twelve. Craps.", ""},
-      {0, Spot::dont_pass, 10, 1, 2, "one and two, three. Craps.", "Player A wins 10 on don't pass."},
+      {0, Spot::dont_pass, 10, 1, 2, "one and two, three. Craps.",
+       "Player A wins 10 on don't pass."},
       {0, Spot::field, 10, 1, 1, "one and one, two. Craps.",
        "Player A pays 10 and wins 20 and wins 10 on the field."},
       {0, Spot::field, 10, 2, 3, "two and three, five. The point is five.",
@@ -265,7 +270,9 @@ TEST_F(KenoEntry, PromptsSpotsRefusalsAndTheBetAreSaidInOrder) {
     game.cards[3].player_name = "Card";
     game.events = &narrator;
     for (const char ch : c.keys) {
-      b.script(ch == '\r' ? key::kReturn : ch == '\x1b' ? key::kEsc : KeyEvent{std::uint8_t(ch), 0});
+      b.script(ch == '\r'     ? key::kReturn
+               : ch == '\x1b' ? key::kEsc
+                              : KeyEvent{std::uint8_t(ch), 0});
     }
     until_wait([&] { keno::enter_bet(game, console, 3); });
     EXPECT_EQ(said(b), c.expected);
