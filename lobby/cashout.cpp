@@ -1,6 +1,7 @@
 // The cash-out report; see cashout.h. The figures come from statistics/cashout.h.
 #include "lobby/cashout.h"
 
+#include <cctype>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -48,6 +49,38 @@ std::vector<std::string> cashout_lines(const journal::TableCashout& t) {
   }
   lines.push_back("  house " + amount(t.house, true));
   return lines;
+}
+
+namespace {
+
+// "up 20.00", "down 5.50", "even": a difference said without a sign to hear.
+std::string change_words(double v) {
+  if (amount(v) == "0.00" || amount(v) == "-0.00") return "even";
+  return (v > 0 ? "up " : "down ") + amount(v > 0 ? v : -v);
+}
+
+}  // namespace
+
+std::vector<std::string> cashout_sentences(const journal::TableCashout& t) {
+  std::vector<std::string> sentences;
+  std::string table = t.table;
+  if (!table.empty()) table[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(table[0])));
+  sentences.push_back(screen_text(table + ", session " + std::to_string(t.session) +
+                                  ", started " + local_time_text(t.started_at) + ", " +
+                                  ending_words(t.ended_how) + "."));
+  sentences.emplace_back();  // the column heads
+  for (const journal::SeatCashout& s : t.seats) {
+    if (!journal::seat_in_play(s)) continue;
+    const std::string name = screen_text(trimmed(s.name));
+    std::string text = std::string("Seat ") + static_cast<char>('A' + s.seat - 1) +
+                       (name.empty() ? "" : ", " + name) + ": started with " +
+                       amount(s.bank_start) + ", has " + amount(s.bank_now) + ", " +
+                       change_words(s.bank_now - s.bank_start) + ".";
+    if (s.left_with) text += " Left with " + amount(*s.left_with) + ".";
+    sentences.push_back(text);
+  }
+  sentences.push_back("The house: " + change_words(t.house) + ".");
+  return sentences;
 }
 
 int print_cashout(const std::optional<std::filesystem::path>& file, std::ostream& out,

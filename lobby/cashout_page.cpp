@@ -29,6 +29,7 @@ std::vector<Page> cashout_pages(const std::vector<journal::TableCashout>& tables
   std::vector<Page> pages;
   for (const journal::TableCashout& table : tables) {
     std::vector<PageRow> rows = table_rows(table);
+    const std::vector<std::string> sentences = cashout_sentences(table);
     // A blank row between two tables on one page.
     const std::size_t needed = rows.size() + 1;
     if (pages.empty() || pages.back().rows.size() + needed > kRowsPerPage) {
@@ -36,11 +37,13 @@ std::vector<Page> cashout_pages(const std::vector<journal::TableCashout>& tables
     } else {
       pages.back().rows.emplace_back();
     }
-    for (PageRow& row : rows) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
       // A table longer than a page goes on over the next.
       if (pages.back().rows.size() == kRowsPerPage)
         pages.push_back({"the last session of each table", {}});
-      pages.back().rows.push_back(std::move(row));
+      pages.back().rows.push_back(std::move(rows[i]));
+      // Each page reads aloud what it shows.
+      if (!sentences[i].empty()) pages.back().spoken.push_back(sentences[i]);
     }
   }
   return pages;

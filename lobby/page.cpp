@@ -3,6 +3,7 @@
 #include "lobby/page.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <stdexcept>
 
@@ -122,14 +123,87 @@ bool closes_book(const std::string& pressed) {
   return pressed == key::text(key::kEsc) || pressed == key::text(key::kBreak);
 }
 
+bool reads_page(const std::string& pressed) { return pressed == "r" || pressed == "R"; }
+
+std::vector<std::string> page_sentences(const Page& page) {
+  if (!page.spoken.empty()) return page.spoken;
+  std::vector<std::string> sentences;
+  for (const PageRow& row : page.rows) {
+    std::string text;
+    for (const PageRun& run : row) text += run.text;
+    std::string sentence;
+    int blanks = 0;
+    for (const char c : text) {
+      // The screen's own glyphs (rules, bars, arrows, the pointer) say nothing aloud.
+      const auto code = static_cast<unsigned char>(c);
+      if (c == ' ' || code < 0x20 || code >= 0x7F) {
+        ++blanks;
+        continue;
+      }
+      // A wide gap parts two columns; a label's colon parts them already.
+      if (!sentence.empty() && blanks > 0)
+        sentence += blanks > 1 && sentence.back() != ':' && sentence.back() != ',' ? ", " : " ";
+      blanks = 0;
+      sentence += c;
+    }
+    if (sentence.empty()) continue;
+    // A note's sentence wrapped onto the next row is read as one.
+    if (!sentences.empty() && std::islower(static_cast<unsigned char>(sentence[0])) != 0 &&
+        std::string_view(".:?!").find(sentences.back().back()) == std::string_view::npos) {
+      sentences.back() += " " + sentence;
+    } else {
+      sentences.push_back(std::move(sentence));
+    }
+  }
+  for (std::string& sentence : sentences) {
+    if (std::string_view(".:?!").find(sentence.back()) == std::string_view::npos) sentence += '.';
+  }
+  return sentences;
+}
+
+namespace {
+
+// "Rules and odds, page 2 of 8: Craps: what the bets return."
+std::string page_heading(std::string_view book, const std::vector<Page>& pages, int index) {
+  return std::string(book) + ", page " + std::to_string(index + 1) + " of " +
+         std::to_string(pages.size()) + ": " + pages[static_cast<std::size_t>(index)].title + ".";
+}
+
+void narrate(Console& con, std::string text, NarrationLine::Urgency urgency) {
+  NarrationLine line;
+  line.text = std::move(text);
+  line.urgency = urgency;
+  con.narrate(line);
+}
+
+}  // namespace
+
+void narrate_page(Console& con, std::string_view book, const std::vector<Page>& pages, int index) {
+  narrate(con, page_heading(book, pages, index), NarrationLine::Urgency::interrupt);
+  for (std::string& sentence : page_sentences(pages[static_cast<std::size_t>(index)]))
+    narrate(con, std::move(sentence), NarrationLine::Urgency::queue);
+}
+
+void narrate_page_heading(Console& con, std::string_view book, const std::vector<Page>& pages,
+                          int index, bool opening) {
+  std::string text = page_heading(book, pages, index);
+  if (opening) text += " Press R to hear the page.";
+  narrate(con, std::move(text), NarrationLine::Urgency::interrupt);
+}
+
 void page_through(Console& con, const std::vector<Page>& pages, std::string_view book,
                   std::string_view key_bar) {
   const int last = static_cast<int>(pages.size()) - 1;
   int index = 0;
   draw_page(con, book, pages, index, key_bar);
+  narrate_page_heading(con, book, pages, index, true);
   for (;;) {
     const std::string pressed = con.wait_key();
     if (closes_book(pressed)) return;
+    if (reads_page(pressed)) {
+      narrate_page(con, book, pages, index);
+      continue;
+    }
     const std::optional<PageTurn> turn = page_turn(pressed);
     const int next = turn ? turned_page(*turn, index, last) : index;
     if (next == index) {
@@ -138,6 +212,7 @@ void page_through(Console& con, const std::vector<Page>& pages, std::string_view
     }
     index = next;
     draw_page(con, book, pages, index, key_bar);
+    narrate_page_heading(con, book, pages, index, false);
   }
 }
 

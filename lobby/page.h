@@ -26,6 +26,8 @@ using PageRow = std::vector<PageRun>;
 struct Page {
   std::string title;
   std::vector<PageRow> rows;  // rows[0] is screen row 2
+  // The page read aloud, a sentence each; none: its rows' text, read as sentences.
+  std::vector<std::string> spoken = {};
 };
 
 // Rows 2 to 24 carry the page; row 1 is the title bar and row 25 the key bar.
@@ -83,9 +85,27 @@ int turned_page(PageTurn turn, int index, int last);
 // True for the keys that close a book: Esc, and Break.
 bool closes_book(const std::string& pressed);
 
-// Shows `pages` from the first until Esc, turning them with the keys above; a key that turns no
-// page (the first page's PgUp, the last page's PgDn, any other key) beeps. Leaves the screen for
-// the caller to redraw.
+// ---- reading aloud ------------------------------------------------------------------------------
+
+// The key that reads a page to a player who cannot see it: R (no book uses it; the key bars
+// stay as they are, and the narration says it when a book opens).
+bool reads_page(const std::string& pressed);
+
+// A page as the sentences a narration says: its own spoken ones, or else each row's text with
+// the gaps between its columns as commas and the screen's line-drawing left out.
+std::vector<std::string> page_sentences(const Page& page);
+
+// Narrates page `index` of `pages` in full: where it is ("Rules and odds, page 2 of 8: ..."),
+// cutting off whatever was being said, then its sentences in turn.
+void narrate_page(Console& con, std::string_view book, const std::vector<Page>& pages, int index);
+
+// Narrates only where the player is, as a page is turned to; `opening` adds how to hear it all.
+void narrate_page_heading(Console& con, std::string_view book, const std::vector<Page>& pages,
+                          int index, bool opening);
+
+// Shows `pages` from the first until Esc, turning them with the keys above and reading one aloud
+// with R; a key that does neither (the first page's PgUp, the last page's PgDn, any other key)
+// beeps. Leaves the screen for the caller to redraw.
 void page_through(Console& con, const std::vector<Page>& pages, std::string_view book,
                   std::string_view key_bar = kPageKeys);
 

@@ -38,10 +38,17 @@ class View {
 
   void run() {
     choose(journal::Range::all_time());
+    std::optional<int> heard;  // the page whose heading was last narrated
     for (;;) {
       draw();
+      if (heard != index_) narrate_page_heading(con_, book_name(), book_.pages, index_, !heard);
+      heard = index_;
       const std::string pressed = con_.wait_key();
       if (closes_book(pressed)) return;
+      if (reads_page(pressed)) {
+        narrate_page(con_, book_name(), book_.pages, index_);
+        continue;
+      }
       if (!act(pressed)) con_.beep();
     }
   }
@@ -151,11 +158,14 @@ class View {
     return false;
   }
 
+  std::string book_name() const {
+    const bool session = figures_.range.kind == journal::Range::Kind::session;
+    return session ? "Statistics of " + figures_.range_name : std::string("Statistics");
+  }
+
   void draw() {
     const bool list = on_session_list();
-    const bool session = figures_.range.kind == journal::Range::Kind::session;
-    draw_page(con_, session ? "Statistics of " + figures_.range_name : std::string("Statistics"),
-              book_.pages, index_, list ? kSessionKeyBar : kKeyBar);
+    draw_page(con_, book_name(), book_.pages, index_, list ? kSessionKeyBar : kKeyBar);
     if (!list) return;
     // The pointer's row in black on white, as the lobby shows its chosen entry.
     const int row = kFirstSessionRow + pointer_ % kSessionRows;

@@ -36,7 +36,7 @@ namespace felt {
 
 namespace {
 
-constexpr int kSampleRate = 48000;
+constexpr int kSampleRate = kSoundSampleRate;
 // Well below full scale: a square wave at full scale is harsh on headphones.
 constexpr std::int16_t kAmplitude = 8000;
 
@@ -96,6 +96,11 @@ void put_le(std::FILE* f, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
 }
 
+// Speech laid over the tones: both stay audible, and a loud moment clips instead of wrapping.
+std::int16_t mixed(std::int16_t a, std::int16_t b) {
+  return static_cast<std::int16_t>(std::clamp(a + b, -32768, 32767));
+}
+
 class WavOutput : public AudioOutput {
  public:
   WavOutput(const std::filesystem::path& path, std::function<TimePoint()> now,
@@ -107,12 +112,14 @@ class WavOutput : public AudioOutput {
       throw std::runtime_error("cannot record the sound in " + path.string() + ": " +
                                std::strerror(errno));
     }
+    tone_end_ = samples_;
     write_header();
   }
   ~WavOutput() override {
     // The program is over: what was scheduled is what would have sounded.
     if (pending_) write_tone(*pending_, pending_->end);
     pending_.reset();
+    write_speech(std::nullopt);
     write_header();
     std::fclose(file_);
   }
@@ -120,6 +127,7 @@ class WavOutput : public AudioOutput {
   WavOutput& operator=(const WavOutput&) = delete;
 
   void play_tone(double hertz, TimePoint start, TimePoint end) override {
+    std::lock_guard lock(mutex_);
     if (pending_) write_tone(*pending_, pending_->end);
     if (!origin_) origin_ = start;
     pending_ = Tone{hertz, start, end};
@@ -127,6 +135,7 @@ class WavOutput : public AudioOutput {
 
   std::optional<std::string> recording_hand_over() const override {
     if (!hand_over_) return std::nullopt;
+    std::lock_guard lock(mutex_);
     const std::string origin =
         origin_ ? std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(
                                      origin_->time_since_epoch())
@@ -136,15 +145,47 @@ class WavOutput : public AudioOutput {
   }
 
   void stop() override {
+    std::lock_guard lock(mutex_);
     // The tone now sounding is cut off now; one that has not begun never sounds.
     if (pending_) write_tone(*pending_, std::min(pending_->end, now_()));
     pending_.reset();
+    // Speech long enough ago that nothing can cut it off any more.
+    write_speech(now_() - kSpeechHeld);
     // A file complete after every stop: the program may yet be killed before its end.
     write_header();
     std::fflush(file_);
   }
 
+  bool can_speak() const override { return true; }
+  bool records() const override { return true; }
+
+  void play_speech(TimePoint start, std::vector<std::int16_t> samples) override {
+    std::lock_guard lock(mutex_);
+    if (!origin_) origin_ = start;
+    speech_.push_back({sample_index(start), std::move(samples)});
+  }
+
+  void cut_speech(TimePoint at) override {
+    std::lock_guard lock(mutex_);
+    if (!origin_) return;
+    const std::int64_t cut = sample_index(at);
+    std::erase_if(speech_, [&](const Speech& s) { return s.first >= cut; });
+    for (Speech& s : speech_) {
+      const auto sounded = static_cast<std::size_t>(cut - s.first);
+      if (s.samples.size() > sounded) s.samples.resize(sounded);
+    }
+  }
+
  private:
+  // Speech is held this long before it goes into the file, so that a prompt said a moment later
+  // (and synthesised later still) can yet cut it off where it was said.
+  static constexpr std::chrono::seconds kSpeechHeld{5};
+
+  struct Speech {
+    std::int64_t first;  // the sample it starts on
+    std::vector<std::int16_t> samples;
+  };
+
   // Goes on from the samples already in the file, when it is a recording of this form; anything
   // else (no file, another kind of file) is begun afresh. The samples are counted from the file's
   // length, not its header, which a program killed while recording could not bring up to date.
@@ -185,11 +226,54 @@ class WavOutput : public AudioOutput {
     const std::int64_t last = sample_index(until);
     // Silence up to the tone's start; rounding may make consecutive tones share a sample edge,
     // never overlap.
-    for (; samples_ < first; ++samples_) put_le(file_, 0, 2);
-    for (; samples_ < last; ++samples_) {
-      const auto elapsed = std::chrono::nanoseconds((samples_ - first) * 1'000'000'000 / kSampleRate);
-      put_le(file_, static_cast<std::uint16_t>(square_sample(tone.hertz, elapsed)), 2);
+    const std::int64_t from = std::max(tone_end_, first);
+    std::vector<std::int16_t> wave;
+    for (std::int64_t i = from; i < last; ++i) {
+      const auto elapsed = std::chrono::nanoseconds((i - first) * 1'000'000'000 / kSampleRate);
+      wave.push_back(square_sample(tone.hertz, elapsed));
     }
+    mix_in(from, wave);
+    tone_end_ = std::max({tone_end_, first, last});
+  }
+
+  // The held speech that starts before `until` (all of it with none) goes into the file.
+  void write_speech(std::optional<TimePoint> until) {
+    if (!origin_) return;
+    const std::int64_t limit = until ? sample_index(*until) : INT64_MAX;
+    while (!speech_.empty() && speech_.front().first < limit) {
+      mix_in(speech_.front().first, speech_.front().samples);
+      speech_.pop_front();
+    }
+  }
+
+  // Adds `wave` to the file from sample `first` on: over the samples already there it mixes,
+  // past them it extends the file (with silence up to `first`). Samples before the time line
+  // began are lost.
+  void mix_in(std::int64_t first, const std::vector<std::int16_t>& wave) {
+    std::size_t k = first < 0 ? static_cast<std::size_t>(-first) : 0;
+    std::int64_t at = std::max<std::int64_t>(first, 0);
+    if (at < samples_ && k < wave.size()) {
+      const auto n = static_cast<std::size_t>(
+          std::min<std::int64_t>(samples_ - at, static_cast<std::int64_t>(wave.size() - k)));
+      std::vector<unsigned char> bytes(n * 2);
+      const long offset = static_cast<long>(kHeaderBytes) + static_cast<long>(at) * 2;
+      std::fseek(file_, offset, SEEK_SET);
+      if (std::fread(bytes.data(), 1, bytes.size(), file_) == bytes.size()) {
+        for (std::size_t j = 0; j < n; ++j) {
+          const auto there = static_cast<std::int16_t>(bytes[2 * j] | (bytes[2 * j + 1] << 8));
+          const auto v = static_cast<std::uint16_t>(mixed(there, wave[k + j]));
+          bytes[2 * j] = static_cast<unsigned char>(v & 0xFF);
+          bytes[2 * j + 1] = static_cast<unsigned char>(v >> 8);
+        }
+        std::fseek(file_, offset, SEEK_SET);
+        std::fwrite(bytes.data(), 1, bytes.size(), file_);
+      }
+      at += static_cast<std::int64_t>(n);
+      k += n;
+    }
+    std::fseek(file_, 0, SEEK_END);
+    for (; samples_ < at; ++samples_) put_le(file_, 0, 2);
+    for (; k < wave.size(); ++k, ++samples_) put_le(file_, static_cast<std::uint16_t>(wave[k]), 2);
   }
 
   void write_header() {
@@ -203,9 +287,12 @@ class WavOutput : public AudioOutput {
   std::FILE* file_ = nullptr;
   std::function<TimePoint()> now_;
   bool hand_over_;                   // tells the programs this one starts where it stands
-  std::optional<TimePoint> origin_;  // the file's time zero: the first tone's start
+  mutable std::mutex mutex_;         // the game's thread plays tones, the speech thread speech
+  std::optional<TimePoint> origin_;  // the file's time zero: the first tone's (or speech's) start
   std::optional<Tone> pending_;      // written when the next tone, a stop or the end comes
-  std::int64_t samples_ = 0;
+  std::deque<Speech> speech_;        // held until nothing can cut it off, in the order said
+  std::int64_t samples_ = 0;         // in the file
+  std::int64_t tone_end_ = 0;        // where the tones written so far end (speech may go on)
 };
 
 // The recording a program that started this one handed over, when it is of the same file.
@@ -303,7 +390,36 @@ class AlsaOutput : public AudioOutput {
     wake_.notify_all();
   }
 
+  bool can_speak() const override { return true; }
+
+  void play_speech(TimePoint start, std::vector<std::int16_t> samples) override {
+    {
+      std::lock_guard lock(mutex_);
+      speech_.push_back({start, std::move(samples)});
+    }
+    wake_.notify_all();
+  }
+
+  void cut_speech(TimePoint at) override {
+    std::lock_guard lock(mutex_);
+    std::erase_if(speech_, [&](const Speech& s) { return s.start >= at; });
+    for (Speech& s : speech_) {
+      const std::size_t sounded = samples_between(s.start, at);
+      if (s.samples.size() > sounded) s.samples.resize(sounded);
+    }
+  }
+
  private:
+  struct Speech {
+    TimePoint start;
+    std::vector<std::int16_t> samples;
+  };
+
+  static std::size_t samples_between(TimePoint from, TimePoint to) {
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count();
+    return ns <= 0 ? 0 : static_cast<std::size_t>(ns * kSampleRate / 1'000'000'000);
+  }
+
   // How far ahead of the clock samples are generated, and how often the player wakes to top up.
   static constexpr std::chrono::milliseconds kLead{40};
   static constexpr std::chrono::milliseconds kTopUp{10};
@@ -313,7 +429,9 @@ class AlsaOutput : public AudioOutput {
     TimePoint cursor{};  // the time of the next sample to hand to the device
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return shutting_down_ || stop_requested_ || !tones_.empty(); });
+      wake_.wait(lock, [&] {
+        return shutting_down_ || stop_requested_ || !tones_.empty() || !speech_.empty();
+      });
       if (shutting_down_) return;
       if (stop_requested_) {
         stop_requested_ = false;
@@ -344,8 +462,14 @@ class AlsaOutput : public AudioOutput {
       const TimePoint t = cursor + std::chrono::nanoseconds(i * 1'000'000'000 / kSampleRate);
       while (!tones_.empty() && tones_.front().end <= t) tones_.pop_front();
       const bool sounding = !tones_.empty() && tones_.front().start <= t;
-      samples.push_back(sounding ? square_sample(tones_.front().hertz, t - tones_.front().start)
-                                 : std::int16_t{0});
+      std::int16_t sample =
+          sounding ? square_sample(tones_.front().hertz, t - tones_.front().start) : std::int16_t{0};
+      while (!speech_.empty() &&
+             samples_between(speech_.front().start, t) >= speech_.front().samples.size())
+        speech_.pop_front();
+      if (!speech_.empty() && speech_.front().start <= t)
+        sample = mixed(sample, speech_.front().samples[samples_between(speech_.front().start, t)]);
+      samples.push_back(sample);
     }
     cursor += std::chrono::nanoseconds(frames * 1'000'000'000 / kSampleRate);
   }
@@ -368,6 +492,7 @@ class AlsaOutput : public AudioOutput {
   std::mutex mutex_;
   std::condition_variable wake_;
   std::deque<Tone> tones_;
+  std::deque<Speech> speech_;  // in the order said, none overlapping
   bool stop_requested_ = false;
   bool shutting_down_ = false;
   std::thread thread_;  // last: starts once everything it uses exists

@@ -3,11 +3,13 @@
 // (start and end times from the console's sound queue), so timing never depends on the device.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/backend.h"
 #include "console/settings.h"
@@ -23,7 +25,20 @@ class AudioOutput {
   virtual void stop() = 0;
   // A recording the next program goes on with (HandOver::sound_recording), or none.
   virtual std::optional<std::string> recording_hand_over() const { return std::nullopt; }
+
+  // Speech synthesised to samples (kSoundSampleRate, mono), sounding from `start` with the
+  // tones. Called from the speech thread, never the game's. An output that cannot sound (off, no
+  // device) says so with can_speak, and speech then looks elsewhere or is off.
+  virtual bool can_speak() const { return false; }
+  // Whether it is a recording: speech must then be synthesised into it, not played elsewhere.
+  virtual bool records() const { return false; }
+  virtual void play_speech(TimePoint /*start*/, std::vector<std::int16_t> /*samples*/) {}
+  // Speech that has not sounded by `at` never sounds (a prompt cuts off the sentence before it).
+  virtual void cut_speech(TimePoint /*at*/) {}
 };
+
+// The rate of every sample the outputs make and take: tones and speech alike.
+inline constexpr int kSoundSampleRate = 48000;
 
 // As FELT_SOUND says: off, a WAV file, an ALSA device, or the default sound
 // device (silent when none can be opened; nothing the sound layer says ever reaches the terminal).

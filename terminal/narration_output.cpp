@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "terminal/speech_output.h"
+
 namespace felt {
 namespace {
 
@@ -172,15 +174,15 @@ std::unique_ptr<NarrationOutput> make_line_file_output(const std::filesystem::pa
 std::unique_ptr<NarrationOutput> make_narration_output(const NarrationSetting& setting,
                                                        AudioOutput* sound) {
   using Kind = NarrationSetting::Kind;
-  (void)sound;
   std::unique_ptr<NarrationOutput> output;
   switch (setting.kind) {
     case Kind::off:
       return nullptr;
     case Kind::speech:
-      // SPEECH OUTPUT GOES HERE (speech-dispatcher, espeak-ng, recorded with `sound`). Until it
-      // is written, speech narrates nothing.
-      return nullptr;
+      // Seats' standing is spoken only when full narration asks for it.
+      output = std::make_unique<SpeechOutput>(SpeechOptions{
+          .sound = sound, .standing = setting.detail == NarrationLine::Detail::full});
+      break;
     case Kind::file:
       output = make_line_file_output(setting.target);
       break;

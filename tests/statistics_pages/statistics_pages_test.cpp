@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/math/distributions/chi_squared.hpp>
+#include <algorithm>
 #include <set>
 
 #include "console/console.h"
@@ -311,6 +312,45 @@ TEST_F(StatisticsScreen, PlayersByNameShownAsTheJournalHasThem) {
   Statement s = db->prepare("SELECT DISTINCT trim(name) FROM seat WHERE session_id = 2 AND seat = 1");
   ASSERT_TRUE(s.step());
   EXPECT_NE(row_starting(5, 23, s.text(0)), "") << s.text(0);
+}
+
+// R reads the page shown aloud, its heading first; the figures said are the journal's.
+TEST_F(StatisticsScreen, RReadsThePageShownAloud) {
+  class Narrated : public HeadlessBackend {
+   public:
+    void narrate(const NarrationLine& line) override { said.push_back(line.text); }
+    std::vector<std::string> said;
+  };
+  Narrated narrated;
+  Console reading{narrated, Pacing{0}};
+  narrated.script({key::ch('3'), key::ch('r')});
+  EXPECT_THROW(show_statistics(reading, PlayedJournal::get().journal), ScriptEnded);
+  const std::string heading = "3 Dice and draws: craps.";
+  // Opened on the sessions, turned to the dice (said where), then read.
+  const auto read_from = std::find_if(narrated.said.rbegin(), narrated.said.rend(), [&](auto& s) {
+    return s.ends_with(": " + heading) && s.starts_with("Statistics, page ");
+  });
+  ASSERT_NE(read_from, narrated.said.rend()) << ::testing::PrintToString(narrated.said);
+  const std::vector<std::string> page(read_from.base() - 1, narrated.said.end());
+  ASSERT_GE(page.size(), 3u);
+  EXPECT_EQ(page[1].rfind("Figures for all time", 0), 0u) << page[1];
+  EXPECT_EQ(page[2], "Total, Rolled, Expected, Diff, Face, Die 1, Die 2, Expected.");
+  const std::vector<std::int64_t> totals = expected_totals(*db, 0);
+  std::int64_t rolls = 0;
+  for (std::int64_t n : totals) rolls += n;
+  EXPECT_NE(std::find_if(page.begin(), page.end(),
+                         [&](const std::string& s) {
+                           return s.starts_with("Rolls " + count_text(rolls) + ", Longest hand ");
+                         }),
+            page.end())
+      << ::testing::PrintToString(page);
+  // The sevens' row: the total, how often it was rolled.
+  EXPECT_NE(std::find_if(page.begin(), page.end(),
+                         [&](const std::string& s) {
+                           return s.starts_with("7, " + count_text(totals[5]) + ", ");
+                         }),
+            page.end())
+      << ::testing::PrintToString(page);
 }
 
 TEST_F(StatisticsScreen, KeysTurnThePagesAndGoToTheParts) {
