@@ -94,7 +94,42 @@ void Screen::fit_item(std::size_t length) {
 }
 
 void Screen::put_bytes(std::string_view bytes) {
-  for (char b : bytes) put_byte(static_cast<std::uint8_t>(b));
+  while (!bytes.empty()) {
+    bytes.remove_prefix(put_characters(bytes));
+    if (bytes.empty()) return;
+    put_byte(static_cast<std::uint8_t>(bytes.front()));
+    bytes.remove_prefix(1);
+  }
+}
+
+std::size_t Screen::put_characters(std::string_view bytes) {
+  // Up to column 79: a character in column 80 moves the cursor to a new line, put_byte's work.
+  const std::size_t room = static_cast<std::size_t>(kColumns - column_);
+  const std::size_t limit = std::min(bytes.size(), room);
+  Cell* const cells = &cells_[row_ - 1][column_ - 1];
+  const std::uint8_t attr = attr_;
+  bool changed = false;
+  std::size_t n = 0;
+  for (; n < limit; ++n) {
+    const auto c = static_cast<std::uint8_t>(bytes[n]);
+    if (c < 30) break;  // codes 30 and up are always characters
+    changed |= cells[n].code != c || cells[n].attr != attr;
+    cells[n] = Cell{c, attr};
+  }
+  column_ += static_cast<int>(n);
+  if (changed) ++generation_;
+  return n;
+}
+
+void Screen::put_blanks(int count) {
+  Cell* const cells = &cells_[row_ - 1][column_ - 1];
+  bool changed = false;
+  for (int i = 0; i < count; ++i) {
+    changed |= cells[i].code != kBlank || cells[i].attr != attr_;
+    cells[i] = Cell{kBlank, attr_};
+  }
+  column_ += count;
+  if (changed) ++generation_;
 }
 
 void Screen::put_control_or_last_column(std::uint8_t c) {
@@ -153,14 +188,24 @@ void Screen::scroll_up() {
 }
 
 void Screen::write_spaces(int n) {
-  const int count = std::max(n, 0) % kColumns;
-  for (int i = 0; i < count; ++i) put_byte(kBlank);
+  int count = std::max(n, 0) % kColumns;
+  while (count > 0) {
+    // Blanks up to column 79 at once; one in column 80 goes through put_byte's new line.
+    const int run = std::min(count, kColumns - column_);
+    put_blanks(run);
+    count -= run;
+    if (count > 0) {
+      put_byte(kBlank);
+      --count;
+    }
+  }
 }
 
 void Screen::tab_to_column(int n) {
   const int target = (std::max(n, 1) - 1) % kColumns + 1;
   if (column_ > target) end_line();
-  while (column_ < target) put_byte(kBlank);
+  // The target is at most column 80, so the blanks before it never reach column 80.
+  if (column_ < target) put_blanks(target - column_);
 }
 
 void Screen::end_line() { new_line(); }
