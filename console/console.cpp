@@ -34,16 +34,15 @@ Console::Console(Backend& backend, Settings settings)
     : backend_(backend), settings_(std::move(settings)), sound_(backend_, settings_.pacing) {}
 
 void Console::put_sounding(std::string_view bytes) {
-  while (!bytes.empty()) {
-    // Plain characters go in at once; they never sound.
-    bytes.remove_prefix(screen_.put_characters(bytes));
-    if (bytes.empty()) return;
-    // The rest byte by byte, so that a bell sounds (or a pending break stops the run) exactly
+  // Plain characters go in at once; they never sound.
+  std::size_t done = screen_.put_characters(bytes);
+  while (done < bytes.size()) {
+    // The others byte by byte, so that a bell sounds (or a pending break stops the run) exactly
     // where it stands in the text, before the bytes after it are shown.
-    const char b = bytes.front();
-    bytes.remove_prefix(1);
+    const char b = bytes[done++];
     screen_.put_byte(static_cast<std::uint8_t>(b));
     if (b == '\a') drain_beeps();  // only the bell queues a beep
+    done += screen_.put_characters(bytes.substr(done));
   }
 }
 

@@ -7,8 +7,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include "console/number.h"
+#include "console/number_format.h"
 
 namespace felt {
 
@@ -33,5 +36,19 @@ std::uint64_t scaled_digits(std::uint64_t m, int q, int p);
 std::optional<std::uint64_t> scaled_digits_fast(std::uint64_t m, int q, int p);
 // The big-integer path alone, for any m, q and p whose N fits 64 bits.
 std::uint64_t scaled_digits_big(std::uint64_t m, int q, int p);
+
+// The format patterns' two paths, which format_number chooses between: in integers for every
+// value whose field holds it (nothing for the others), and from the digit string for any value.
+std::optional<std::string> format_number_fast(std::string_view pattern,
+                                              const FormatPattern& parsed, Int16 v);
+std::optional<std::string> format_number_fast(std::string_view pattern,
+                                              const FormatPattern& parsed, Single v);
+std::optional<std::string> format_number_fast(std::string_view pattern,
+                                              const FormatPattern& parsed, Double v);
+std::string format_number_general(std::string_view pattern, const FormatPattern& parsed, Int16 v);
+std::string format_number_general(std::string_view pattern, const FormatPattern& parsed,
+                                  Single v);
+std::string format_number_general(std::string_view pattern, const FormatPattern& parsed,
+                                  Double v);
 
 }  // namespace felt

@@ -11,6 +11,7 @@
 #include <bit>
 #include <cfenv>
 #include <cmath>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
@@ -24,6 +25,19 @@ namespace felt {
 namespace {
 
 // --- exact digit generation ---
+
+// 10^0 to 10^19, every power of ten a 64-bit integer holds.
+constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t power = 1;
+  for (auto& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+std::uint64_t power_of_ten(int k) { return kPowersOfTen[static_cast<std::size_t>(k)]; }
 
 // An unsigned integer of any size, little-endian 32-bit limbs. Only what digit generation needs.
 class BigUnsigned {
@@ -162,15 +176,6 @@ std::uint64_t scaled_digits_big(std::uint64_t m, int q, int p) {
 
 std::optional<std::uint64_t> scaled_digits_fast(std::uint64_t m, int q, int p) {
   using U128 = unsigned __int128;
-  static constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
-    std::array<std::uint64_t, 20> powers{};
-    std::uint64_t power = 1;
-    for (auto& entry : powers) {
-      entry = power;
-      power *= 10;
-    }
-    return powers;
-  }();
   if (p < 0 || p >= static_cast<int>(kPowersOfTen.size())) return std::nullopt;
   U128 n = U128{m} * kPowersOfTen[static_cast<std::size_t>(p)];  // both below 2^64: fits
   if (q >= 0) {
@@ -560,6 +565,102 @@ Int16 to_integer(long double v) {
   return static_cast<Int16>(r);
 }
 
+namespace {
+
+// The pattern laid out from the value's digits n x 10^e, in integers: the same text as
+// format_digits for every value whose field holds it, and nothing for the others (too wide for
+// the field, or too many decimals), which format_digits lays out.
+std::optional<std::string> format_integers(std::string_view text, const FormatPattern& pattern,
+                                           bool negative, std::uint64_t n, int e) {
+  const int d = pattern.decimals;
+  if (d > 18) return std::nullopt;
+  // The value in units of the last decimal place, its first dropped digit rounded half up.
+  std::uint64_t units = 0;
+  const int dropped = -(e + d);
+  if (dropped > 0) {
+    if (dropped < 20) {
+      units = n / power_of_ten(dropped);
+      if ((n / power_of_ten(dropped - 1)) % 10 >= 5) ++units;
+    }
+  } else {
+    if (-dropped > 19 || n > UINT64_MAX / power_of_ten(-dropped)) return std::nullopt;
+    units = n * power_of_ten(-dropped);
+  }
+  const std::uint64_t whole = units / power_of_ten(d);
+  const std::uint64_t fraction = units % power_of_ten(d);
+
+  // The whole part's digits, most significant first.
+  std::array<char, 20> digits{};
+  int count = 0;
+  for (std::uint64_t rest = whole; rest != 0; rest /= 10) {
+    digits[static_cast<std::size_t>(19 - count++)] = static_cast<char>('0' + rest % 10);
+  }
+  const bool leading_minus = negative && !pattern.trailing_sign;
+  int needed = count;
+  if (pattern.commas && count > 0) needed += (count - 1) / 3;
+  if (pattern.dollar) ++needed;
+  if (leading_minus) ++needed;
+  const int spare = pattern.width - needed;
+  if (spare < 0) return std::nullopt;
+
+  std::string out(text.substr(0, pattern.field_begin));
+  const bool zero_before_point = count == 0 && spare >= 1;
+  out.append(static_cast<std::size_t>(spare - (zero_before_point ? 1 : 0)), ' ');
+  if (leading_minus) out += '-';
+  if (pattern.dollar) out += '$';
+  if (zero_before_point) out += '0';
+  for (int position = count; position >= 1; --position) {
+    out += digits[static_cast<std::size_t>(20 - position)];
+    if (pattern.commas && position > 1 && (position - 1) % 3 == 0) out += ',';
+  }
+  if (pattern.has_point) {
+    out += '.';
+    for (int k = d - 1; k >= 0; --k) {
+      out += static_cast<char>('0' + fraction / power_of_ten(k) % 10);
+    }
+  }
+  append_trailing(out, text, pattern, negative);
+  return out;
+}
+
+std::optional<std::string> format_integers(std::string_view text, const FormatPattern& pattern,
+                                           bool negative, const ScaledReal& r) {
+  if (r.m == 0) return format_integers(text, pattern, negative, 0, 0);
+  if (const std::optional<std::uint64_t> n = scaled_digits_fast(r.m, r.q, r.p)) {
+    return format_integers(text, pattern, negative, *n, -r.p);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> format_number_fast(std::string_view pattern,
+                                              const FormatPattern& parsed, Int16 v) {
+  const auto magnitude = static_cast<std::uint64_t>(std::abs(static_cast<int>(v)));
+  return format_integers(pattern, parsed, v < 0, magnitude, 0);
+}
+std::optional<std::string> format_number_fast(std::string_view pattern,
+                                              const FormatPattern& parsed, Single v) {
+  return format_integers(pattern, parsed, v < 0, scaled_real(v));
+}
+std::optional<std::string> format_number_fast(std::string_view pattern,
+                                              const FormatPattern& parsed, Double v) {
+  return format_integers(pattern, parsed, v.value() < 0, scaled_real(v));
+}
+
+std::string format_number_general(std::string_view pattern, const FormatPattern& parsed,
+                                  Int16 v) {
+  return format_digits(pattern, parsed, v < 0, digits_of(v), 'E');
+}
+std::string format_number_general(std::string_view pattern, const FormatPattern& parsed,
+                                  Single v) {
+  return format_digits(pattern, parsed, v < 0, digits_of(v), 'E');
+}
+std::string format_number_general(std::string_view pattern, const FormatPattern& parsed,
+                                  Double v) {
+  return format_digits(pattern, parsed, v.value() < 0, digits_of(v), 'D');
+}
+
 FormatPattern parse_format_pattern(std::string_view p) {
   std::size_t i = 0;
   while (i < p.size() && !starts_field(p, i)) ++i;
@@ -598,13 +699,16 @@ std::string format_number(std::string_view pattern, Double v) {
 }
 
 std::string format_number(std::string_view pattern, const FormatPattern& parsed, Int16 v) {
-  return format_digits(pattern, parsed, v < 0, digits_of(v), 'E');
+  if (std::optional<std::string> text = format_number_fast(pattern, parsed, v)) return *text;
+  return format_number_general(pattern, parsed, v);
 }
 std::string format_number(std::string_view pattern, const FormatPattern& parsed, Single v) {
-  return format_digits(pattern, parsed, v < 0, digits_of(v), 'E');
+  if (std::optional<std::string> text = format_number_fast(pattern, parsed, v)) return *text;
+  return format_number_general(pattern, parsed, v);
 }
 std::string format_number(std::string_view pattern, const FormatPattern& parsed, Double v) {
-  return format_digits(pattern, parsed, v.value() < 0, digits_of(v), 'D');
+  if (std::optional<std::string> text = format_number_fast(pattern, parsed, v)) return *text;
+  return format_number_general(pattern, parsed, v);
 }
 
 const FormatPattern& FormatPatternCache::parsed(std::string_view pattern) {
