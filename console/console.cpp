@@ -26,16 +26,6 @@ void take_outside_break(Backend& backend, Keyboard& keyboard, Sound& sound) {
   sound.stop();
 }
 
-// Byte by byte, so that a bell sounds (or a pending break stops the run) exactly where it stands
-// in the text, before the bytes after it are shown.
-template <class AfterByte>
-void put_sounding(Screen& screen, std::string_view bytes, AfterByte after_byte) {
-  for (char b : bytes) {
-    screen.put_byte(static_cast<std::uint8_t>(b));
-    if (b == '\a') after_byte();  // only the bell queues a beep
-  }
-}
-
 }  // namespace
 
 Console::Console(Backend& backend, Pacing pacing) : Console(backend, Settings{.pacing = pacing}) {}
@@ -43,23 +33,46 @@ Console::Console(Backend& backend, Pacing pacing) : Console(backend, Settings{.p
 Console::Console(Backend& backend, Settings settings)
     : backend_(backend), settings_(std::move(settings)), sound_(backend_, settings_.pacing) {}
 
+void Console::put_sounding(std::string_view bytes) {
+  // Plain characters go in at once; they never sound.
+  std::size_t done = screen_.put_characters(bytes);
+  while (done < bytes.size()) {
+    // The others byte by byte, so that a bell sounds (or a pending break stops the run) exactly
+    // where it stands in the text, before the bytes after it are shown.
+    const char b = bytes[done++];
+    screen_.put_byte(static_cast<std::uint8_t>(b));
+    if (b == '\a') drain_beeps();  // only the bell queues a beep
+    done += screen_.put_characters(bytes.substr(done));
+  }
+}
+
 void Console::write_text(std::string_view text) {
   screen_.fit_item(text.size());
-  put_sounding(screen_, text, [this] { drain_beeps(); });
+  put_sounding(text);
 }
 
-void Console::write_number(Int16 v) { write_text(number_to_text(v) + ' '); }
-void Console::write_number(Single v) { write_text(number_to_text(v) + ' '); }
-void Console::write_number(Double v) { write_text(number_to_text(v) + ' '); }
+void Console::write_char(std::uint8_t code) {
+  const char c = static_cast<char>(code);
+  write_text(std::string_view(&c, 1));
+}
+
+void Console::write_free_form(std::string text) {
+  text += ' ';
+  write_text(text);
+}
+
+void Console::write_number(Int16 v) { write_free_form(number_to_text(v)); }
+void Console::write_number(Single v) { write_free_form(number_to_text(v)); }
+void Console::write_number(Double v) { write_free_form(number_to_text(v)); }
 
 void Console::write_formatted(std::string_view pattern, Int16 v) {
-  put_sounding(screen_, format_number(pattern, v), [this] { drain_beeps(); });
+  put_sounding(format_number(pattern, patterns_.parsed(pattern), v));
 }
 void Console::write_formatted(std::string_view pattern, Single v) {
-  put_sounding(screen_, format_number(pattern, v), [this] { drain_beeps(); });
+  put_sounding(format_number(pattern, patterns_.parsed(pattern), v));
 }
 void Console::write_formatted(std::string_view pattern, Double v) {
-  put_sounding(screen_, format_number(pattern, v), [this] { drain_beeps(); });
+  put_sounding(format_number(pattern, patterns_.parsed(pattern), v));
 }
 
 void Console::write_spaces(int n) { screen_.write_spaces(n); }
@@ -72,7 +85,11 @@ std::string Console::read_key() {
 }
 
 void Console::flush_keyboard(int count) {
-  for (int i = 0; i < count; ++i) read_key();
+  // Once no key is waiting, the polls left in this same instant would find none either (and a
+  // scripted run types nothing outside waits): stop at the first empty poll.
+  for (int i = 0; i < count; ++i) {
+    if (read_key().empty()) return;
+  }
 }
 
 std::string Console::wait_key() {

@@ -15,6 +15,7 @@
 #include "console/hand_over.h"
 #include "console/keys.h"
 #include "console/number.h"
+#include "console/number_format.h"
 #include "console/pause.h"
 #include "console/random.h"
 #include "console/screen.h"
@@ -40,7 +41,7 @@ class Console {
   void set_colors(int foreground, int background) { screen_.set_colors(foreground, background); }
   void clear_screen() { screen_.clear_screen(); }
   void write_text(std::string_view text);
-  void write_char(std::uint8_t code) { write_text(std::string(1, static_cast<char>(code))); }
+  void write_char(std::uint8_t code);
   void write_number(Int16 v);
   void write_number(Single v);
   void write_number(Double v);
@@ -55,7 +56,8 @@ class Console {
 
   // --- keyboard ---
   std::string read_key();
-  // Calls read_key `count` times and drops what it returns (keys typed ahead).
+  // Calls read_key up to `count` times and drops what it returns (keys typed ahead), stopping at
+  // the first poll that finds no key.
   void flush_keyboard(int count);
   // A keyboard wait: polls read_key until it returns a key. Does not spin: the back end blocks
   // on input between polls. Presents the screen first.
@@ -127,6 +129,10 @@ class Console {
  private:
   void check_break_before_sound();
   void drain_beeps();
+  // The character output rule over `bytes`, sounding each bell where it stands.
+  void put_sounding(std::string_view bytes);
+  // A number's free form and the blank after it, as one item for the fit rule.
+  void write_free_form(std::string text);
 
   Backend& backend_;
   Settings settings_;
@@ -135,6 +141,7 @@ class Console {
   Sound sound_;
   Random random_;
   DataFiles files_;
+  FormatPatternCache patterns_;
   std::vector<std::string> held_reports_;
   HandOver hand_over_;
 };

@@ -7,6 +7,9 @@
 #include "console/number.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 
 #include "console/error.h"
 
@@ -15,9 +18,39 @@ namespace {
 
 int sign_of(long double x) { return (x > 0) - (x < 0); }
 
-// Rounds v to 56 significant bits. `error_sign` is the sign of (exact value - v) when v is itself
-// the rounded form of an exact value; it decides a v that lies exactly halfway.
-long double round56(long double v, int error_sign) {
+}  // namespace
+
+std::optional<long double> round56_in_bits(long double v, int error_sign) {
+  // x87 extended precision: a 64-bit mantissa with its leading bit shown, then the sign and the
+  // 15-bit exponent. Normal numbers only; the others (zero, subnormal, infinite) decline.
+  std::uint64_t mantissa = 0;
+  std::uint16_t sign_exponent = 0;
+  std::memcpy(&mantissa, &v, sizeof mantissa);
+  std::memcpy(&sign_exponent, reinterpret_cast<const unsigned char*>(&v) + 8, sizeof sign_exponent);
+  const unsigned exponent = sign_exponent & 0x7FFFU;
+  if (exponent == 0 || exponent >= 0x7FFEU || (mantissa >> 63) == 0) return std::nullopt;
+  // The 8 bits below the 56 kept: the magnitude rounds up past half, or at half by the error's
+  // side (toward the error when it has one, else to an even last bit).
+  const std::uint64_t dropped = mantissa & 0xFFU;
+  if (dropped == 0) return v;
+  const bool up = dropped > 0x80U ||
+                  (dropped == 0x80U && (error_sign != 0 ? error_sign == sign_of(v)
+                                                         : ((mantissa >> 8) & 1U) != 0));
+  mantissa &= ~std::uint64_t{0xFF};
+  if (up) {
+    mantissa += 0x100U;
+    if (mantissa == 0) {  // the carry ran out of the top: the next power of two
+      mantissa = std::uint64_t{1} << 63;
+      ++sign_exponent;
+    }
+  }
+  long double out = 0.0L;
+  std::memcpy(&out, &mantissa, sizeof mantissa);
+  std::memcpy(reinterpret_cast<unsigned char*>(&out) + 8, &sign_exponent, sizeof sign_exponent);
+  return out;
+}
+
+long double round56_by_arithmetic(long double v, int error_sign) {
   if (v == 0.0L || !std::isfinite(v)) return v;
   int exponent = 0;
   const long double fraction = std::frexp(v, &exponent);  // 0.5 <= |fraction| < 1
@@ -31,6 +64,15 @@ long double round56(long double v, int error_sign) {
     rounded = std::nearbyint(scaled);  // default mode: nearest, halves to even
   }
   return std::ldexp(rounded, exponent - 56);
+}
+
+namespace {
+
+// Rounds v to 56 significant bits. `error_sign` is the sign of (exact value - v) when v is itself
+// the rounded form of an exact value; it decides a v that lies exactly halfway.
+long double round56(long double v, int error_sign) {
+  if (const std::optional<long double> r = round56_in_bits(v, error_sign)) return *r;
+  return round56_by_arithmetic(v, error_sign);
 }
 
 // a * b == p + e exactly (Dekker; the split constant 2^32 + 1 suits the 64-bit mantissa).

@@ -13,6 +13,7 @@
 #include <compare>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 namespace felt {
 
@@ -49,6 +50,13 @@ class Double {
  private:
   long double v_ = 0.0L;
 };
+
+// Double's rounding to 56 bits, nearest, halves by the sign of the operation's own error
+// (`error_sign`, 0 for none: halves to even). Two paths that must agree, which the operations
+// choose between: on the bits of a normal number (nothing for the others), and by arithmetic on
+// any value.
+std::optional<long double> round56_in_bits(long double v, int error_sign);
+long double round56_by_arithmetic(long double v, int error_sign);
 
 // The kind a text is read into (text_to_number, data-file fields).
 enum class NumberKind { integer, single, dbl };

@@ -7,19 +7,37 @@
 #include "console/number_format.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cfenv>
 #include <cmath>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "console/error.h"
+#include "console/number_digits.h"
 
 namespace felt {
 namespace {
 
 // --- exact digit generation ---
+
+// 10^0 to 10^19, every power of ten a 64-bit integer holds.
+constexpr std::array<std::uint64_t, 20> kPowersOfTen = [] {
+  std::array<std::uint64_t, 20> powers{};
+  std::uint64_t power = 1;
+  for (auto& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
+
+std::uint64_t power_of_ten(int k) { return kPowersOfTen[static_cast<std::size_t>(k)]; }
 
 // An unsigned integer of any size, little-endian 32-bit limbs. Only what digit generation needs.
 class BigUnsigned {
@@ -128,20 +146,10 @@ void move_trailing_zeros(DigitString& s) {
   if (s.digits == "0") s.e = 0;
 }
 
-// The digits of |m x 2^q| for a real with a `mantissa_bits` mantissa.
-DigitString real_digits(std::uint64_t m, int q, int mantissa_bits) {
-  DigitString out;
-  if (m == 0) return out;
-  while ((m & 1U) == 0) {
-    m >>= 1;
-    ++q;
-  }
-  int length = 0;
-  for (std::uint64_t t = m; t != 0; t >>= 1) ++length;
-  const int k = length - 1 + q;  // 2^k <= value < 2^(k+1)
-  // (mantissa_bits - k) x log10 2 is never an integer unless zero, so a double is exact enough.
-  const int p = static_cast<int>(std::ceil((mantissa_bits - k) * 0.30102999566398119521));
+}  // namespace
 
+// The reference the 128-bit path must agree with: any m, q and p.
+std::uint64_t scaled_digits_big(std::uint64_t m, int q, int p) {
   BigUnsigned n(m);
   if (p >= 0) {
     for (int i = 0; i < p; ++i) n.multiply(10);
@@ -163,9 +171,74 @@ DigitString real_digits(std::uint64_t m, int q, int mantissa_bits) {
     }
     if (first_dropped > 5 || (first_dropped == 5 && (rest_nonzero || n.bit(0)))) n.add_one();
   }
-  out.digits = std::to_string(n.to_u64());
-  out.e = -p;
-  move_trailing_zeros(out);
+  return n.to_u64();
+}
+
+std::optional<std::uint64_t> scaled_digits_fast(std::uint64_t m, int q, int p) {
+  using U128 = unsigned __int128;
+  if (p < 0 || p >= static_cast<int>(kPowersOfTen.size())) return std::nullopt;
+  U128 n = U128{m} * kPowersOfTen[static_cast<std::size_t>(p)];  // both below 2^64: fits
+  if (q >= 0) {
+    if (q >= 64 || (n >> (64 - q)) != 0) return std::nullopt;  // the result must fit 64 bits
+    n <<= q;
+  } else {
+    const int shift = -q;
+    if (shift >= 128) return std::nullopt;
+    const bool half = ((n >> (shift - 1)) & 1U) != 0;
+    const bool sticky = shift > 1 && (n & ((U128{1} << (shift - 1)) - 1)) != 0;
+    n >>= shift;
+    if (half && (sticky || (n & 1U) != 0)) ++n;
+  }
+  if ((n >> 64) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(n);
+}
+
+std::uint64_t scaled_digits(std::uint64_t m, int q, int p) {
+  if (const std::optional<std::uint64_t> n = scaled_digits_fast(m, q, p)) return *n;
+  return scaled_digits_big(m, q, p);
+}
+
+ScaledReal scaled_real(std::uint64_t m, int q, int mantissa_bits) {
+  if (m == 0) return {};
+  const int zeros = std::countr_zero(m);
+  m >>= zeros;
+  q += zeros;
+  const int k = static_cast<int>(std::bit_width(m)) - 1 + q;  // 2^k <= value < 2^(k+1)
+  // (mantissa_bits - k) x log10 2 is never an integer unless zero, so a double is exact enough.
+  const int p = static_cast<int>(std::ceil((mantissa_bits - k) * 0.30102999566398119521));
+  return {m, q, p};
+}
+
+ScaledReal scaled_real(Single v) {
+  if (v == 0.0F || !std::isfinite(v)) return {};
+  int exponent = 0;
+  const float fraction = std::frexp(std::fabs(v), &exponent);
+  return scaled_real(static_cast<std::uint64_t>(std::ldexp(fraction, 24)), exponent - 24, 24);
+}
+
+ScaledReal scaled_real(Double v) {
+  const long double x = v.value();
+  if (x == 0.0L || !std::isfinite(x)) return {};
+  int exponent = 0;
+  const long double fraction = std::frexp(std::fabs(x), &exponent);
+  return scaled_real(static_cast<std::uint64_t>(std::ldexp(fraction, 64)), exponent - 64, 56);
+}
+
+namespace {
+
+// The digits of a real's N x 10^-p.
+DigitString real_digits(const ScaledReal& r) {
+  DigitString out;
+  if (r.m == 0) return out;
+  std::uint64_t n = scaled_digits(r.m, r.q, r.p);
+  if (n == 0) return out;
+  out.e = -r.p;
+  // The trailing zeros off the integer before it is spelt: fewer digits to write and drop.
+  while (n % 10 == 0) {
+    n /= 10;
+    ++out.e;
+  }
+  out.digits = std::to_string(n);
   return out;
 }
 
@@ -176,22 +249,8 @@ DigitString digits_of(Int16 v) {
   return out;
 }
 
-DigitString digits_of(Single v) {
-  if (v == 0.0F || !std::isfinite(v)) return {};
-  int exponent = 0;
-  const float fraction = std::frexp(std::fabs(v), &exponent);
-  const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 24));
-  return real_digits(m, exponent - 24, 24);
-}
-
-DigitString digits_of(Double v) {
-  const long double x = v.value();
-  if (x == 0.0L || !std::isfinite(x)) return {};
-  int exponent = 0;
-  const long double fraction = std::frexp(std::fabs(x), &exponent);
-  const auto m = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-  return real_digits(m, exponent - 64, 56);
-}
+DigitString digits_of(Single v) { return real_digits(scaled_real(v)); }
+DigitString digits_of(Double v) { return real_digits(scaled_real(v)); }
 
 // Keeps q significant digits (q >= 0), the dropped part rounded half up.
 DigitString round_to(DigitString s, int q) {
@@ -271,70 +330,29 @@ std::string free_form(bool negative, DigitString s, int precision, char exponent
 
 // --- format patterns ---
 
-struct Pattern {
-  std::string_view literals;  // before the field
-  std::string_view trailing;  // after the field (written as they stand)
-  int width = 0;              // W: positions before the point
-  int decimals = 0;           // d
-  bool has_point = false;
-  bool dollar = false;        // "$$"
-  bool commas = false;
-  bool trailing_sign = false;
-};
-
 bool starts_field(std::string_view p, std::size_t i) {
   if (p[i] == '#') return true;
   if (p.substr(i, 2) == "$$") return true;
   return p[i] == '.' && i + 1 < p.size() && p[i + 1] == '#';
 }
 
-Pattern parse_pattern(std::string_view p) {
-  std::size_t i = 0;
-  while (i < p.size() && !starts_field(p, i)) ++i;
-  if (i == p.size()) raise_error(kIllegalFunctionCall);
-  Pattern out;
-  out.literals = p.substr(0, i);
-  if (p.substr(i, 2) == "$$") {
-    out.dollar = true;
-    out.width += 2;
-    i += 2;
-  }
-  for (; i < p.size() && (p[i] == '#' || p[i] == ','); ++i) {
-    ++out.width;
-    if (p[i] == ',') out.commas = true;
-  }
-  if (i < p.size() && p[i] == '.') {
-    out.has_point = true;
-    for (++i; i < p.size() && p[i] == '#'; ++i) ++out.decimals;
-  }
-  if (i < p.size() && p[i] == '-') {
-    out.trailing_sign = true;
-    ++i;
-  }
-  out.trailing = p.substr(i);
-  return out;
-}
-
-std::string decimals_text(const Pattern& pattern, const DigitString& s) {
-  std::string out;
-  if (!pattern.has_point) return out;
+void append_decimals(std::string& out, const FormatPattern& pattern, const DigitString& s) {
+  if (!pattern.has_point) return;
   out += '.';
   for (int k = 0; k < pattern.decimals; ++k) out += digit_at(s, -k);
-  return out;
 }
 
-std::string trailing_text(const Pattern& pattern, bool negative) {
-  std::string out;
+void append_trailing(std::string& out, std::string_view text, const FormatPattern& pattern,
+                     bool negative) {
   if (pattern.trailing_sign) out += negative ? '-' : ' ';
-  out += pattern.trailing;
-  return out;
+  out += text.substr(pattern.field_end);
 }
 
-std::string format_digits(const Pattern& pattern, bool negative, const DigitString& value,
-                          char exponent_letter) {
+std::string format_digits(std::string_view text, const FormatPattern& pattern, bool negative,
+                          const DigitString& value, char exponent_letter) {
   const int d = pattern.decimals;
   const bool leading_minus = negative && !pattern.trailing_sign;
-  std::string out(pattern.literals);
+  std::string out(text.substr(0, pattern.field_begin));
 
   // Round to d decimals; a value below half of the last decimal place shows as zero.
   DigitString shown;
@@ -360,8 +378,8 @@ std::string format_digits(const Pattern& pattern, bool negative, const DigitStri
       out += digit_at(shown, position);
       if (pattern.commas && position > 1 && (position - 1) % 3 == 0) out += ',';
     }
-    out += decimals_text(pattern, shown);
-    out += trailing_text(pattern, negative);
+    append_decimals(out, pattern, shown);
+    append_trailing(out, text, pattern, negative);
     return out;
   }
 
@@ -376,10 +394,10 @@ std::string format_digits(const Pattern& pattern, bool negative, const DigitStri
   if (leading_minus) out += '-';
   if (pattern.dollar) out += '$';
   for (int position = s; position >= 1; --position) out += digit_at(scaled, position);
-  out += decimals_text(pattern, scaled);
+  append_decimals(out, pattern, scaled);
   out += exponent_letter;
   out += two_digit_exponent(x);
-  out += trailing_text(pattern, negative);
+  append_trailing(out, text, pattern, negative);
   return out;
 }
 
@@ -547,14 +565,165 @@ Int16 to_integer(long double v) {
   return static_cast<Int16>(r);
 }
 
+namespace {
+
+// The pattern laid out from the value's digits n x 10^e, in integers: the same text as
+// format_digits for every value whose field holds it, and nothing for the others (too wide for
+// the field, or too many decimals), which format_digits lays out.
+std::optional<std::string> format_integers(std::string_view text, const FormatPattern& pattern,
+                                           bool negative, std::uint64_t n, int e) {
+  const int d = pattern.decimals;
+  if (d > 18) return std::nullopt;
+  // The value in units of the last decimal place, its first dropped digit rounded half up.
+  std::uint64_t units = 0;
+  const int dropped = -(e + d);
+  if (dropped > 0) {
+    if (dropped < 20) {
+      units = n / power_of_ten(dropped);
+      if ((n / power_of_ten(dropped - 1)) % 10 >= 5) ++units;
+    }
+  } else {
+    if (-dropped > 19 || n > UINT64_MAX / power_of_ten(-dropped)) return std::nullopt;
+    units = n * power_of_ten(-dropped);
+  }
+  const std::uint64_t whole = units / power_of_ten(d);
+  const std::uint64_t fraction = units % power_of_ten(d);
+
+  // The whole part's digits, most significant first.
+  std::array<char, 20> digits{};
+  int count = 0;
+  for (std::uint64_t rest = whole; rest != 0; rest /= 10) {
+    digits[static_cast<std::size_t>(19 - count++)] = static_cast<char>('0' + rest % 10);
+  }
+  const bool leading_minus = negative && !pattern.trailing_sign;
+  int needed = count;
+  if (pattern.commas && count > 0) needed += (count - 1) / 3;
+  if (pattern.dollar) ++needed;
+  if (leading_minus) ++needed;
+  const int spare = pattern.width - needed;
+  if (spare < 0) return std::nullopt;
+
+  std::string out(text.substr(0, pattern.field_begin));
+  const bool zero_before_point = count == 0 && spare >= 1;
+  out.append(static_cast<std::size_t>(spare - (zero_before_point ? 1 : 0)), ' ');
+  if (leading_minus) out += '-';
+  if (pattern.dollar) out += '$';
+  if (zero_before_point) out += '0';
+  for (int position = count; position >= 1; --position) {
+    out += digits[static_cast<std::size_t>(20 - position)];
+    if (pattern.commas && position > 1 && (position - 1) % 3 == 0) out += ',';
+  }
+  if (pattern.has_point) {
+    out += '.';
+    for (int k = d - 1; k >= 0; --k) {
+      out += static_cast<char>('0' + fraction / power_of_ten(k) % 10);
+    }
+  }
+  append_trailing(out, text, pattern, negative);
+  return out;
+}
+
+std::optional<std::string> format_integers(std::string_view text, const FormatPattern& pattern,
+                                           bool negative, const ScaledReal& r) {
+  if (r.m == 0) return format_integers(text, pattern, negative, 0, 0);
+  if (const std::optional<std::uint64_t> n = scaled_digits_fast(r.m, r.q, r.p)) {
+    return format_integers(text, pattern, negative, *n, -r.p);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> format_number_fast(std::string_view pattern,
+                                              const FormatPattern& parsed, Int16 v) {
+  const auto magnitude = static_cast<std::uint64_t>(std::abs(static_cast<int>(v)));
+  return format_integers(pattern, parsed, v < 0, magnitude, 0);
+}
+std::optional<std::string> format_number_fast(std::string_view pattern,
+                                              const FormatPattern& parsed, Single v) {
+  return format_integers(pattern, parsed, v < 0, scaled_real(v));
+}
+std::optional<std::string> format_number_fast(std::string_view pattern,
+                                              const FormatPattern& parsed, Double v) {
+  return format_integers(pattern, parsed, v.value() < 0, scaled_real(v));
+}
+
+std::string format_number_general(std::string_view pattern, const FormatPattern& parsed,
+                                  Int16 v) {
+  return format_digits(pattern, parsed, v < 0, digits_of(v), 'E');
+}
+std::string format_number_general(std::string_view pattern, const FormatPattern& parsed,
+                                  Single v) {
+  return format_digits(pattern, parsed, v < 0, digits_of(v), 'E');
+}
+std::string format_number_general(std::string_view pattern, const FormatPattern& parsed,
+                                  Double v) {
+  return format_digits(pattern, parsed, v.value() < 0, digits_of(v), 'D');
+}
+
+FormatPattern parse_format_pattern(std::string_view p) {
+  std::size_t i = 0;
+  while (i < p.size() && !starts_field(p, i)) ++i;
+  if (i == p.size()) raise_error(kIllegalFunctionCall);
+  FormatPattern out;
+  out.field_begin = i;
+  if (p.substr(i, 2) == "$$") {
+    out.dollar = true;
+    out.width += 2;
+    i += 2;
+  }
+  for (; i < p.size() && (p[i] == '#' || p[i] == ','); ++i) {
+    ++out.width;
+    if (p[i] == ',') out.commas = true;
+  }
+  if (i < p.size() && p[i] == '.') {
+    out.has_point = true;
+    for (++i; i < p.size() && p[i] == '#'; ++i) ++out.decimals;
+  }
+  if (i < p.size() && p[i] == '-') {
+    out.trailing_sign = true;
+    ++i;
+  }
+  out.field_end = i;
+  return out;
+}
+
 std::string format_number(std::string_view pattern, Int16 v) {
-  return format_digits(parse_pattern(pattern), v < 0, digits_of(v), 'E');
+  return format_number(pattern, parse_format_pattern(pattern), v);
 }
 std::string format_number(std::string_view pattern, Single v) {
-  return format_digits(parse_pattern(pattern), v < 0, digits_of(v), 'E');
+  return format_number(pattern, parse_format_pattern(pattern), v);
 }
 std::string format_number(std::string_view pattern, Double v) {
-  return format_digits(parse_pattern(pattern), v.value() < 0, digits_of(v), 'D');
+  return format_number(pattern, parse_format_pattern(pattern), v);
+}
+
+std::string format_number(std::string_view pattern, const FormatPattern& parsed, Int16 v) {
+  if (std::optional<std::string> text = format_number_fast(pattern, parsed, v)) return *text;
+  return format_number_general(pattern, parsed, v);
+}
+std::string format_number(std::string_view pattern, const FormatPattern& parsed, Single v) {
+  if (std::optional<std::string> text = format_number_fast(pattern, parsed, v)) return *text;
+  return format_number_general(pattern, parsed, v);
+}
+std::string format_number(std::string_view pattern, const FormatPattern& parsed, Double v) {
+  if (std::optional<std::string> text = format_number_fast(pattern, parsed, v)) return *text;
+  return format_number_general(pattern, parsed, v);
+}
+
+const FormatPattern& FormatPatternCache::parsed(std::string_view pattern) {
+  if (pattern.empty()) raise_error(kIllegalFunctionCall);
+  // A slot chosen by length and end characters: a table's dozen patterns rarely share one, and
+  // one that does is parsed again, never mistaken.
+  const std::size_t slot = (pattern.size() * 7 + static_cast<unsigned char>(pattern.front()) * 3 +
+                            static_cast<unsigned char>(pattern.back())) %
+                           kSlots;
+  Entry& entry = entries_[slot];
+  if (entry.text != pattern) {
+    entry.parsed = parse_format_pattern(pattern);
+    entry.text = pattern;
+  }
+  return entry.parsed;
 }
 
 }  // namespace felt

@@ -3,6 +3,8 @@
 // functions of plain values; the console's write_number/write_formatted put their text on screen.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -35,5 +37,40 @@ Double cut_to_three_decimals(Double value);
 std::string format_number(std::string_view pattern, Int16 v);
 std::string format_number(std::string_view pattern, Single v);
 std::string format_number(std::string_view pattern, Double v);
+
+// A pattern's field, found once: the literals before it, the text after it, and how it lays a
+// number out. The tables write the same few patterns at every roll.
+struct FormatPattern {
+  std::size_t field_begin = 0;  // the literals end here
+  std::size_t field_end = 0;    // the trailing text (written as it stands) starts here
+  int width = 0;                // positions before the point
+  int decimals = 0;
+  bool has_point = false;
+  bool dollar = false;  // "$$"
+  bool commas = false;
+  bool trailing_sign = false;
+};
+
+// "Illegal function call" (5) for a pattern without a field.
+FormatPattern parse_format_pattern(std::string_view pattern);
+// As above, with the pattern already parsed (`parsed` must come from this `pattern`).
+std::string format_number(std::string_view pattern, const FormatPattern& parsed, Int16 v);
+std::string format_number(std::string_view pattern, const FormatPattern& parsed, Single v);
+std::string format_number(std::string_view pattern, const FormatPattern& parsed, Double v);
+
+// The patterns met so far, by their text, each parsed once. A fixed number of slots: a pattern
+// that lands on a slot another holds replaces it, so the cache never grows.
+class FormatPatternCache {
+ public:
+  const FormatPattern& parsed(std::string_view pattern);
+
+ private:
+  static constexpr std::size_t kSlots = 32;
+  struct Entry {
+    std::string text;  // empty: a free slot (an empty pattern is refused before the lookup)
+    FormatPattern parsed;
+  };
+  std::array<Entry, kSlots> entries_{};
+};
 
 }  // namespace felt

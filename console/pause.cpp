@@ -37,6 +37,8 @@ std::chrono::nanoseconds count_duration(CounterKind kind) {
 
 std::chrono::nanoseconds Pacing::scale(std::chrono::nanoseconds d) const {
   if (factor == 1.0) return d;
+  // No pace: every pause and tone has no length (a scripted run asks thousands of times a second).
+  if (factor == 0.0) return std::chrono::nanoseconds::zero();
   // A huge factor must not overflow the count; a century is as good as for ever here.
   constexpr double kLongest = 3.2e18;
   const double scaled = std::min(static_cast<double>(d.count()) * factor, kLongest);

@@ -12,6 +12,10 @@
 #include "console/screen.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 
 #include "console/error.h"
 #include "console/text_codes.h"
@@ -31,6 +35,64 @@ constexpr int kKeyLabelShown = 6;     // characters of each key text shown in it
 constexpr std::size_t kKeyTextMax = 15;
 constexpr std::uint8_t kKeyLabelAttr = 0x70;         // black on white
 constexpr std::uint8_t kKeyLabelAttrInverse = 0x07;  // white on black, on a coloured background
+
+// The row's cells are read and written four at a time as 64-bit words, a code in the low byte
+// of each cell's pair.
+static_assert(sizeof(Cell) == 2 && offsetof(Cell, code) == 0 && offsetof(Cell, attr) == 1);
+static_assert(std::endian::native == std::endian::little);
+
+// A row's worth of blanks, the codes put_blanks writes.
+constexpr std::array<char, kColumns> kBlanks = [] {
+  std::array<char, kColumns> blanks{};
+  blanks.fill(' ');
+  return blanks;
+}();
+
+// How many of the bytes, from the first, are characters (codes 30 and up): eight at a time.
+std::size_t leading_characters(std::string_view bytes) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+  std::size_t n = 0;
+  for (; n + 8 <= bytes.size(); n += 8) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes.data() + n, 8);
+    // The high bit of each byte below 30, exact for the first such byte (the borrow of a
+    // subtraction only runs from a byte that is itself below 30); bytes from 128 up never show.
+    const std::uint64_t below = (word - kOnes * 30) & ~word & (kOnes * 0x80);
+    if (below != 0) return n + static_cast<std::size_t>(std::countr_zero(below) / 8);
+  }
+  while (n < bytes.size() && static_cast<std::uint8_t>(bytes[n]) >= 30) ++n;
+  return n;
+}
+
+// Four codes spread into four cells of attribute 0: each code in the low byte of its pair.
+std::uint64_t four_cells(std::uint32_t codes) {
+  std::uint64_t x = codes;
+  x = (x | (x << 16)) & 0x0000FFFF0000FFFFULL;
+  return (x | (x << 8)) & 0x00FF00FF00FF00FFULL;
+}
+
+// Writes `n` cells of these codes in `attr` from `cells` on; true when any of them changed.
+bool write_cells(Cell* cells, const char* codes, std::size_t n, std::uint8_t attr) {
+  auto* const out = reinterpret_cast<unsigned char*>(cells);
+  const std::uint64_t attrs = 0x0100010001000100ULL * attr;
+  std::uint64_t changed = 0;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    std::uint32_t four = 0;
+    std::memcpy(&four, codes + i, 4);
+    const std::uint64_t next = four_cells(four) | attrs;
+    std::uint64_t before = 0;
+    std::memcpy(&before, out + 2 * i, 8);
+    changed |= before ^ next;
+    std::memcpy(out + 2 * i, &next, 8);
+  }
+  for (; i < n; ++i) {
+    const auto code = static_cast<std::uint8_t>(codes[i]);
+    changed |= static_cast<std::uint64_t>(cells[i].code != code || cells[i].attr != attr);
+    cells[i] = Cell{code, attr};
+  }
+  return changed != 0;
+}
 
 }  // namespace
 
@@ -94,7 +156,41 @@ void Screen::fit_item(std::size_t length) {
 }
 
 void Screen::put_bytes(std::string_view bytes) {
-  for (char b : bytes) put_byte(static_cast<std::uint8_t>(b));
+  while (!bytes.empty()) {
+    bytes.remove_prefix(put_characters(bytes));
+    if (bytes.empty()) return;
+    put_byte(static_cast<std::uint8_t>(bytes.front()));
+    bytes.remove_prefix(1);
+  }
+}
+
+std::size_t Screen::put_characters(std::string_view bytes) {
+  // Up to column 79: a character in column 80 moves the cursor to a new line, put_byte's work.
+  const std::size_t room = static_cast<std::size_t>(kColumns - column_);
+  if (bytes.size() == 1 && room > 0) {
+    // One character (a letter, a marker, a die's pip row): most calls, so without the loops.
+    const auto c = static_cast<std::uint8_t>(bytes.front());
+    if (c < 30) return 0;
+    Cell& cell = cells_[row_ - 1][column_ - 1];
+    if (cell.code != c || cell.attr != attr_) {
+      cell = Cell{c, attr_};
+      ++generation_;
+    }
+    ++column_;
+    return 1;
+  }
+  const std::size_t n = leading_characters(bytes.substr(0, room));
+  if (write_cells(&cells_[row_ - 1][column_ - 1], bytes.data(), n, attr_)) ++generation_;
+  column_ += static_cast<int>(n);
+  return n;
+}
+
+void Screen::put_blanks(int count) {
+  if (write_cells(&cells_[row_ - 1][column_ - 1], kBlanks.data(), static_cast<std::size_t>(count),
+                  attr_)) {
+    ++generation_;
+  }
+  column_ += count;
 }
 
 void Screen::put_control_or_last_column(std::uint8_t c) {
@@ -153,14 +249,24 @@ void Screen::scroll_up() {
 }
 
 void Screen::write_spaces(int n) {
-  const int count = std::max(n, 0) % kColumns;
-  for (int i = 0; i < count; ++i) put_byte(kBlank);
+  int count = std::max(n, 0) % kColumns;
+  while (count > 0) {
+    // Blanks up to column 79 at once; one in column 80 goes through put_byte's new line.
+    const int run = std::min(count, kColumns - column_);
+    put_blanks(run);
+    count -= run;
+    if (count > 0) {
+      put_byte(kBlank);
+      --count;
+    }
+  }
 }
 
 void Screen::tab_to_column(int n) {
   const int target = (std::max(n, 1) - 1) % kColumns + 1;
   if (column_ > target) end_line();
-  while (column_ < target) put_byte(kBlank);
+  // The target is at most column 80, so the blanks before it never reach column 80.
+  if (column_ < target) put_blanks(target - column_);
 }
 
 void Screen::end_line() { new_line(); }

@@ -34,6 +34,10 @@ class Screen {
   void fit_item(std::size_t length);
   // Character output rule only (no fit rule): used by write_formatted, write_spaces ...
   void put_bytes(std::string_view bytes);
+  // The leading bytes that are plain characters landing before column 80, put at once: the
+  // common case of the output rule. Returns how many were put; the byte after them (a control,
+  // or one for column 80) is left for put_byte.
+  std::size_t put_characters(std::string_view bytes);
   void put_byte(std::uint8_t c) {
     // Codes 30 and up are always characters: the common case, kept inline for speed.
     if (c >= 30 && column_ < kColumns) {
@@ -86,6 +90,8 @@ class Screen {
   void scroll_up();
   void draw_key_line();
   void set_cell(int row, int column, std::uint8_t code, std::uint8_t attr);
+  // `count` blanks in the current attribute from the cursor on; they must end before column 80.
+  void put_blanks(int count);
 
   std::array<std::array<Cell, kColumns>, kRows> cells_{};
   // The cursor is always on a cell (1..25, 1..80): a character written in column 80 moves it to

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
 
 #include "console/error.h"
 #include "console/number_format.h"
@@ -53,6 +56,42 @@ TEST(DoubleArithmetic, DivisionByZeroIsErrorEleven) {
     number = e.number;
   }
   EXPECT_EQ(number, kDivisionByZero);
+}
+
+// The rounding on the bits against the rounding by arithmetic: every normal value with each of
+// the 8 dropped bits' edges (none, just below, at and just above half, all), an odd and an even
+// last kept bit, a carry out of the top, each sign and each error side.
+TEST(DoubleRounding, BitsAgreeWithArithmetic) {
+  const std::uint64_t kept[] = {0x8000000000000000ULL, 0x8000000000000100ULL,
+                                0xFFFFFFFFFFFFFF00ULL, 0xC90FDAA22168C200ULL,
+                                0xAAAAAAAAAAAAAB00ULL};
+  const std::uint64_t dropped[] = {0x00, 0x01, 0x7F, 0x80, 0x81, 0xFF};
+  // From the smallest normal exponent to the largest, whose carry could overflow.
+  const int exponents[] = {-16445, -1000, -64, -1, 0, 1, 30, 64, 16000, 16320};
+  int bits_answered = 0;
+  for (std::uint64_t high : kept) {
+    for (std::uint64_t low : dropped) {
+      for (int exponent : exponents) {
+        for (long double sign : {1.0L, -1.0L}) {
+          const long double v = sign * std::ldexp(static_cast<long double>(high | low), exponent);
+          for (int error_sign : {-1, 0, 1}) {
+            const std::optional<long double> bits = round56_in_bits(v, error_sign);
+            if (!bits) continue;
+            ++bits_answered;
+            EXPECT_EQ(*bits, round56_by_arithmetic(v, error_sign))
+                << std::hexfloat << v << " error sign " << error_sign;
+          }
+        }
+      }
+    }
+  }
+  // Only the largest exponent is left to arithmetic.
+  EXPECT_EQ(bits_answered, 5 * 6 * 9 * 2 * 3);
+  // Zero, subnormals and infinities are the arithmetic's.
+  for (long double v : {0.0L, -0.0L, std::numeric_limits<long double>::denorm_min(),
+                        std::numeric_limits<long double>::infinity()}) {
+    EXPECT_FALSE(round56_in_bits(v, 0).has_value()) << v;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "testing/error_number.h"
@@ -455,6 +456,87 @@ TEST(Screen, GenerationMovesOnlyWhenCellsChange) {
   EXPECT_EQ(s.generation(), g0);
   s.put_byte('x');
   EXPECT_GT(s.generation(), g0);
+}
+
+// The row-at-once writing (put_bytes, write_spaces, tab_to_column) against the output rule byte
+// by byte: the same cells and cursor from every starting column that matters (the first, around
+// the 8-byte steps, the last before 80, 80 itself), on a scrolling row and the key line's, for
+// texts that hold controls, high codes and the boundaries of the 8-byte scan.
+TEST(Screen, RowAtOnceWritingMatchesTheOutputRuleByteByByte) {
+  const std::string texts[] = {
+      "",
+      "x",
+      "abcdefg",
+      "abcdefgh",
+      "abcdefghi",
+      std::string(79, 'w'),
+      std::string(81, 'q'),
+      std::string("ab\acd", 5),       // a bell in the middle
+      std::string("\x1d\x1c\x1e\x1f"),  // the cursor keys and codes 30, 31
+      std::string("abcdefg\x1dhijklmn\x1copqr"),  // the cursor keys inside 8-byte steps
+      std::string("\x1e\x1f\x1e\x1f\x1e\x1f\x1e\x1fz"),  // 30 and 31 fill a step: characters
+      std::string("1234567\r89"),     // a return inside the first 8 bytes
+      std::string("12345678\t9"),     // a tab just after them
+      std::string("\xC4\xC4\xDA\xFF\x80\x7F !"),  // high codes are characters
+      std::string("\x02\x02\x02"),      // a die's pips: below 30, written as they are
+      std::string("abc\x0c" "def"),      // a form feed clears the screen
+  };
+  const int columns[] = {1, 2, 8, 9, 10, 72, 73, 76, 79, 80};
+  for (int row : {1, 24, 25}) {
+    for (int column : columns) {
+      for (const std::string& text : texts) {
+        Screen fast;
+        Screen rule;
+        for (Screen* s : {&fast, &rule}) {
+          s->write_text("some earlier text to overwrite");  // cells that change, and some not
+          s->set_colors(14, 1);
+          s->move_cursor(row, column);
+        }
+        fast.put_bytes(text);
+        for (char b : text) rule.put_byte(static_cast<std::uint8_t>(b));
+        const std::string where = "row " + std::to_string(row) + " column " +
+                                  std::to_string(column) + " text of " +
+                                  std::to_string(text.size());
+        for (int r = 1; r <= kRows; ++r) {
+          ASSERT_EQ(fast.row_text(r), rule.row_text(r)) << where << ", row " << r;
+          ASSERT_EQ(fast.row_attrs(r), rule.row_attrs(r)) << where << ", row " << r;
+        }
+        EXPECT_EQ(fast.cursor_row(), rule.cursor_row()) << where;
+        EXPECT_EQ(fast.cursor_column(), rule.cursor_column()) << where;
+        EXPECT_EQ(fast.take_pending_beeps(), rule.take_pending_beeps()) << where;
+      }
+      for (int n : {0, 1, 7, 8, 9, 59, 79, 80, 81, 200, -3}) {
+        Screen fast;
+        Screen rule;
+        for (Screen* s : {&fast, &rule}) {
+          s->set_colors(2, 0);
+          s->move_cursor(row, column);
+        }
+        fast.write_spaces(n);
+        for (int i = 0; i < std::max(n, 0) % kColumns; ++i) rule.put_byte(' ');
+        const std::string where =
+            "row " + std::to_string(row) + " column " + std::to_string(column) + " spaces " +
+            std::to_string(n);
+        for (int r = 1; r <= kRows; ++r) {
+          ASSERT_EQ(fast.row_attrs(r), rule.row_attrs(r)) << where << ", row " << r;
+          ASSERT_EQ(fast.row_text(r), rule.row_text(r)) << where << ", row " << r;
+        }
+        EXPECT_EQ(fast.cursor_row(), rule.cursor_row()) << where;
+        EXPECT_EQ(fast.cursor_column(), rule.cursor_column()) << where;
+      }
+      for (int target : {1, column, std::min(column + 1, kColumns), 30, kColumns}) {
+        Screen fast;
+        Screen rule;
+        for (Screen* s : {&fast, &rule}) s->move_cursor(row, column);
+        fast.tab_to_column(target);
+        if (rule.cursor_column() > target) rule.end_line();
+        while (rule.cursor_column() < target) rule.put_byte(' ');
+        EXPECT_EQ(fast.row_attrs(rule.cursor_row()), rule.row_attrs(rule.cursor_row()));
+        EXPECT_EQ(fast.cursor_row(), rule.cursor_row()) << "tab to " << target;
+        EXPECT_EQ(fast.cursor_column(), rule.cursor_column()) << "tab to " << target;
+      }
+    }
+  }
 }
 
 }  // namespace
