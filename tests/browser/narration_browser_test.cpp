@@ -47,7 +47,9 @@ class NarrationInBrowser : public ::testing::Test {
   }
   void TearDown() override {
     browser_.reset();
-    if (server_) EXPECT_EQ(server_->stop(), 0) << "felt-web did not end cleanly on SIGTERM";
+    if (server_) {
+      EXPECT_EQ(server_->stop(), 0) << "felt-web did not end cleanly on SIGTERM";
+    }
     if (!scratch_.empty()) fs::remove_all(scratch_);
   }
 

@@ -220,7 +220,7 @@
     else narrationEl.textContent = '';
     narrateEl.textContent = narrationWanted ? 'narration on' : 'narration off';
     narrateEl.setAttribute('aria-pressed', String(narrationWanted));
-    detailEl.textContent = fullDetail ? 'full' : 'brief';
+    detailEl.textContent = fullDetail ? 'detail: full' : 'detail: brief';
     detailEl.setAttribute('aria-pressed', String(fullDetail));
   }
 
