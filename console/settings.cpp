@@ -50,6 +50,16 @@ constexpr SettingRow kRows[] = {
      },
      "felt.db in the current directory", nullptr, nullptr,
      {{"FELT_JOURNAL=FILE", "the journal of play's file; FELT_JOURNAL=off keeps none"}}},
+    {"FELT_NARRATE",
+     [](std::string_view v, Settings& s) { return take(narration_setting(v), s.narration); },
+     "off", "speech, file:PATH or fd:N (then ,brief or ,full)", "nothing is narrated",
+     {{"FELT_NARRATE=speech", "speaks what happens at the table, for players by ear"},
+      {"FELT_NARRATE=file:PATH",
+       "appends it as lines of text to the file or FIFO PATH (fd:N: to descriptor N), e.g. for "
+       "tail -f in another terminal"},
+      {"FELT_NARRATE=...,full",
+       "after any of these: every seat's money and standing too, not only prompts and "
+       "results (,brief)"}}},
     {"FELT_DUMP",
      [](std::string_view v, Settings& s) { return take(dump_cells_setting(v), s.dump_cells); },
      "glyphs", "cells", "a scripted run's screen is dumped as glyphs",
@@ -140,6 +150,33 @@ std::optional<bool> dump_cells_setting(std::string_view text) {
 JournalSetting journal_setting(std::string_view text) {
   if (text == "off") return {true};
   return {false, std::filesystem::path(text)};
+}
+
+std::optional<NarrationSetting> narration_setting(std::string_view text) {
+  using Kind = NarrationSetting::Kind;
+  NarrationSetting setting;
+  if (text.empty()) return setting;
+  // The verbosity is a known word after the last comma; any other comma belongs to a file name.
+  if (text.ends_with(",full")) {
+    setting.detail = NarrationLine::Detail::full;
+    text.remove_suffix(5);
+  } else if (text.ends_with(",brief")) {
+    text.remove_suffix(6);
+  }
+  if (text == "off") return setting;
+  if (text == "speech") {
+    setting.kind = Kind::speech;
+  } else if (text.starts_with("file:") && text.size() > 5) {
+    setting.kind = Kind::file;
+    setting.target = text.substr(5);
+  } else if (text.starts_with("fd:") && text.size() > 3 && text.size() <= 3 + 9 &&
+             text.find_first_not_of("0123456789", 3) == std::string_view::npos) {
+    setting.kind = Kind::fd;
+    setting.target = text.substr(3);
+  } else {
+    return std::nullopt;
+  }
+  return setting;
 }
 
 SettingsReading read_settings(

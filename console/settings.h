@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/narration.h"
 #include "console/pause.h"
 
 namespace felt {
@@ -32,11 +33,21 @@ struct JournalSetting {
   std::optional<std::filesystem::path> file() const;
 };
 
+// FELT_NARRATE: where the narration for players by ear goes, and how much of it.
+struct NarrationSetting {
+  enum class Kind { off, speech, file, fd };
+  Kind kind = Kind::off;
+  std::string target = {};  // the file or FIFO; the descriptor's number for fd
+  // Brief: prompts, refusals and results; full adds every seat's money and standing.
+  NarrationLine::Detail detail = NarrationLine::Detail::brief;
+};
+
 // Every setting of a run. A default-made value is the run with no FELT_ variable set.
 struct Settings {
   Pacing pacing = {};             // FELT_PACE
   SoundSetting sound = {};        // FELT_SOUND
   JournalSetting journal = {};    // FELT_JOURNAL
+  NarrationSetting narration = {};  // FELT_NARRATE
   bool dump_cells = false;        // FELT_DUMP: a scripted run's screen as hex cells
   std::string backend = {};       // FELT_BACKEND; empty: chosen by what standard input is
   std::string web_socket = {};    // FELT_WEB_FD, as felt-web sets it for its tables
@@ -69,6 +80,8 @@ std::optional<double> pace_setting(std::string_view text);  // a finite number o
 std::optional<SoundSetting> sound_setting(std::string_view text);  // "off", "wav:F", "alsa:D"
 std::optional<bool> dump_cells_setting(std::string_view text);     // "cells"
 JournalSetting journal_setting(std::string_view text);  // a file, or "off"
+// "off", "speech", "file:PATH" or "fd:N", each optionally followed by ",brief" or ",full".
+std::optional<NarrationSetting> narration_setting(std::string_view text);
 
 struct SettingsReading {
   Settings settings;

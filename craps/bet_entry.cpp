@@ -43,6 +43,17 @@ void draw_marker(Entry& e, std::string_view glyph) {
   e.con.write_text(glyph);
 }
 
+// The marker is where it is: the hidden cursor waits on it, and the listeners hear of it.
+void report_marker(Entry& e) {
+  const int spot = number(e.marker_spot);
+  e.con.park_cursor(spot_row[spot], static_cast<int>(spot_column[spot] + 0.5f));
+  if (e.game.events) e.game.events->on_marker(e.game, e.p, e.marker_spot);
+}
+
+void report_refusal(Entry& e, Refusal why) {
+  if (e.game.events) e.game.events->on_refused(e.game, e.p, why);
+}
+
 bool locked(const Entry& e) {
   const PlayerRecord& r = e.r;
   const Spot spot = e.marker_spot;
@@ -62,6 +73,7 @@ void closing_steps(Entry& e) {
   con.write_formatted("###", e.r.bet_amount);
   write_at(con, e.row, 8, e.letter);
   draw_marker(e, " ");
+  con.park_cursor(0, 0);
 }
 
 enum class AmountResult { accepted, escaped, cancelled };
@@ -80,6 +92,8 @@ AmountResult amount_entry(Entry& e) {
   con.write_char(kDownArrow);
   write_at(con, 15, 14, "Terminate entry with <Return> key");
   write_at(con, e.row, 8, e.letter);
+  con.park_cursor(e.row, 35);  // the amount's field
+  if (e.game.events) e.game.events->on_prompt(e.game, e.p, Prompt::amount);
   for (;;) {
     std::string entry_text;
     con.move_cursor(e.row, 35);
@@ -112,6 +126,7 @@ AmountResult amount_entry(Entry& e) {
     if (e.r.bet_amount > kMaxAmount) {
       con.beep();
       e.r.bet_amount = 0;
+      report_refusal(e, Refusal::over_amount_limit);
       continue;
     }
     con.move_cursor(e.row, 35);
@@ -164,6 +179,7 @@ void illegal_bet(Entry& e) {
   write_at(e.con, 17, 61, "*ILLEGAL BET/RE-DO");
   e.con.beep();
   e.con.set_colors(color::kGreen, color::kBlack);
+  report_refusal(e, Refusal::illegal_bet);
 }
 
 void place(Entry& e) {
@@ -196,6 +212,8 @@ void marker_placement(Entry& e) {
     con.set_colors(color::blinking(color::kYellow), color::kBlack);
     con.play_tone(100, 1);
     draw_marker(e, marker);
+    if (e.game.events) e.game.events->on_prompt(e.game, e.p, Prompt::marker);
+    report_marker(e);
     flush_keyboard(con);
 
     bool placing = false;
@@ -216,6 +234,7 @@ void marker_placement(Entry& e) {
       draw_marker(e, " ");
       e.marker_spot = moved_spot(e.marker_spot, m);
       draw_marker(e, marker);
+      report_marker(e);
     }
 
     const Spot spot = e.marker_spot;
@@ -226,8 +245,9 @@ void marker_placement(Entry& e) {
                "$ 5O.OO IS THE HOUSE LIMIT EXCEPT FOR BOX # OR PLACE BETS WHICH IS $ 5OO.OO");
       con.beep();
       con.play_tone(50, 40);
-      con.busy_pause(15000, CounterKind::single);
       e.r.bet_amount = limit;
+      report_refusal(e, Refusal::over_house_limit);  // said while the notice stands
+      con.busy_pause(15000, CounterKind::single);
     }
     if ((e.game.point == 0 && is_come_spot(spot)) || (e.game.point > 0 && is_line_spot(spot))) {
       illegal_bet(e);
@@ -284,6 +304,7 @@ void enter_bet(CrapsGame& game, Console& con, int player) {
     write_at(con, 17, 62, "#" + e.letter + " BET LOCKED IN");
     con.beep();
     con.set_colors(color::kGreen, color::kBlack);
+    report_refusal(e, Refusal::bet_locked);
     closing_steps(e);
     return;
   }

@@ -74,6 +74,7 @@ void flush_keyboard(Console& con) { con.flush_keyboard(30); }
 void betting_wait(CrapsGame& game, Console& con) {
   draw_prompts(game, con);
   con.set_colors(color::kBrightWhite, color::kBlack);
+  if (game.events) game.events->on_prompt(game, 0, Prompt::bets);
   flush_keyboard(con);
   const std::string key_pressed = con.wait_key();
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "console/number.h"
+#include "craps/spot.h"
 
 namespace felt::craps {
 
@@ -13,6 +14,14 @@ struct RollOutcome;
 
 // How the operator ended the session: F10 then Y or N, or Shift+Tab.
 enum class TableEnd { keep_scores, totals_only, reset };
+
+// What the table asks for: the betting wait's command, a bet's amount, the marker's spot.
+enum class Prompt { bets, amount, marker };
+
+// Why bet entry turned something down: the bet may not move now; an amount over 500 (the field
+// is offered again); an amount over the spot's house limit (cut to the limit); a spot closed at
+// this point of the shooter's cycle.
+enum class Refusal { bet_locked, over_amount_limit, over_house_limit, illegal_bet };
 
 class TableEvents {
  public:
@@ -32,6 +41,15 @@ class TableEvents {
   // The statistics file has been written for that way out: only now is the session over. A
   // process killed in between has not ended it, and its last roll can still be taken up again.
   virtual void on_saved(const CrapsGame& game) = 0;
+
+  // Bet entry as it goes, for listeners that tell it by ear; no money moves in them, so the
+  // journal does not listen. `player` is 0 for the betting wait's prompt.
+  virtual void on_prompt(const CrapsGame& /*game*/, int /*player*/, Prompt) {}
+  // The marker stands on `spot`: where placement starts (right after the marker prompt), then
+  // after each move.
+  virtual void on_marker(const CrapsGame& /*game*/, int /*player*/, Spot) {}
+  // Called once the game holds what the refusal left (a cut amount, a cleared one).
+  virtual void on_refused(const CrapsGame& /*game*/, int /*player*/, Refusal) {}
 };
 
 }  // namespace felt::craps

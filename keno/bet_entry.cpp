@@ -49,6 +49,7 @@ void drop_third_digit(Console& con, std::string& entry) {
 }
 
 void leave_entry(const KenoGame& game, Console& con) {
+  con.park_cursor(0, 0);
   draw_cards(game, con);
   draw_board(game, con);
   mark_last_draw(game, con);
@@ -115,6 +116,8 @@ void enter_bet(KenoGame& game, Console& con, int card) {
     con.set_colors(color::blinking(color::kBrightWhite), color::kBlack);
     std::string entry;
     open_field(con, card_row(c), card_column(c) + 9);
+    con.park_cursor(card_row(c), card_column(c) + 9);
+    if (game.events) game.events->on_prompt(game, c, Prompt::amount);
     flush_keyboard(con);
     con.play_tone(330, 0.5f);
 
@@ -122,6 +125,7 @@ void enter_bet(KenoGame& game, Console& con, int card) {
     while (!accepted) {
       const std::string pressed = con.wait_key();
       if (pressed == key::text(key::f(9))) {
+        con.park_cursor(0, 0);
         cancel_player(game, con, c);
         return;
       }
@@ -151,6 +155,7 @@ void enter_bet(KenoGame& game, Console& con, int card) {
     if (current.bet_amount > kHouseLimit) {
       con.beep();
       current.bet_amount = 0;
+      if (game.events) game.events->on_refused(game, c, Refusal::over_limit, 0);
       continue;
     }
     con.move_cursor(card_row(c), card_column(c) + 9);
@@ -203,6 +208,8 @@ void enter_spots(KenoGame& game, Console& con, int c) {
     con.write_formatted("##", static_cast<Int16>(spot_number));
     con.set_colors(color::blinking(color::kBrightWhite), color::kBlack);
     open_field(con, card_row(c), card_column(c) + 13);
+    con.park_cursor(card_row(c), card_column(c) + 13);
+    if (game.events) game.events->on_prompt(game, c, Prompt::spot);
 
     // No flush here: spot numbers typed ahead are used.
     bool check = false;
@@ -227,6 +234,9 @@ void enter_spots(KenoGame& game, Console& con, int c) {
       if (n > kNumbers) n = 0;
       if (n == 0 || spot_taken[n]) {
         con.beep();
+        if (game.events) {
+          game.events->on_refused(game, c, n == 0 ? Refusal::not_a_spot : Refusal::spot_taken, n);
+        }
         card.spots[m] = 0;
         --m;  // the same slot is asked again under the same ordinal
         --spot_number;
@@ -240,6 +250,7 @@ void enter_spots(KenoGame& game, Console& con, int c) {
         card.spot_count = static_cast<Int16>(m);
         card.hits = 0;
         card.last_win = 0;
+        if (game.events) game.events->on_spot(game, c, m);
       }
     }
     con.play_tone(330, 0.5f);

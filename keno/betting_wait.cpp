@@ -49,6 +49,7 @@ void betting_wait(KenoGame& game, Console& con) {
   con.set_colors(color::kBrightWhite, color::kBlack);
   con.move_cursor(17, 29);
   con.write_text(" YOU MAY NOW PLACE BETS ");
+  if (game.events) game.events->on_prompt(game, 0, Prompt::bets);
 
   for (;;) {
     flush_keyboard(con);

@@ -14,6 +14,13 @@ struct DrawOutcome;
 // How the operator ended the session: F10 then Y or N, or Shift+Tab.
 enum class TableEnd { keep_scores, totals_only, reset };
 
+// What the table asks for: the betting wait's command, a card's bet, its next spot.
+enum class Prompt { bets, amount, spot };
+
+// Why entry turned something down: a bet over the house limit; a spot that is no number from 1
+// to 80; a number the card already holds.
+enum class Refusal { over_limit, not_a_spot, spot_taken };
+
 class TableEvents {
  public:
   virtual ~TableEvents() = default;
@@ -32,6 +39,14 @@ class TableEvents {
   // The statistics file has been written for that way out: only now is the session over. A
   // process killed in between has not ended it, and its last game can still be taken up again.
   virtual void on_saved(const KenoGame& game) = 0;
+
+  // Entry as it goes, for listeners that tell it by ear; no money moves in them, so the journal
+  // does not listen. `card` is 0 for the betting wait's prompt.
+  virtual void on_prompt(const KenoGame& /*game*/, int /*card*/, Prompt) {}
+  // The card now holds a spot in `slot` (1..15).
+  virtual void on_spot(const KenoGame& /*game*/, int /*card*/, int /*slot*/) {}
+  // `number` is the spot refused (0 for a bet refused).
+  virtual void on_refused(const KenoGame& /*game*/, int /*card*/, Refusal, int /*number*/) {}
 };
 
 }  // namespace felt::keno

@@ -2,8 +2,11 @@
 // the lobby in this program's place).
 #include "console/console.h"
 #include "craps/craps.h"
+#include "craps/table_events_fan_out.h"
 #include "journal/craps_recorder.h"
 #include "journal/recorded_run.h"
+#include "narration/craps_narrator.h"
+#include "narration/narration_wanted.h"
 #include "statistics/session_summary.h"
 #include "terminal/program_main.h"
 
@@ -41,8 +44,12 @@ int main(int argc, char** argv) {
                                    felt::journal::report_after_restore(con, "craps"));
     felt::journal::summarise_as_sessions_end(journal);
     felt::journal::CrapsRecorder recorder(journal, "CRAPS.DAT");
+    felt::narration::CrapsNarrator narrator(con);
+    felt::craps::TableEventsFanOut listeners;
+    listeners.add(recorder);  // first: the journal hears exactly what it heard alone
+    if (felt::narration::narration_wanted(con)) listeners.add(narrator);
     felt::craps::CrapsGame game;
-    game.events = &recorder;
+    game.events = &listeners;
     felt::journal::record_run(journal, [&] { felt::craps::run_craps(game, con); });
   });
 }

@@ -1,7 +1,10 @@
 // The keno program: fifteen cards at one table, run on the console until the operator leaves.
 #include "journal/keno_recorder.h"
 #include "journal/recorded_run.h"
+#include "narration/keno_narrator.h"
+#include "narration/narration_wanted.h"
 #include "keno/keno.h"
+#include "keno/table_events_fan_out.h"
 #include "statistics/session_summary.h"
 #include "terminal/program_main.h"
 
@@ -38,8 +41,12 @@ int main(int argc, char** argv) {
                                    felt::journal::report_after_restore(con, "keno"));
     felt::journal::summarise_as_sessions_end(journal);
     felt::journal::KenoRecorder recorder(journal, "KENO.DAT");
+    felt::narration::KenoNarrator narrator(con);
+    felt::keno::TableEventsFanOut listeners;
+    listeners.add(recorder);  // first: the journal hears exactly what it heard alone
+    if (felt::narration::narration_wanted(con)) listeners.add(narrator);
     felt::keno::KenoGame game;
-    game.events = &recorder;
+    game.events = &listeners;
     felt::journal::record_run(journal, [&] { felt::keno::run_keno(game, con); });
   });
 }

@@ -14,7 +14,14 @@ namespace {
 std::unique_ptr<Backend> make_scripted(const Settings& settings) {
   auto scripted = std::make_unique<ScriptedBackend>(STDIN_FILENO);
   scripted->set_audio(make_audio_output(settings.sound));  // after the signal mask is in place
+  scripted->set_narration(make_narration_output(settings.narration, scripted->audio()));
   return scripted;
+}
+
+std::unique_ptr<Backend> make_terminal(const Settings& settings) {
+  auto terminal = std::make_unique<TerminalBackend>(settings.sound);
+  terminal->set_narration(make_narration_output(settings.narration, terminal->audio()));
+  return terminal;
 }
 
 struct Entry {
@@ -23,10 +30,7 @@ struct Entry {
 };
 
 constexpr Entry kBackends[] = {
-    {"terminal",
-     [](const Settings& s) -> std::unique_ptr<Backend> {
-       return std::make_unique<TerminalBackend>(s.sound);
-     }},
+    {"terminal", make_terminal},
     {"scripted", make_scripted},
     {"web", [](const Settings& s) -> std::unique_ptr<Backend> {
        return std::make_unique<WebBackend>(web_socket(s.web_socket));

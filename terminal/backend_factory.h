@@ -15,7 +15,7 @@ namespace felt {
 // "terminal": the terminal on standard input and output; "scripted": keys from standard input,
 // nothing drawn; "web": a page through felt-web, on the socket FELT_WEB_FD names. Throws std::invalid_argument naming the known back ends for any other name, and
 // std::runtime_error when the back end cannot be set up (an unusable terminal, an unwritable WAV
-// file). The sound and the web socket come from `settings`.
+// file, a narration file). The sound, the narration and the web socket come from `settings`.
 std::unique_ptr<Backend> make_backend(std::string_view name, const Settings& settings = {});
 
 // The names make_backend knows, in the order --help lists them.

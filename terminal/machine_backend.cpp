@@ -47,6 +47,10 @@ void MachineBackend::stop_tone() {
   if (audio_) audio_->stop();
 }
 
+void MachineBackend::narrate(const NarrationLine& line) {
+  if (narration_) narration_->say(line);
+}
+
 void MachineBackend::sleep_until(TimePoint t) {
   for (;;) {
     handle_signals();

@@ -8,6 +8,7 @@
 
 #include "console/backend.h"
 #include "terminal/audio.h"
+#include "terminal/narration_output.h"
 #include "terminal/signal_handling.h"
 
 namespace felt {
@@ -22,6 +23,14 @@ class MachineBackend : public Backend {
   LocalTime local_time() override;
   std::optional<std::filesystem::path> find_program(const std::string& name) override;
   void hand_over(HandOver& next) const override;
+  void narrate(const NarrationLine& line) override;
+
+  // Where narration goes (nowhere by default); set, like the sound, once the signals are in place.
+  void set_narration(std::unique_ptr<NarrationOutput> narration) {
+    narration_ = std::move(narration);
+  }
+  // The sound output, for a narration output that records speech with the tones.
+  AudioOutput* audio() const { return audio_.get(); }
 
  protected:
   // SIGTERM/SIGHUP received in a wait end the run here: the terminal restored, ProgramEnd with
@@ -30,6 +39,7 @@ class MachineBackend : public Backend {
 
   SignalHandling signals_;  // first: installed before ncurses and before any audio thread
   std::unique_ptr<AudioOutput> audio_;
+  std::unique_ptr<NarrationOutput> narration_;
 };
 
 }  // namespace felt

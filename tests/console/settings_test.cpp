@@ -84,6 +84,56 @@ TEST(Settings, EachVariableReachesItsSetting) {
   }
 }
 
+TEST(Settings, NarrateNamesAnOutputAndAVerbosityAndAnythingElseKeepsItOff) {
+  using Kind = NarrationSetting::Kind;
+  using Detail = NarrationLine::Detail;
+  struct Case {
+    const char* text;
+    Kind kind;
+    std::string target;
+    Detail detail;
+    bool said;  // named at start as not understood
+  };
+  const Case kCases[] = {
+      {"", Kind::off, "", Detail::brief, false},
+      {"off", Kind::off, "", Detail::brief, false},
+      {"speech", Kind::speech, "", Detail::brief, false},
+      {"speech,full", Kind::speech, "", Detail::full, false},
+      {"file:/tmp/n.txt", Kind::file, "/tmp/n.txt", Detail::brief, false},
+      {"file:/tmp/n.txt,brief", Kind::file, "/tmp/n.txt", Detail::brief, false},
+      {"file:/tmp/n.txt,full", Kind::file, "/tmp/n.txt", Detail::full, false},
+      // Only a known word after the last comma is the verbosity; other commas are the file's.
+      {"file:a,b.txt", Kind::file, "a,b.txt", Detail::brief, false},
+      {"file:a,full,full", Kind::file, "a,full", Detail::full, false},
+      {"fd:3", Kind::fd, "3", Detail::brief, false},
+      {"fd:9,full", Kind::fd, "9", Detail::full, false},
+      // Not understood: narration stays off.
+      {"file:", Kind::off, "", Detail::brief, true},
+      {"file:,full", Kind::off, "", Detail::brief, true},
+      {"fd:", Kind::off, "", Detail::brief, true},
+      {"fd:-1", Kind::off, "", Detail::brief, true},
+      {"fd:3x", Kind::off, "", Detail::brief, true},
+      {"fd:99999999999", Kind::off, "", Detail::brief, true},
+      {"speech,loud", Kind::off, "", Detail::brief, true},
+      {",full", Kind::off, "", Detail::brief, true},
+      {"on", Kind::off, "", Detail::brief, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    const SettingsReading reading = read({{"FELT_NARRATE", c.text}});
+    const NarrationSetting& n = reading.settings.narration;
+    EXPECT_EQ(n.kind, c.kind);
+    EXPECT_EQ(n.target, c.target);
+    EXPECT_EQ(n.detail, c.detail);
+    EXPECT_EQ(reading.problems.size(), c.said ? 1u : 0u);
+    if (c.said && !reading.problems.empty()) {
+      EXPECT_EQ(reading.problems[0], "FELT_NARRATE=" + std::string(c.text) +
+                                         " is not speech, file:PATH or fd:N (then ,brief or "
+                                         ",full): nothing is narrated");
+    }
+  }
+}
+
 TEST(Settings, PaceIsANonNegativeNumberAndAnythingElseKeepsTheNormalPace) {
   struct Case {
     const char* text;  // nullptr: unset
