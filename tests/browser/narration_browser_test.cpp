@@ -3,7 +3,10 @@
 // own view, opened from the link the controlling page's menu hands out, shows and speaks only its
 // seat's.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -96,6 +99,81 @@ TEST_F(NarrationInBrowser, ASeatsLinkFromTheMenuHearsThatSeatAlone) {
                          "Roll 12: four and three, seven. Seven out.", "Carl's turn.", "END"}));
   control.press(character_key('q'));
   EXPECT_TRUE(seat.wait_for("document.getElementById('state').textContent === 'session over'"));
+}
+
+// The real lobby and craps table: player A's view on its own page speaks exactly the lines of
+// the evening that seat A may hear (its own and everyone's brief ones), as the controlling page
+// heard them, and its bank after the roll stands large.
+TEST(NarrationOfARealTable, SeatAsViewSpeaksWhatTheTableSaysForA) {
+  FELT_NEEDS_TOOL(DevtoolsBrowser::find(), "browser", "chromium");
+  const fs::path data = make_temp_dir("web-narration-table");
+  ASSERT_FALSE(data.empty());
+  std::optional<FeltWebServer> server;
+  server.emplace(fs::path(FELT_BIN_DIR) / "felt-web", data / "felt",
+                 std::vector<std::string>{"PATH=/usr/bin:/bin", "FELT_PACE=0", "FELT_JOURNAL=off",
+                                          "HOME=" + data.string()});
+  std::optional<DevtoolsBrowser> browser;
+  browser.emplace();
+  BrowserPage control = browser->open_page();
+  control.navigate(server->control_link());
+  ASSERT_TRUE(control.wait_for("felt.ready && !document.getElementById('seats-button').hidden"));
+  const std::string link =
+      control.evaluate("document.querySelectorAll('#seat-links a')[0].href").get<std::string>();
+  BrowserPage seat = browser->open_page();
+  seat.navigate(link);
+  seat.evaluate("window.spoken = []; speechSynthesis.speak = (u) => spoken.push(u.text);");
+  ASSERT_TRUE(seat.wait_for("felt.connected && felt.lastMessageAt > 0"));
+
+  // The craps table; player A named Ann bets 10 on the pass line; a roll. Each key once the
+  // page has had an answer to the one before.
+  const std::vector<KeyStroke> keys = {
+      character_key('c'), ctrl_key('a'),      character_key('A'), character_key('n'),
+      character_key('n'), named_key("Enter"), character_key('a'), character_key('1'),
+      character_key('0'), named_key("Enter"), named_key("F5"),    named_key("Enter")};
+  for (const KeyStroke& k : keys) {
+    const double before = control.evaluate("felt.lastMessageAt").get<double>();
+    control.press(k);
+    ASSERT_TRUE(control.wait_for("felt.lastMessageAt > " + std::to_string(before)));
+  }
+  // The table drops keys typed before it is back at the betting wait: space until it rolls.
+  const std::string rolled = "felt.heard().some(l => l.text.startsWith('Roll'))";
+  for (int tries = 0; tries < 30 && !control.evaluate(rolled).get<bool>(); ++tries) {
+    control.press(character_key(' '));
+    control.wait_for(rolled, 2s);
+  }
+  ASSERT_TRUE(control.evaluate(rolled).get<bool>()) << control.evaluate("felt.heard()").dump();
+  const std::string for_a =
+      "felt.heard().filter(l => l.seat === 0 || (l.seat === -1 && !l.full)).map(l => l.text)";
+  // The seat's page has every line A may hear once the controlling page has A's standing after
+  // the roll; both grow until then.
+  Json want, got;
+  bool settled = false;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  for (;;) {
+    want = control.evaluate(for_a);
+    got = seat.evaluate("spoken");
+    settled = control
+                  .evaluate("(() => { const h = felt.heard(); const r = h.findIndex(l =>"
+                            " l.text.startsWith('Roll')); return h.slice(r).some(l =>"
+                            " l.seat === 0 && l.standing); })()")
+                  .get<bool>();
+    if ((settled && want == got) || std::chrono::steady_clock::now() > deadline) break;
+    usleep(100'000);
+  }
+  EXPECT_TRUE(settled) << "no standing of A after the roll: " << control.evaluate("felt.heard()");
+  EXPECT_EQ(got, want);
+  EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const Json& t) {
+    return t.get<std::string>().starts_with("Roll");
+  })) << got.dump();
+  const std::string standing =
+      seat.evaluate("document.getElementById('standing').textContent").get<std::string>();
+  EXPECT_FALSE(standing.empty());
+  EXPECT_EQ(control.evaluate("felt.heard().filter(l => l.seat === 0 && l.standing).pop().text"),
+            standing);
+  browser.reset();
+  EXPECT_EQ(server->stop(), 0);
+  server.reset();
+  fs::remove_all(data);
 }
 
 }  // namespace

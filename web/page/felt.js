@@ -426,6 +426,7 @@
     },
     cursor() { return Object.assign({}, cursor); },
     tones() { return tones.map((t) => ({ hertz: t.hertz, start: t.start, end: t.end })); },
+    heard() { return lines.map((l) => Object.assign({}, l)); },  // the narration lines kept
     receive,
     sendKeys,
   };
