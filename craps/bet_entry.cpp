@@ -212,7 +212,7 @@ void marker_placement(Entry& e) {
     con.set_colors(color::blinking(color::kYellow), color::kBlack);
     con.play_tone(100, 1);
     draw_marker(e, marker);
-    if (e.game.events) e.game.events->on_prompt(e.game, e.p, Prompt::marker);
+    if (e.game.events) e.game.events->on_prompt(e.game, e.p, Prompt::spot);
     report_marker(e);
     flush_keyboard(con);
 

@@ -15,8 +15,8 @@ struct RollOutcome;
 // How the operator ended the session: F10 then Y or N, or Shift+Tab.
 enum class TableEnd { keep_scores, totals_only, reset };
 
-// What the table asks for: the betting wait's command, a bet's amount, the marker's spot.
-enum class Prompt { bets, amount, marker };
+// What the table asks for: the betting wait's command, a bet's amount, its spot (the marker).
+enum class Prompt { bets, amount, spot };
 
 // Why bet entry turned something down: the bet may not move now; an amount over 500 (the field
 // is offered again); an amount over the spot's house limit (cut to the limit); a spot closed at

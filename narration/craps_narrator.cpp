@@ -185,7 +185,7 @@ void CrapsNarrator::on_prompt(const CrapsGame& game, int player, craps::Prompt p
     case craps::Prompt::amount:
       say(player_called(game, player) + ", amount?", prompt_urgency(), Detail::brief, player - 1);
       return;
-    case craps::Prompt::marker:
+    case craps::Prompt::spot:
       // Said with the marker's first place, which the table reports next.
       marker_prompt_ = true;
       return;
@@ -211,7 +211,9 @@ void CrapsNarrator::on_refused(const CrapsGame& game, int player, craps::Refusal
   const craps::PlayerRecord& r = game.players[static_cast<std::size_t>(player)];
   std::string text;
   switch (why) {
-    case craps::Refusal::bet_locked: text = "Refused: bet locked in."; break;
+    case craps::Refusal::bet_locked:
+      text = "Refused: " + player_called(game, player) + "'s bet is locked in.";
+      break;
     case craps::Refusal::over_amount_limit: text = "Refused: more than 500. Amount?"; break;
     case craps::Refusal::over_house_limit:
       text = "Over the house limit: cut to " + money_text(r.bet_amount) + ".";

@@ -1,6 +1,7 @@
 // The keno narrator's sentences. A card's stake and payment are the outcome's own figures.
 #include "narration/keno_narrator.h"
 
+#include <utility>
 #include <vector>
 
 #include "keno/tables.h"
@@ -104,6 +105,7 @@ void KenoNarrator::on_start(const KenoGame&, Int16) {
 }
 
 void KenoNarrator::on_bet(const KenoGame& game, int card) {
+  spot_taken_.clear();  // the bet names every spot
   const keno::Card& c = game.cards[static_cast<std::size_t>(card)];
   std::string text = card_called(game, card);
   text += c.bet_amount == 0 ? " has no bet."
@@ -113,8 +115,10 @@ void KenoNarrator::on_bet(const KenoGame& game, int card) {
 }
 
 void KenoNarrator::on_name(const KenoGame& game, int card) {
-  say("Card " + letter(card) + " is " + card_called(game, card) + ".", Urgency::queue,
-      Detail::brief, card - 1);
+  std::string name = game.cards[static_cast<std::size_t>(card)].player_name;
+  name.erase(name.find_last_not_of(' ') + 1);
+  say("Card " + letter(card) + " is " + (name.empty() ? "without a name" : name) + ".",
+      Urgency::queue, Detail::brief, card - 1);
 }
 
 void KenoNarrator::on_cancel(const KenoGame& game, int card) {
@@ -153,19 +157,17 @@ void KenoNarrator::on_prompt(const KenoGame& game, int card, keno::Prompt prompt
       return;
     case keno::Prompt::spot: {
       const int next = held(game.cards[static_cast<std::size_t>(card)]) + 1;
-      say("Spot " + std::to_string(next) + "?", prompt_urgency(), Detail::brief, card - 1);
+      std::string text = std::exchange(spot_taken_, "") + "Spot " + std::to_string(next) + "?";
+      say(std::move(text), prompt_urgency(), Detail::brief, card - 1);
       return;
     }
   }
 }
 
 void KenoNarrator::on_spot(const KenoGame& game, int card, int slot) {
-  say("Spot " + std::to_string(slot) + ": " +
-          std::to_string(game.cards[static_cast<std::size_t>(card)]
-                             .spots[static_cast<std::size_t>(slot)]) +
-          ".",
-      Urgency::queue, Detail::brief, card - 1);
-  refused_ = true;  // the next spot's prompt follows at once: it must not cut this short
+  // Said with the next spot's prompt, which follows at once; the last one with the bet.
+  const keno::Card& c = game.cards[static_cast<std::size_t>(card)];
+  spot_taken_ = std::to_string(c.spots[static_cast<std::size_t>(slot)]) + " taken. ";
 }
 
 void KenoNarrator::on_refused(const KenoGame&, int card, keno::Refusal why, int number) {

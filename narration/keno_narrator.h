@@ -38,7 +38,8 @@ class KenoNarrator : public keno::TableEvents {
   Console& con_;
   std::optional<keno::DrawOutcome> unsaid_draw_;  // drawn, its board still being shown
   bool round_open_ = false;  // the betting wait has been announced since the last game
-  bool refused_ = false;     // the last line was a refusal or a spot taken: the next prompt waits
+  bool refused_ = false;     // the last line was a refusal: the next prompt waits for it
+  std::string spot_taken_;   // "23 taken. ", said with the next spot's prompt
 };
 
 // The sentences, pure functions of the game and its outcomes.

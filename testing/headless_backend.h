@@ -19,6 +19,13 @@ struct RecordedTone {
   TimePoint end;
 };
 
+// A narration line, with when it came: the fake clock and how many tones had been played.
+struct RecordedNarration {
+  NarrationLine line;
+  TimePoint at;
+  std::size_t tones_before;
+};
+
 class HeadlessBackend : public Backend {
  public:
   // Keys typed only when the program waits for a key (never eaten by flush_keyboard).
@@ -37,6 +44,7 @@ class HeadlessBackend : public Backend {
   void press_break() { outside_break_ = true; }
 
   const std::vector<RecordedTone>& tones() const { return tones_; }
+  const std::vector<RecordedNarration>& narrated() const { return narrated_; }
   int stops() const { return stops_; }
   int presents() const { return presents_; }
   TimePoint start_time() const { return start_; }
@@ -52,12 +60,16 @@ class HeadlessBackend : public Backend {
   LocalTime local_time() override { return local_time_; }
   std::optional<std::filesystem::path> find_program(const std::string& name) override;
   void restore() override {}
+  void narrate(const NarrationLine& line) override {
+    narrated_.push_back({line, now_, tones_.size()});
+  }
 
  private:
   std::deque<KeyEvent> script_;
   std::deque<KeyEvent> type_ahead_;
   std::vector<std::string> missing_;
   std::vector<RecordedTone> tones_;
+  std::vector<RecordedNarration> narrated_;
   int stops_ = 0;
   int presents_ = 0;
   TimePoint start_ = TimePoint{} + std::chrono::hours(1);
