@@ -29,9 +29,12 @@ Client::Client(WebStream stream, Role role, std::shared_ptr<int> tally, int seat
   // The system would hold megabytes for a page that does not read; held here instead, the
   // backlog is replaced by the whole screen while it is still small.
   beast::error_code ignored;
+  // Small messages one after another (a sentence, then the prompt) must not wait on the page's
+  // delayed acknowledgement, as Nagle's algorithm would make them: sent at once.
   std::visit([&](auto& ws) {
-    beast::get_lowest_layer(ws).socket().set_option(
-        boost::asio::socket_base::send_buffer_size(kMaxQueued), ignored);
+    auto& socket = beast::get_lowest_layer(ws).socket();
+    socket.set_option(boost::asio::socket_base::send_buffer_size(kMaxQueued), ignored);
+    socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
   }, ws_);
 }
 

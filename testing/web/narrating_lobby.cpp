@@ -24,8 +24,9 @@ void narrate_file(felt::WebBackend& backend) {
     felt::NarrationLine line;
     line.text = text;
     line.seat = std::stoi(seat);
-    if (flags.find('i') != std::string::npos) line.urgency = felt::NarrationLine::Urgency::interrupt;
-    if (flags.find('f') != std::string::npos) line.detail = felt::NarrationLine::Detail::full;
+    using felt::NarrationLine;
+    if (flags.find('i') != std::string::npos) line.urgency = NarrationLine::Urgency::interrupt;
+    if (flags.find('f') != std::string::npos) line.detail = NarrationLine::Detail::full;
     line.standing = flags.find('s') != std::string::npos;
     backend.narrate(line);
   }

@@ -124,16 +124,27 @@ TEST(NarrationOfARealTable, SeatAsViewSpeaksWhatTheTableSaysForA) {
   seat.evaluate("window.spoken = []; speechSynthesis.speak = (u) => spoken.push(u.text);");
   ASSERT_TRUE(seat.wait_for("felt.connected && felt.lastMessageAt > 0"));
 
-  // The craps table; player A named Ann bets 10 on the pass line; a roll. Each key once the
-  // page has had an answer to the one before.
-  const std::vector<KeyStroke> keys = {
-      character_key('c'), ctrl_key('a'),      character_key('A'), character_key('n'),
-      character_key('n'), named_key("Enter"), character_key('a'), character_key('1'),
-      character_key('0'), named_key("Enter"), named_key("F5"),    named_key("Enter")};
-  for (const KeyStroke& k : keys) {
-    const double before = control.evaluate("felt.lastMessageAt").get<double>();
-    control.press(k);
-    ASSERT_TRUE(control.wait_for("felt.lastMessageAt > " + std::to_string(before)));
+  // The craps table; player A bets 10 on the pass line. Each step's keys once the table has
+  // said the step before it (keys typed ahead of a prompt are dropped by the table).
+  struct Step {
+    std::vector<KeyStroke> keys;
+    const char* said;  // a pattern the step's last sentence matches
+  };
+  const Step kSteps[] = {
+      {{character_key('c')}, "^Bets: "},
+      {{character_key('a')}, "amount\\?$"},
+      {{character_key('1'), character_key('0'), named_key("Enter")}, "spot\\?"},
+      {{named_key("F5")}, "^Marker on Pass Line"},
+      {{named_key("Enter")}, "bets 10 on the pass line"},
+  };
+  for (const Step& step : kSteps) {
+    SCOPED_TRACE(step.said);
+    const std::string count = std::string("felt.heard().filter(l => /") + step.said +
+                              "/.test(l.text)).length";
+    const int before = control.evaluate(count).get<int>();
+    for (const KeyStroke& k : step.keys) control.press(k);
+    ASSERT_TRUE(control.wait_for(count + " > " + std::to_string(before)))
+        << control.evaluate("felt.heard()").dump();
   }
   // The table drops keys typed before it is back at the betting wait: space until it rolls.
   const std::string rolled = "felt.heard().some(l => l.text.startsWith('Roll'))";

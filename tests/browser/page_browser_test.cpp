@@ -92,7 +92,8 @@ std::string js_bytes(const Bytes& m) {
 
 // A narration line as the table sends it: flags 1 interrupt, 2 full detail, 4 standing.
 Bytes narration(int seat, int flags, const std::string& text) {
-  Bytes m = {'N', static_cast<std::uint8_t>(flags), static_cast<std::uint8_t>(seat < 0 ? 255 : seat)};
+  Bytes m = {'N', static_cast<std::uint8_t>(flags),
+             static_cast<std::uint8_t>(seat < 0 ? 255 : seat)};
   for (const char c : text) m.push_back(static_cast<std::uint8_t>(c));
   return m;
 }

@@ -160,7 +160,8 @@ TEST_F(NarrationThroughServer, EachPageGetsTheLinesItMayHear) {
   while (const std::optional<std::string> m = seat_c.client->read()) seen_by_c.push_back(*m);
   EXPECT_EQ(narrated(seen_by_c),
             (std::vector<std::string>{"Player B, amount?",
-                                      "Roll 12: four and three, seven. Seven out.", "Carl's turn."}));
+                                      "Roll 12: four and three, seven. Seven out.",
+                                      "Carl's turn."}));
   ASSERT_FALSE(seen_by_c.empty());
   EXPECT_EQ(seen_by_c.back().front(), 'X') << "the session's end";
 }
