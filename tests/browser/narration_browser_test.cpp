@@ -103,7 +103,7 @@ TEST_F(NarrationInBrowser, ASeatsLinkFromTheMenuHearsThatSeatAlone) {
 
 // The real lobby and craps table: player A's view on its own page speaks exactly the lines of
 // the evening that seat A may hear (its own and everyone's brief ones), as the controlling page
-// heard them, and its bank after the roll stands large.
+// heard them, and its latest bank and bets stand large.
 TEST(NarrationOfARealTable, SeatAsViewSpeaksWhatTheTableSaysForA) {
   FELT_NEEDS_TOOL(DevtoolsBrowser::find(), "browser", "chromium");
   const fs::path data = make_temp_dir("web-narration-table");
@@ -155,7 +155,7 @@ TEST(NarrationOfARealTable, SeatAsViewSpeaksWhatTheTableSaysForA) {
   ASSERT_TRUE(control.evaluate(rolled).get<bool>()) << control.evaluate("felt.heard()").dump();
   const std::string for_a =
       "felt.heard().filter(l => l.seat === 0 || (l.seat === -1 && !l.full)).map(l => l.text)";
-  // The seat's page has every line A may hear once the controlling page has A's standing after
+  // The seat's page has every line A may hear once the table is back at the betting wait after
   // the roll; both grow until then.
   Json want, got;
   bool settled = false;
@@ -166,12 +166,12 @@ TEST(NarrationOfARealTable, SeatAsViewSpeaksWhatTheTableSaysForA) {
     settled = control
                   .evaluate("(() => { const h = felt.heard(); const r = h.findIndex(l =>"
                             " l.text.startsWith('Roll')); return h.slice(r).some(l =>"
-                            " l.seat === 0 && l.standing); })()")
+                            " l.text.startsWith('Bets: ')); })()")
                   .get<bool>();
     if ((settled && want == got) || std::chrono::steady_clock::now() > deadline) break;
     usleep(100'000);
   }
-  EXPECT_TRUE(settled) << "no standing of A after the roll: " << control.evaluate("felt.heard()");
+  EXPECT_TRUE(settled) << "not back at the betting wait: " << control.evaluate("felt.heard()");
   EXPECT_EQ(got, want);
   EXPECT_TRUE(std::any_of(got.begin(), got.end(), [](const Json& t) {
     return t.get<std::string>().starts_with("Roll");
