@@ -149,6 +149,8 @@ void WebBackend::stop_tone() {
   send("Q");
 }
 
+void WebBackend::narrate(const NarrationLine& line) { send(wire::encode_narration(line)); }
+
 void WebBackend::restore() { signals_.uninstall(); }
 
 }  // namespace felt

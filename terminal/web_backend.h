@@ -1,7 +1,8 @@
 // A web page as the PC, through felt-web: the screen goes out as the whole screen once and then
-// the changed cells at each present, tones as messages the page plays, and keys come in, all as
-// datagrams on one SOCK_SEQPACKET socket the server hands down (FELT_WEB_FD). The socket is left
-// open across exec, so the lobby, the table it starts and the lobby after it share one
+// the changed cells at each present, tones as messages the page plays, narration lines as they
+// come (whatever FELT_NARRATE says: the page decides what to do with them), and keys come in,
+// all as datagrams on one SOCK_SEQPACKET socket the server hands down (FELT_WEB_FD). The socket
+// is left open across exec, so the lobby, the table it starts and the lobby after it share one
 // connection. The server closing the socket ends the run as a terminal hang-up does.
 #pragma once
 
@@ -24,6 +25,7 @@ class WebBackend : public MachineBackend {
   void present(const Screen& screen) override;
   void play_tone(double hertz, TimePoint start, TimePoint end) override;
   void stop_tone() override;
+  void narrate(const NarrationLine& line) override;
   void restore() override;
   bool in_browser() const override { return true; }
 

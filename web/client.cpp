@@ -23,20 +23,23 @@ std::variant<Client::PlainSocket, Client::TlsSocket> websocket_over(WebStream st
 
 }  // namespace
 
-Client::Client(WebStream stream, Role role, std::shared_ptr<int> tally)
-    : ws_(websocket_over(std::move(stream))), role_(role), tally_(std::move(tally)) {
-  if (role_ == Role::view) ++*tally_;
+Client::Client(WebStream stream, Role role, std::shared_ptr<int> tally, int seat)
+    : ws_(websocket_over(std::move(stream))), role_(role), seat_(seat), tally_(std::move(tally)) {
+  if (role_ != Role::control) ++*tally_;
   // The system would hold megabytes for a page that does not read; held here instead, the
   // backlog is replaced by the whole screen while it is still small.
   beast::error_code ignored;
+  // Small messages one after another (a sentence, then the prompt) must not wait on the page's
+  // delayed acknowledgement, as Nagle's algorithm would make them: sent at once.
   std::visit([&](auto& ws) {
-    beast::get_lowest_layer(ws).socket().set_option(
-        boost::asio::socket_base::send_buffer_size(kMaxQueued), ignored);
+    auto& socket = beast::get_lowest_layer(ws).socket();
+    socket.set_option(boost::asio::socket_base::send_buffer_size(kMaxQueued), ignored);
+    socket.set_option(boost::asio::ip::tcp::no_delay(true), ignored);
   }, ws_);
 }
 
 Client::~Client() {
-  if (role_ == Role::view) --*tally_;
+  if (role_ != Role::control) --*tally_;
 }
 
 void Client::accept(Request request,
@@ -110,14 +113,17 @@ void Client::lost() {
 void Client::send(std::shared_ptr<const std::string> message) {
   if (!open_ || closing_) return;
   if (queued_bytes_ + message->size() > kMaxQueued) {
-    // Too far behind: everything not yet on its way is replaced by the screen as it is now.
+    // Too far behind: everything not yet on its way is replaced by the screen as it is now (for
+    // a seat's view, by where its seat stands).
     for (std::size_t i = writing_ ? 1 : 0; i < queue_.size(); ++i) {
       queued_bytes_ -= queue_[i]->size();
     }
     queue_.erase(queue_.begin() + (writing_ ? 1 : 0), queue_.end());
     const auto session = session_.lock();
     const std::optional<std::string> screen =
-        session ? session->screen_message() : std::nullopt;
+        !session                ? std::nullopt
+        : role_ == Role::seat ? session->seat_standing(seat_)
+                                : session->screen_message();
     if (!screen) return;
     message = std::make_shared<const std::string>(*screen);
   }

@@ -1,5 +1,5 @@
-// One page's WebSocket: a controlling page (its keys go to the session's program) or a
-// spectator (its keys are read and dropped). Messages to the page queue up; a page that falls
+// One page's WebSocket: a controlling page (its keys go to the session's program), a spectator
+// or a seat's own view (their keys are read and dropped). Messages to the page queue up; a page that falls
 // too far behind gets the whole screen again instead of the backlog, so a slow phone never holds
 // up the table or the other pages.
 #pragma once
@@ -23,7 +23,8 @@ namespace felt::web {
 
 class Client;
 
-enum class Role { control, view };
+// A seat's view gets only the narration meant for its seat, never the screen.
+enum class Role { control, view, seat };
 
 // The session a page belongs to, as the page sees it: what the page tells it and the one thing it
 // asks of it. The session implements it, so a page's connection needs nothing else of a session.
@@ -37,6 +38,8 @@ class ClientSession {
   virtual void controller_refused() = 0;
   // The whole screen as it is now, once there is one.
   virtual std::optional<std::string> screen_message() const = 0;
+  // The latest standing line of `seat` (an 'N' message), once there is one.
+  virtual std::optional<std::string> seat_standing(int seat) const = 0;
 
  protected:
   ~ClientSession() = default;
@@ -54,8 +57,9 @@ class Client : public std::enable_shared_from_this<Client> {
   // What may wait for a page: a few whole screens.
   static constexpr std::size_t kMaxQueued = 64 * 1024;
 
-  // `tally` counts the spectators alive (the server's limit); a controller leaves it alone.
-  Client(WebStream stream, Role role, std::shared_ptr<int> tally);
+  // `tally` counts the spectators and seat views alive (the server's limit); a controller leaves
+  // it alone. `seat`: the seat a seat's view follows (0-14).
+  Client(WebStream stream, Role role, std::shared_ptr<int> tally, int seat = -1);
   ~Client();
   Client(const Client&) = delete;
   Client& operator=(const Client&) = delete;
@@ -67,6 +71,7 @@ class Client : public std::enable_shared_from_this<Client> {
 
   void set_session(std::weak_ptr<ClientSession> session) { session_ = std::move(session); }
   Role role() const { return role_; }
+  int seat() const { return seat_; }
 
   void send(std::shared_ptr<const std::string> message);
   // Sends 'X' and the text, then closes normally once everything queued has gone.
@@ -82,6 +87,7 @@ class Client : public std::enable_shared_from_this<Client> {
 
   std::variant<PlainSocket, TlsSocket> ws_;
   Role role_;
+  int seat_;
   std::shared_ptr<int> tally_;
   std::weak_ptr<ClientSession> session_;
   Request request_;

@@ -102,11 +102,13 @@ Server::Response file(const Asset& asset, const Server::Request& request) {
   return r;
 }
 
-// What a controlling page is told once attached: its session's view link, and the key that lets
-// it take the session back after a drop.
-void greet(Client& client, const Session& session, const std::string& view) {
+// What a controlling page is told once attached: its session's view link, the key that lets it
+// take the session back after a drop, and the links it may hand to each seat's player.
+void greet(Client& client, const Session& session, const std::string& view,
+           const std::string& seats) {
   client.send(std::make_shared<const std::string>(wire::encode_text('V', view)));
   client.send(std::make_shared<const std::string>(wire::encode_text('R', session.resume_key())));
+  client.send(std::make_shared<const std::string>(wire::encode_text('P', seats)));
 }
 
 }  // namespace
@@ -118,6 +120,7 @@ Server::Server(asio::io_context& io, const Options& options, const std::filesyst
       tls_(std::move(tls)),
       control_token_(random_token()),
       view_token_(random_token()),
+      seat_key_(random_token()),
       acceptor_(io),
       children_(io, SIGCHLD),
       stop_signals_(io, SIGTERM, SIGINT),
@@ -146,6 +149,24 @@ Server::~Server() = default;
 std::string Server::link(std::string_view path, std::string_view token) const {
   return (tls_ ? "https://" : "http://") + link_host_ + std::string(path) + "?t=" +
          std::string(token);
+}
+
+int Server::seat_of(std::string_view token, std::optional<int> session) const {
+  if (!session || token.empty()) return -1;
+  for (int seat = 0; seat < wire::kNarrationSeats; ++seat) {
+    if (same_token(token, seat_token(seat_key_, *session, seat))) return seat;
+  }
+  return -1;
+}
+
+std::string Server::seat_links(const std::string& base, int session) const {
+  std::string out;
+  for (int seat = 0; seat < wire::kNarrationSeats; ++seat) {
+    if (seat > 0) out += '\n';
+    out += base + "/seat?t=" + seat_token(seat_key_, session, seat) + "&s=" +
+           std::to_string(session);
+  }
+  return out;
 }
 
 std::string Server::control_link() const { return link("/play", control_token_); }
@@ -219,6 +240,7 @@ bool Server::authenticates(const Request& request) const {
   if (!target) return false;
   if (target->path == "/play") return same_token(target->token, control_token_);
   if (target->path == "/watch") return same_token(target->token, view_token_);
+  if (target->path == "/seat") return seat_of(target->token, target->session) >= 0;
   return false;
 }
 
@@ -265,6 +287,14 @@ std::optional<Server::Response> Server::answer(Request request, WebStream& strea
     if (const std::optional<Asset> page = find_asset("index.html")) return file(*page, request);
     return plain(http::status::internal_server_error, request, "The page is missing");
   }
+  // A seat's link names its session: its token is that seat's in that session alone.
+  if (target->path == "/seat") {
+    if (seat_of(target->token, target->session) < 0) {
+      return plain(http::status::forbidden, request, "This link is not valid");
+    }
+    if (const std::optional<Asset> page = find_asset("index.html")) return file(*page, request);
+    return plain(http::status::internal_server_error, request, "The page is missing");
+  }
   constexpr std::string_view kAssets = "/assets/";
   if (target->path.starts_with(kAssets)) {
     const std::string_view name = std::string_view(target->path).substr(kAssets.size());
@@ -280,11 +310,13 @@ std::optional<Server::Response> Server::upgrade(Request request, WebStream& stre
     return plain(http::status::forbidden, request, "Not from this server's page");
   }
   const bool control = same_token(target->token, control_token_);
-  if (!control && !same_token(target->token, view_token_)) {
+  const int seat = control ? -1 : seat_of(target->token, target->session);
+  if (!control && seat < 0 && !same_token(target->token, view_token_)) {
     return plain(http::status::forbidden, request, "This link is not valid");
   }
   if (stopping_) return plain(http::status::service_unavailable, request, "Stopping");
-  const std::string view_base = (tls_ ? "https://" : "http://") + host + "/watch?t=" + view_token_;
+  const std::string base = (tls_ ? "https://" : "http://") + host;
+  const std::string view_base = base + "/watch?t=" + view_token_;
 
   // A session that has ended: a page coming back to it is told so (and stops trying); a
   // number never given is not found.
@@ -324,7 +356,8 @@ std::optional<Server::Response> Server::upgrade(Request request, WebStream& stre
     if (back) {
       auto client = std::make_shared<Client>(std::move(stream), Role::control, spectators_);
       const std::string view = view_base + "&s=" + std::to_string(back->id());
-      client->accept(std::move(request), [weak = std::weak_ptr<Session>(back), view](
+      const std::string seats = seat_links(base, back->id());
+      client->accept(std::move(request), [weak = std::weak_ptr<Session>(back), view, seats](
                                              const std::shared_ptr<Client>& c, bool ok) {
         if (!ok) return;  // the session goes on waiting
         const std::shared_ptr<Session> s = weak.lock();
@@ -333,7 +366,7 @@ std::optional<Server::Response> Server::upgrade(Request request, WebStream& stre
           return;
         }
         s->attach(c);
-        greet(*c, *s, view);
+        greet(*c, *s, view, seats);
       });
       return std::nullopt;
     }
@@ -345,8 +378,10 @@ std::optional<Server::Response> Server::upgrade(Request request, WebStream& stre
                                              [this](int done) { session_finished(done); });
     sessions_.emplace(id, session);
     const std::string view = view_base + "&s=" + std::to_string(id);
+    const std::string seats = seat_links(base, id);
     auto client = std::make_shared<Client>(std::move(stream), Role::control, spectators_);
-    client->accept(std::move(request), [session, view](const std::shared_ptr<Client>& c, bool ok) {
+    client->accept(std::move(request), [session, view, seats](const std::shared_ptr<Client>& c,
+                                                              bool ok) {
       if (!ok) {
         session->end("The page did not connect");
         return;
@@ -356,8 +391,32 @@ std::optional<Server::Response> Server::upgrade(Request request, WebStream& stre
         return;
       }
       session->attach(c);
-      greet(*c, *session, view);
+      greet(*c, *session, view, seats);
       if (!session->start()) session->end("The lobby could not be started");
+    });
+    return std::nullopt;
+  }
+
+  // A seat's view: its own seat of its own session, never another.
+  if (seat >= 0) {
+    const auto found = sessions_.find(*target->session);
+    if (found == sessions_.end() || found->second->over()) return ended(Role::seat);
+    if (*spectators_ >= options_.max_spectators) {
+      return plain(http::status::service_unavailable, request, "Too many pages watching");
+    }
+    auto client = std::make_shared<Client>(std::move(stream), Role::seat, spectators_, seat);
+    const std::string own = base + "/seat?t=" + target->token + "&s=" + std::to_string(found->first);
+    client->accept(std::move(request), [weak = std::weak_ptr<Session>(found->second), own](
+                                           const std::shared_ptr<Client>& c, bool ok) {
+      if (!ok) return;
+      const std::shared_ptr<Session> s = weak.lock();
+      if (!s || s->over()) {
+        c->finish("The session has ended");
+        return;
+      }
+      // Its own link first, as a watching page is told its view link; then where it stands.
+      c->send(std::make_shared<const std::string>(wire::encode_text('V', own)));
+      s->attach(c);
     });
     return std::nullopt;
   }

@@ -65,6 +65,11 @@ class Server final : public RequestHandler {
   void stop();
   void session_finished(int id);
   std::string link(std::string_view path, std::string_view token) const;
+  // The seat whose token in session `session` is `token`, or -1.
+  int seat_of(std::string_view token, std::optional<int> session) const;
+  // The seats' links of session `session`, seat 0's first, one a line, under `base`
+  // ("http://host:port").
+  std::string seat_links(const std::string& base, int session) const;
 
   boost::asio::io_context& io_;
   Options options_;
@@ -74,6 +79,7 @@ class Server final : public RequestHandler {
   std::string link_host_;  // host:port in the printed links
   std::string control_token_;
   std::string view_token_;
+  std::string seat_key_;  // the seats' tokens are derived from it
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::signal_set children_;
   boost::asio::signal_set stop_signals_;

@@ -25,6 +25,11 @@ constexpr std::size_t kErrorTail = 4096;
 
 }  // namespace
 
+bool narration_reaches_seat(const NarrationLine& line, int seat) {
+  if (line.seat >= 0) return line.seat == seat;
+  return line.detail == NarrationLine::Detail::brief;
+}
+
 Session::Session(asio::io_context& io, int id, const SessionSettings& settings,
                  std::function<void(int)> finished)
     : id_(id),
@@ -82,12 +87,21 @@ void Session::attach(const std::shared_ptr<Client>& client) {
   } else {
     spectators_.push_back(client);
   }
-  if (shadow_.valid) client->send(std::make_shared<const std::string>(shadow_.screen_message()));
+  if (client->role() == Role::seat) {
+    if (const auto& standing = standing_[client->seat()]) client->send(standing);
+  } else if (shadow_.valid) {
+    client->send(std::make_shared<const std::string>(shadow_.screen_message()));
+  }
 }
 
 std::optional<std::string> Session::screen_message() const {
   if (!shadow_.valid) return std::nullopt;
   return shadow_.screen_message();
+}
+
+std::optional<std::string> Session::seat_standing(int seat) const {
+  if (seat < 0 || seat >= wire::kNarrationSeats || !standing_[seat]) return std::nullopt;
+  return *standing_[seat];
 }
 
 void Session::keys(const Client* from, std::string_view message) {
@@ -197,6 +211,12 @@ void Session::handle(std::string message) {
   // Only what a page understands is passed on, and only well-formed: the server's copy and the
   // pages' screens stay alike.
   const char kind = message[0];
+  if (kind == 'N') {
+    if (const std::optional<NarrationLine> line = wire::decode_narration(message)) {
+      narrate(*line, std::move(message));
+    }
+    return;
+  }
   const bool ok = (kind == 'S' || kind == 'C')  ? shadow_.apply(message)
                   : kind == 'T'                 ? message.size() == 11
                   : kind == 'Q'                 ? message.size() == 1
@@ -209,7 +229,22 @@ void Session::broadcast(const std::shared_ptr<const std::string>& message) {
   if (const auto controller = controller_.lock()) controller->send(message);
   std::erase_if(spectators_, [](const std::weak_ptr<Client>& c) { return c.expired(); });
   for (const std::weak_ptr<Client>& weak : spectators_) {
-    if (const auto spectator = weak.lock()) spectator->send(message);
+    const auto spectator = weak.lock();
+    if (spectator && spectator->role() == Role::view) spectator->send(message);
+  }
+}
+
+void Session::narrate(const NarrationLine& line, std::string message) {
+  const auto shared = std::make_shared<const std::string>(std::move(message));
+  if (line.standing && line.seat >= 0) standing_[line.seat] = shared;
+  if (const auto controller = controller_.lock()) controller->send(shared);
+  std::erase_if(spectators_, [](const std::weak_ptr<Client>& c) { return c.expired(); });
+  for (const std::weak_ptr<Client>& weak : spectators_) {
+    const auto page = weak.lock();
+    if (!page) continue;
+    if (page->role() == Role::view || narration_reaches_seat(line, page->seat())) {
+      page->send(shared);
+    }
   }
 }
 

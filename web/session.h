@@ -1,6 +1,9 @@
 // A session: the lobby (and the tables it hands over to) running in its own process for one
 // controlling page, and the spectators watching it. The server's copy of the screen (built from
 // the program's 'S' and 'C' messages) gives a spectator the whole screen the moment it joins.
+// Narration lines go to the controlling page and the spectators whole; a seat's own view gets
+// only the lines its seat may hear (narration_reaches_seat), chosen here, so another seat's
+// never leaves the server for it.
 // When the program ends with a run-time error, or as a table that was already in use, the lobby
 // is started again (as the felt command does at a terminal); any other end ends the session.
 #pragma once
@@ -11,6 +14,7 @@
 #include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/steady_timer.hpp>
 
+#include <array>
 #include <chrono>
 #include <deque>
 #include <functional>
@@ -20,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/narration.h"
 #include "web/child_process.h"
 #include "web/client.h"
 #include "wire/messages.h"
@@ -35,6 +40,11 @@ struct SessionSettings {
   // Where the programs' standard error is copied (felt-web's own), -1 for nowhere.
   int log_fd = 2;
 };
+
+// Whether a seat's own view gets `line`: its seat's lines, and everyone's brief ones (the roll,
+// the draw, whose turn it is); never another seat's, nor everyone's full detail, which tells
+// every seat's money.
+bool narration_reaches_seat(const NarrationLine& line, int seat);
 
 class Session final : public std::enable_shared_from_this<Session>, public ClientSession {
  public:
@@ -58,7 +68,8 @@ class Session final : public std::enable_shared_from_this<Session>, public Clien
 
   // Starts the lobby; false when the system would not.
   bool start();
-  // A controlling page attached replaces the one before it (which is told so).
+  // A controlling page attached replaces the one before it (which is told so). A seat's view is
+  // given where its seat stands, a spectator the screen.
   void attach(const std::shared_ptr<Client>& client);
   // A 'K' message from `from`; only the controlling page's count.
   void keys(const Client* from, std::string_view message) override;
@@ -72,6 +83,7 @@ class Session final : public std::enable_shared_from_this<Session>, public Clien
   // The program has ended with `wait_status`.
   void reaped(int wait_status);
   std::optional<std::string> screen_message() const override;
+  std::optional<std::string> seat_standing(int seat) const override;
 
  private:
   bool spawn(const std::vector<std::string>& arguments);
@@ -83,7 +95,9 @@ class Session final : public std::enable_shared_from_this<Session>, public Clien
   void handle(std::string message);
   // Passes the waiting keys on, as far as the program's socket takes them now.
   void flush_keys();
+  // To the controlling page and the spectators, not to the seats' views.
   void broadcast(const std::shared_ptr<const std::string>& message);
+  void narrate(const NarrationLine& line, std::string message);
   void finish(const std::string& text);
   void arm_idle();
 
@@ -100,7 +114,9 @@ class Session final : public std::enable_shared_from_this<Session>, public Clien
   std::string error_tail_;  // the end of the program's standard error, for the lobby's report
   wire::ShadowScreen shadow_;
   std::weak_ptr<Client> controller_;
-  std::vector<std::weak_ptr<Client>> spectators_;
+  std::vector<std::weak_ptr<Client>> spectators_;  // and the seats' views
+  // Each seat's latest standing line, for its view joining or falling behind.
+  std::array<std::shared_ptr<const std::string>, wire::kNarrationSeats> standing_;
   boost::asio::steady_timer idle_timer_;
   boost::asio::steady_timer kill_timer_;
   boost::asio::steady_timer reconnect_timer_;

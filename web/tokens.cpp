@@ -1,5 +1,7 @@
 #include "web/tokens.h"
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include <sys/random.h>
 
 #include <cerrno>
@@ -7,6 +9,19 @@
 #include <stdexcept>
 
 namespace felt::web {
+namespace {
+
+std::string hex(const unsigned char* bytes, std::size_t n) {
+  constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) {
+    out += kHex[bytes[i] >> 4];
+    out += kHex[bytes[i] & 15];
+  }
+  return out;
+}
+
+}  // namespace
 
 std::string random_token() {
   std::uint8_t bytes[16];
@@ -19,13 +34,20 @@ std::string random_token() {
     }
     got += static_cast<std::size_t>(n);
   }
-  constexpr char kHex[] = "0123456789abcdef";
-  std::string token;
-  for (const std::uint8_t b : bytes) {
-    token += kHex[b >> 4];
-    token += kHex[b & 15];
+  return hex(bytes, sizeof bytes);
+}
+
+std::string seat_token(std::string_view key, int session, int seat) {
+  const std::string message = std::to_string(session) + ':' + std::to_string(seat);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+           reinterpret_cast<const unsigned char*>(message.data()), message.size(), digest,
+           &length) == nullptr ||
+      length < 16) {
+    throw std::runtime_error("no seat token: HMAC failed");
   }
-  return token;
+  return hex(digest, 16);
 }
 
 bool same_token(std::string_view given, std::string_view secret) {

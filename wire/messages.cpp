@@ -26,6 +26,42 @@ void put_u32(std::string& out, std::uint32_t v) {
 
 std::uint8_t byte_at(std::string_view s, std::size_t i) { return static_cast<std::uint8_t>(s[i]); }
 
+constexpr std::uint8_t kInterrupt = 1, kFull = 2, kStanding = 4;
+constexpr std::uint8_t kEveryone = 255;
+
+// The length of the UTF-8 sequence that starts with `lead`, 0 for a byte that cannot start one.
+std::size_t sequence_length(std::uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// Whole, shortest-form UTF-8 without control characters (C0, DEL).
+bool plain_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const std::uint8_t lead = byte_at(s, i);
+    const std::size_t n = sequence_length(lead);
+    if (n == 0 || s.size() - i < n) return false;
+    if (n == 1 && (lead < 0x20 || lead == 0x7F)) return false;
+    std::uint32_t code = n == 1 ? lead : lead & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) {
+      const std::uint8_t b = byte_at(s, i + k);
+      if ((b & 0xC0) != 0x80) return false;
+      code = (code << 6) | (b & 0x3F);
+    }
+    // Overlong forms, surrogates and past U+10FFFF.
+    if ((n == 3 && code < 0x800) || (n == 4 && (code < 0x10000 || code > 0x10FFFF)) ||
+        (code >= 0xD800 && code <= 0xDFFF)) {
+      return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
 std::optional<Cursor> cursor_at(std::string_view message) {
   const Cursor c{byte_at(message, 1), byte_at(message, 2), byte_at(message, 3) != 0};
   if (c.row >= kRows || c.column >= kColumns || byte_at(message, 3) > 1) return std::nullopt;
@@ -101,6 +137,44 @@ std::string encode_keys(const std::vector<KeyEvent>& keys) {
     out += static_cast<char>(k.scan);
   }
   return out;
+}
+
+std::string encode_narration(const NarrationLine& line) {
+  std::string out = "N";
+  out += static_cast<char>((line.urgency == NarrationLine::Urgency::interrupt ? kInterrupt : 0) |
+                           (line.detail == NarrationLine::Detail::full ? kFull : 0) |
+                           (line.standing ? kStanding : 0));
+  out += static_cast<char>(line.seat >= 0 && line.seat < kNarrationSeats ? line.seat : kEveryone);
+  std::string_view text = line.text;
+  if (text.size() > kMaxNarrationText) {
+    std::size_t end = kMaxNarrationText;
+    while (end > 0 && (byte_at(text, end) & 0xC0) == 0x80) --end;
+    text = text.substr(0, end);
+  }
+  for (const char c : text) {
+    const auto b = static_cast<std::uint8_t>(c);
+    out += b < 0x20 || b == 0x7F ? ' ' : c;
+  }
+  return out;
+}
+
+std::optional<NarrationLine> decode_narration(std::string_view message) {
+  if (message.size() < 3 || message[0] != 'N') return std::nullopt;
+  const std::uint8_t flags = byte_at(message, 1), seat = byte_at(message, 2);
+  const std::string_view text = message.substr(3);
+  if ((flags & ~(kInterrupt | kFull | kStanding)) != 0 ||
+      (seat >= kNarrationSeats && seat != kEveryone) || text.size() > kMaxNarrationText ||
+      !plain_utf8(text)) {
+    return std::nullopt;
+  }
+  NarrationLine line;
+  line.text = std::string(text);
+  line.urgency = (flags & kInterrupt) != 0 ? NarrationLine::Urgency::interrupt
+                                           : NarrationLine::Urgency::queue;
+  line.detail = (flags & kFull) != 0 ? NarrationLine::Detail::full : NarrationLine::Detail::brief;
+  line.standing = (flags & kStanding) != 0;
+  line.seat = seat == kEveryone ? -1 : seat;
+  return line;
 }
 
 std::optional<std::vector<KeyEvent>> decode_keys(std::string_view message) {

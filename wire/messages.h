@@ -1,5 +1,6 @@
 // The messages between a table process, felt-web and the page: the whole screen ('S'), changed
-// runs of cells ('C'), tones ('T', 'Q'), text lines ('M', 'X', 'V') and keys ('K'). Pure encoding
+// runs of cells ('C'), tones ('T', 'Q'), narration lines ('N'), text lines ('M', 'X', 'V', 'P')
+// and keys ('K'). Pure encoding
 // and decoding, shared by the web back end (which writes screens and reads keys) and the server
 // (which keeps a copy of each session's screen for spectators and checks what browsers send).
 // web/protocol.md describes the bytes.
@@ -14,6 +15,7 @@
 
 #include "console/cell_changes.h"
 #include "console/key_codes.h"
+#include "console/narration.h"
 
 namespace felt::wire {
 
@@ -41,6 +43,20 @@ std::string encode_tone(std::uint16_t hertz, std::uint32_t delay_ms, std::uint32
 // 'M', 'X' or 'V' followed by the text.
 std::string encode_text(char kind, std::string_view text);
 std::string encode_keys(const std::vector<KeyEvent>& keys);
+
+// Seats a narration line may name: craps players A-H and keno cards A-O share the numbers 0-14.
+inline constexpr int kNarrationSeats = 15;
+// A narration line's text is cut to this many bytes (at a character's start): far more than the
+// longest sentence, and the whole message stays well inside one datagram the server reads.
+inline constexpr std::size_t kMaxNarrationText = 2048;
+
+// 'N', flags (bit 0 interrupt, bit 1 full detail, bit 2 standing), the seat (0-14, 255 for
+// everyone), then the text. A seat out of range goes as everyone's; control bytes in the text go
+// as blanks, so that what is sent always decodes.
+std::string encode_narration(const NarrationLine& line);
+// The line an 'N' message carries, or nothing when it is not one or is malformed: unknown flags,
+// a seat out of range, text that is not UTF-8, holds control bytes or is too long.
+std::optional<NarrationLine> decode_narration(std::string_view message);
 
 // The keys of a 'K' message, or nothing when it is not one: another kind, no keys, half a key,
 // more than 16 keys.

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
+#include <utility>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -86,6 +88,65 @@ std::string js_bytes(const Bytes& m) {
   std::string s = "new Uint8Array([";
   for (const std::uint8_t b : m) s += std::to_string(b) + ',';
   return s + "]).buffer";
+}
+
+// A narration line as the table sends it: flags 1 interrupt, 2 full detail, 4 standing.
+Bytes narration(int seat, int flags, const std::string& text) {
+  Bytes m = {'N', static_cast<std::uint8_t>(flags),
+             static_cast<std::uint8_t>(seat < 0 ? 255 : seat)};
+  for (const char c : text) m.push_back(static_cast<std::uint8_t>(c));
+  return m;
+}
+
+// Alt and a letter: the narration's own keys.
+KeyStroke alt_key(char letter) {
+  KeyStroke k = character_key(letter);
+  k.modifiers = 1;
+  k.text.clear();
+  return k;
+}
+
+// The texts a screen reader reaches (the accessibility tree's text nodes that are not ignored),
+// each with whether it sits in the narration's live region (a log).
+struct HeardText {
+  std::string text;
+  bool in_narration;
+};
+
+std::vector<HeardText> heard_texts(BrowserPage& page) {
+  const Json tree = page.call("Accessibility.getFullAXTree");
+  std::map<std::string, const Json*> by_id;
+  std::map<std::string, std::string> parent_of;
+  for (const Json& node : tree["nodes"]) {
+    const std::string id = node["nodeId"];
+    by_id[id] = &node;
+    for (const Json& child : node.value("childIds", Json::array())) parent_of[child] = id;
+  }
+  const auto role = [](const Json& node) {
+    return node.contains("role") ? node["role"].value("value", Json("")).get<std::string>() : "";
+  };
+  std::vector<HeardText> out;
+  for (const Json& node : tree["nodes"]) {
+    if (node.value("ignored", false) || role(node) != "StaticText") continue;
+    bool in_log = false;
+    for (auto up = parent_of.find(node["nodeId"]); up != parent_of.end();
+         up = parent_of.find(up->second)) {
+      in_log = in_log || role(*by_id[up->second]) == "log";
+    }
+    out.push_back({node.contains("name") ? node["name"].value("value", "") : "", in_log});
+  }
+  return out;
+}
+
+// How many reachable text nodes contain `part`, and how many of those are in the narration.
+std::pair<int, int> count_heard(const std::vector<HeardText>& texts, const std::string& part) {
+  std::pair<int, int> n{0, 0};
+  for (const HeardText& t : texts) {
+    if (t.text.find(part) == std::string::npos) continue;
+    ++n.first;
+    n.second += t.in_narration;
+  }
+  return n;
 }
 
 class PageInBrowser : public ::testing::Test {
@@ -438,6 +499,118 @@ TEST_F(PageInBrowser, TheScreenReaderHearsTheLinesThatChanged) {
       page().evaluate("document.getElementById('mirror').textContent").get<std::string>();
   EXPECT_EQ(mirror, "\n\n          CRAPS\n\n\nPoint is 8\n\nRolled 8" + std::string(17, '\n'));
   EXPECT_EQ(page().evaluate("document.getElementById('announce').getAttribute('aria-live')"),
+            "polite");
+}
+
+// Once the table narrates, a screen reader hears each sentence once, in the live region, and
+// nothing of the screen: its text copy and the changed lines are hidden from it. Before that, the
+// text copy is what it reads (TheScreenReaderHearsTheLinesThatChanged).
+TEST_F(PageInBrowser, NarrationIsHeardOnceAndTheScreenNotAtAll) {
+  load();
+  Screen s;
+  s.put(2, 10, "CRAPS", 0x0E);
+  s.put(5, 0, "Point is 6", 0x07);
+  ASSERT_TRUE(receive(s.message()));
+  ASSERT_TRUE(page().wait_for("document.getElementById('announce').textContent.includes('CRAPS')"));
+  EXPECT_GT(count_heard(heard_texts(page()), "CRAPS").first, 0) << "the screen's text copy";
+
+  const std::string prompt = "Player A, amount?", roll = "Roll 3: four and three, seven.",
+                    money = "Ann loses 10 on the pass line.", bank = "Ann: bank 990, no bets.";
+  ASSERT_TRUE(receive_together({narration(0, 1, prompt), narration(-1, 0, roll),
+                                narration(0, 2, money), narration(0, 4, bank),
+                                change(5, 9, "8", 0x07)}));
+  // The change is taken (the copy follows the screen) but not announced.
+  ASSERT_TRUE(page().wait_for(
+      "document.getElementById('mirror').textContent.includes('Point is 8')"));
+  const std::vector<HeardText> texts = heard_texts(page());
+  EXPECT_EQ(count_heard(texts, prompt), std::make_pair(1, 1));
+  EXPECT_EQ(count_heard(texts, roll), std::make_pair(1, 1));
+  EXPECT_EQ(count_heard(texts, money), std::make_pair(0, 0)) << "full detail, heard brief";
+  EXPECT_EQ(count_heard(texts, bank), std::make_pair(0, 0)) << "a standing, said when asked";
+  for (const char* screen_text : {"CRAPS", "Point is"}) {
+    EXPECT_EQ(count_heard(texts, screen_text), std::make_pair(0, 0)) << screen_text;
+  }
+  EXPECT_EQ(page().evaluate("document.getElementById('announce').textContent"), "");
+  EXPECT_EQ(page().evaluate("document.getElementById('narration').getAttribute('aria-live')"),
+            "polite");
+}
+
+// Repeat goes back a line at each press; the verbosity switch lets a seat's money in; narration
+// switched off gives the screen's changed lines back. None of their keys reaches the table.
+TEST_F(PageInBrowser, RepeatVerbosityAndNarrationOff) {
+  load();
+  ASSERT_TRUE(receive(Screen().message()));
+  ASSERT_TRUE(receive_together({narration(-1, 0, "Roll 7."), narration(-1, 1, "Player B, amount?"),
+                                narration(1, 4, "Bob: bank 1,000.")}));
+  const std::string repeated = "document.getElementById('repeated').textContent";
+  struct Case {
+    const char* what;
+    KeyStroke key;
+    std::string said;
+  };
+  const Case kCases[] = {
+      {"repeat", alt_key('r'), "Player B, amount?"},
+      {"repeat again: one line further back", alt_key('r'), "Roll 7."},
+      {"and no further than the first", alt_key('r'), "Roll 7."},
+      {"banks", alt_key('b'), "Bob: bank 1,000."},
+      {"full detail", alt_key('v'), "Full detail: every seat's money"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    page().press(c.key);
+    EXPECT_TRUE(page().wait_for(repeated + " === " + Json(c.said).dump()))
+        << page().evaluate(repeated);
+  }
+  EXPECT_EQ(page().evaluate("document.getElementById('detail').getAttribute('aria-pressed')"),
+            "true");
+  ASSERT_TRUE(receive(narration(1, 2, "Bob wins 10.")));
+  EXPECT_EQ(page().evaluate("Array.from(document.querySelectorAll('#narration p'), p => "
+                            "p.textContent)"),
+            Json::array({"Roll 7.", "Player B, amount?", "Bob wins 10."}));
+
+  page().press(alt_key('n'));
+  EXPECT_EQ(page().evaluate("document.getElementById('narration').textContent"), "");
+  EXPECT_FALSE(page().evaluate("document.getElementById('mirror').hasAttribute('aria-hidden')")
+                   .get<bool>());
+  ASSERT_TRUE(receive(change(9, 0, "Rolled 8", 0x07)));
+  EXPECT_TRUE(page().wait_for("document.getElementById('announce').textContent === 'Rolled 8'"));
+  EXPECT_EQ(sent(), Json::array());
+}
+
+// A seat's own view: its bank large, its lines below, each spoken with the phone's voice (a
+// prompt cutting off what is still being said); no screen and no keys. Voice off leaves the
+// lines to the screen reader instead.
+TEST_F(PageInBrowser, ASeatsViewShowsAndSpeaksItsLines) {
+  load("?seat=1");
+  page().evaluate(
+      "window.spoken = []; speechSynthesis.speak = (u) => spoken.push(u.text);"
+      " speechSynthesis.cancel = () => spoken.push('(cut off)')");
+  EXPECT_EQ(page().evaluate("[document.getElementById('seat-name').textContent, document.title]"),
+            Json::array({"Seat B", "felt: seat B"}));
+  ASSERT_TRUE(receive_together({narration(-1, 0, "Roll 7."), narration(1, 1, "Player B, amount?"),
+                                narration(1, 2, "Bob wins 10."),
+                                narration(1, 4, "Bob: bank 1,010, no bets.")}));
+  EXPECT_EQ(page().evaluate("spoken"),
+            Json::array({"Roll 7.", "(cut off)", "Player B, amount?", "Bob wins 10.",
+                         "Bob: bank 1,010, no bets."}));
+  EXPECT_EQ(page().evaluate("document.getElementById('standing').textContent"),
+            "Bob: bank 1,010, no bets.");
+  EXPECT_EQ(page().evaluate("Array.from(document.querySelectorAll('#narration p'), p => "
+                            "p.textContent)"),
+            Json::array({"Roll 7.", "Player B, amount?", "Bob wins 10."}));
+  EXPECT_EQ(page().evaluate("[getComputedStyle(document.getElementById('screen')).display,"
+                            " getComputedStyle(document.getElementById('keys')).display]"),
+            Json::array({"none", "none"}));
+  // The phone speaks, so the screen reader is not also told.
+  EXPECT_EQ(page().evaluate("document.getElementById('narration').getAttribute('aria-live')"),
+            "off");
+  for (const KeyStroke& k : {character_key('q'), named_key("Enter")}) page().press(k);
+  EXPECT_EQ(sent(), Json::array());
+
+  page().evaluate("spoken.length = 0; document.getElementById('voice').click()");
+  ASSERT_TRUE(receive(narration(1, 0, "Bob's turn.")));
+  EXPECT_EQ(page().evaluate("spoken"), Json::array({"(cut off)"}));
+  EXPECT_EQ(page().evaluate("document.getElementById('narration').getAttribute('aria-live')"),
             "polite");
 }
 

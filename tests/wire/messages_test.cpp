@@ -142,6 +142,79 @@ TEST(WebWire, KeysAreOneToSixteenPairsAfterK) {
   EXPECT_EQ(encode_keys({key::kShiftTab, key::ctrl('a')}), "K\x00\x0f\x01\x00"s);
 }
 
+// Every field of a narration line survives the trip, and the bytes are the ones the page reads.
+TEST(WebWire, NarrationLinesRoundTrip) {
+  using U = NarrationLine::Urgency;
+  using D = NarrationLine::Detail;
+  struct Case {
+    NarrationLine line;
+    std::string bytes;
+  };
+  const Case kCases[] = {
+      {{"Player A, amount?", U::interrupt, D::brief, 0, false}, "N\x01\x00Player A, amount?"s},
+      {{"Roll 7: four and three.", U::queue, D::brief, -1, false},
+       "N\x00\xffRoll 7: four and three."s},
+      {{"Alice wins 10 on don\xe2\x80\x99t pass.", U::queue, D::full, 7, false},
+       "N\x02\x07" "Alice wins 10 on don\xe2\x80\x99t pass."s},
+      {{"Card O: bank 1,000, bet 5.", U::queue, D::brief, 14, true},
+       "N\x04\x0e" "Card O: bank 1,000, bet 5."s},
+      {{"", U::interrupt, D::full, 3, true}, "N\x07\x03"s},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.line.text);
+    const std::string message = encode_narration(c.line);
+    EXPECT_EQ(message, c.bytes);
+    const std::optional<NarrationLine> back = decode_narration(message);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->text, c.line.text);
+    EXPECT_EQ(back->urgency, c.line.urgency);
+    EXPECT_EQ(back->detail, c.line.detail);
+    EXPECT_EQ(back->seat, c.line.seat);
+    EXPECT_EQ(back->standing, c.line.standing);
+  }
+}
+
+// What the encoder is given is made sendable rather than refused: the server would drop it.
+TEST(WebWire, NarrationIsMadeSendable) {
+  NarrationLine line{"Bet\trefused\n", NarrationLine::Urgency::queue,
+                     NarrationLine::Detail::brief, 15, false};
+  EXPECT_EQ(encode_narration(line), "N\x00\xff" "Bet refused "s);  // seat 15 is no seat
+  // Cut at a character's start, never inside one: 2047 letters, then a two-byte character.
+  line.text.assign(kMaxNarrationText - 1, 'a');
+  line.text += "\xc3\xa9";
+  line.text += "tail";
+  line.seat = 2;
+  const std::string cut = encode_narration(line);
+  EXPECT_EQ(cut.size(), 3 + kMaxNarrationText - 1);
+  EXPECT_TRUE(decode_narration(cut));
+}
+
+TEST(WebWire, MalformedNarrationIsRefused) {
+  struct Case {
+    const char* name;
+    std::string message;
+  };
+  const Case kCases[] = {
+      {"header cut short", "N\x00"s},
+      {"another kind", "M\x00\x00text"s},
+      {"unknown flag", "N\x08\x00text"s},
+      {"seat 15", "N\x00\x0ftext"s},
+      {"seat 254", "N\x00\xfetext"s},
+      {"a control byte", "N\x00\x00two\nlines"s},
+      {"DEL", "N\x00\x00x\x7f"s},
+      {"a lone continuation byte", "N\x00\x00\x80"s},
+      {"a character cut short", "N\x00\x00\xe2\x82"s},
+      {"an overlong slash", "N\x00\x00\xc0\xaf"s},
+      {"a surrogate", "N\x00\x00\xed\xa0\x80"s},
+      {"past U+10FFFF", "N\x00\x00\xf4\x90\x80\x80"s},
+      {"too long", "N\x00\x00"s + std::string(kMaxNarrationText + 1, 'a')},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_FALSE(decode_narration(c.message));
+  }
+}
+
 TEST(WebWire, ToneIsLittleEndian) {
   EXPECT_EQ(encode_tone(0x0102, 0x03040506, 0x0708090A),
             "T\x02\x01\x06\x05\x04\x03\x0A\x09\x08\x07"s);

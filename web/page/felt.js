@@ -1,5 +1,6 @@
 // The browser side of felt-web: draws the table's 80 x 25 cells from the server's messages, sends
-// the PC key pairs back, plays the tones, and keeps a text copy of the screen for screen readers.
+// the PC key pairs back, plays the tones, keeps a text copy of the screen for screen readers and
+// hands them the table's narration; a seat's own view (/seat) shows and speaks its seat's lines.
 // The server decides everything; the page only mirrors it. Messages are binary WebSocket frames
 // whose first byte is the kind (web/protocol.md). Loaded from a file (the page tests), the page
 // opens no socket: felt.receive() takes the messages and what it would send collects in felt.sent.
@@ -16,7 +17,9 @@
   const VOLUME = 0.08;
 
   const params = new URLSearchParams(location.search);
-  const watching = location.pathname.endsWith('/watch') || params.has('watch');
+  // A seat's own view watches too: it has no keys.
+  const seatView = location.pathname.endsWith('/seat') || params.has('seat');
+  const watching = location.pathname.endsWith('/watch') || params.has('watch') || seatView;
   const online = location.protocol === 'http:' || location.protocol === 'https:';
 
   const screenEl = document.getElementById('screen');
@@ -29,6 +32,9 @@
   const typingEl = document.getElementById('typing');
   const againEl = document.getElementById('again');
   const confirmEl = document.getElementById('confirm');
+  const narrationEl = document.getElementById('narration');
+  const repeatedEl = document.getElementById('repeated');
+  const standingEl = document.getElementById('standing');
 
   // --- The cells -------------------------------------------------------------------------------
 
@@ -126,8 +132,227 @@
     mirrorEl.textContent = rows.join('\n');
     const changed = rows.filter((row, r) => row !== announced[r] && row.trim() !== '');
     announced = rows;
-    if (changed.length) announceEl.textContent = changed.map((row) => row.trim()).join('\n');
+    // While the table narrates, its sentences say what changed: the lines would say it twice.
+    if (changed.length && !narrating()) {
+      announceEl.textContent = changed.map((row) => row.trim()).join('\n');
+    }
   }
+
+  // --- Narration -------------------------------------------------------------------------------
+
+  // The table's sentences ('N' messages). Once the first one comes (and unless the player has
+  // switched narration off), the live region holds each line once, as it comes, and the screen's
+  // text copy is hidden from screen readers, so that nothing is read twice. Before it (a program
+  // that does not narrate) the copy and its changed lines serve as before. A seat's view narrates
+  // from the start, and speaks with the phone's own voice.
+  const SEAT_LETTERS = 'ABCDEFGHIJKLMNO';  // craps players A-H, keno cards A-O
+  const KEPT_LINES = 100;  // in the live region and for repeating: the last few rounds
+  const lines = [];        // the lines heard: { text, interrupt, full, seat, standing }
+  const standings = [];    // each seat's latest standing line
+  let narrationHeard = seatView;
+  let narrationWanted = true;
+  // A seat's view hears only its own seat's money: all of it by default.
+  let fullDetail = seatView;
+  let repeatBack = 0;      // how far back the next repeat goes; each new line starts it again
+  let voiceOn = true;      // a seat's view: the phone speaks (else a screen reader reads it)
+  let voiceUnlocked = false;
+
+  function narrating() {
+    return narrationHeard && narrationWanted;
+  }
+
+  // The line in an 'N' message, or null when it is malformed.
+  function narrationLine(m) {
+    if (m.length < 3 || (m[1] & ~7) !== 0 || (m[2] >= SEAT_LETTERS.length && m[2] !== 255))
+      return null;
+    let text;
+    try {
+      text = new TextDecoder('utf-8', { fatal: true }).decode(m.subarray(3));
+    } catch (e) {
+      return null;
+    }
+    return { text, interrupt: (m[1] & 1) !== 0, full: (m[1] & 2) !== 0,
+             seat: m[2] === 255 ? -1 : m[2], standing: (m[1] & 4) !== 0 };
+  }
+
+  // Whether a line is said at the chosen detail. The table's page leaves the seats' standing
+  // lines to be asked for; a seat's view shows and says its own.
+  function says(line) {
+    if (line.standing && !seatView) return false;
+    return fullDetail || !line.full;
+  }
+
+  function hear(line) {
+    if (line.text === '') return;
+    lines.push(line);
+    if (lines.length > KEPT_LINES) lines.shift();
+    repeatBack = 0;
+    repeatedEl.textContent = '';
+    if (!narrationHeard) {
+      narrationHeard = true;
+      showNarrationMode();
+    }
+    if (line.standing && line.seat >= 0) {
+      standings[line.seat] = line.text;
+      if (seatView) standingEl.textContent = line.text;
+    }
+    if (!narrating() || !says(line)) return;
+    // The standing line has its own place on a seat's view: in the log it would be there twice.
+    if (!(seatView && line.standing)) {
+      const p = document.createElement('p');
+      p.textContent = line.text;
+      narrationEl.append(p);
+      while (narrationEl.childElementCount > KEPT_LINES) narrationEl.firstElementChild.remove();
+      if (seatView) p.scrollIntoView({ block: 'nearest' });
+    }
+    speak(line.text, line.interrupt);
+  }
+
+  function showNarrationMode() {
+    const on = narrating();
+    document.getElementById('narration-keys').hidden = !narrationHeard;
+    document.getElementById('narrate').hidden = seatView;
+    for (const el of [mirrorEl, announceEl]) {
+      if (on) el.setAttribute('aria-hidden', 'true');
+      else el.removeAttribute('aria-hidden');
+    }
+    if (on) announceEl.textContent = '';
+    else narrationEl.textContent = '';
+    narrateEl.textContent = narrationWanted ? 'narration on' : 'narration off';
+    narrateEl.setAttribute('aria-pressed', String(narrationWanted));
+    detailEl.textContent = fullDetail ? 'detail: full' : 'detail: brief';
+    detailEl.setAttribute('aria-pressed', String(fullDetail));
+  }
+
+  // Says `text` on request (repeat, a switch's new state), apart from the log.
+  function sayNow(text) {
+    repeatedEl.textContent = '';
+    // A new node, even for the same words twice: screen readers announce an addition.
+    const p = document.createElement('p');
+    p.textContent = text;
+    repeatedEl.append(p);
+    speak(text, true);
+  }
+
+  // The last line said again; each further press goes one line further back.
+  function repeat() {
+    const said = lines.filter(says);
+    if (!said.length) return;
+    const i = Math.max(0, said.length - 1 - repeatBack);
+    repeatBack = Math.min(repeatBack + 1, said.length - 1);
+    sayNow(said[i].text);
+  }
+
+  function toggleDetail() {
+    fullDetail = !fullDetail;
+    showNarrationMode();
+    sayNow(fullDetail ? 'Full detail: every seat\'s money' : 'Brief: results and prompts');
+  }
+
+  function toggleNarration() {
+    narrationWanted = !narrationWanted;
+    showNarrationMode();
+    if (!narrationWanted) announce();
+    sayNow(narrationWanted ? 'Narration on' : 'Narration off: the screen\'s changed lines');
+  }
+
+  // The phone's own speech, with the voice, rate and language its owner chose.
+  function speak(text, now) {
+    if (!seatView || !voiceOn || !('speechSynthesis' in window)) return;
+    if (now) speechSynthesis.cancel();
+    speechSynthesis.speak(new SpeechSynthesisUtterance(text));
+  }
+
+  // Phones speak only after a touch: the first one lets them (and says nothing).
+  function unlockVoice() {
+    if (voiceUnlocked || !seatView) return;
+    voiceUnlocked = true;
+    document.getElementById('speak-hint').hidden = true;
+    if ('speechSynthesis' in window) speechSynthesis.speak(new SpeechSynthesisUtterance(''));
+  }
+
+  // Where every seat stands (a seat's view: its own), on request.
+  function sayStandings() {
+    const known = standings.filter((text) => text);
+    sayNow(known.length ? known.join(' ') : 'No bank known yet');
+  }
+
+  function toggleVoice() {
+    setVoice(!voiceOn);
+  }
+
+  function setVoice(on) {
+    voiceOn = on;
+    if (!voiceOn && 'speechSynthesis' in window) speechSynthesis.cancel();
+    voiceEl.textContent = voiceOn ? 'voice on' : 'voice off';
+    voiceEl.setAttribute('aria-pressed', String(voiceOn));
+    // The phone's voice or the screen reader, never both.
+    const live = voiceOn ? 'off' : 'polite';
+    narrationEl.setAttribute('aria-live', live);
+    standingEl.setAttribute('aria-live', live);
+  }
+
+  const narrateEl = document.getElementById('narrate');
+  const detailEl = document.getElementById('detail');
+  const voiceEl = document.getElementById('voice');
+  for (const [el, act] of [[narrateEl, toggleNarration], [detailEl, toggleDetail],
+                           [document.getElementById('repeat'), repeat],
+                           [document.getElementById('banks'), sayStandings],
+                           [voiceEl, toggleVoice]]) {
+    el.addEventListener('mousedown', (e) => e.preventDefault());  // keep the keyboard's focus
+    el.addEventListener('click', act);
+  }
+
+  // Alt and a letter, which the tables never read: the narration's own keys while it is heard.
+  function narrationKey(e) {
+    if (!narrationHeard || !e.altKey || e.ctrlKey || e.metaKey ||
+        (e.getModifierState && e.getModifierState('AltGraph'))) {
+      return false;
+    }
+    const act = { KeyR: repeat, KeyV: toggleDetail, KeyB: sayStandings,
+                  KeyN: seatView ? null : toggleNarration }[e.code];
+    if (!act) return false;
+    act();
+    return true;
+  }
+
+  // --- Seat links ------------------------------------------------------------------------------
+
+  // The controlling page hands each player the link to their seat's own view.
+  const seatsEl = document.getElementById('seats');
+  const seatsButtonEl = document.getElementById('seats-button');
+
+  function showSeatLinks(text) {
+    const list = document.getElementById('seat-links');
+    list.textContent = '';
+    text.split('\n').slice(0, SEAT_LETTERS.length).forEach((link, seat) => {
+      const item = document.createElement('li');
+      const a = document.createElement('a');
+      a.textContent = 'seat ' + SEAT_LETTERS[seat];
+      a.target = '_blank';
+      a.rel = 'noopener';
+      try {
+        const url = new URL(link, location.href);
+        if (url.protocol !== 'http:' && url.protocol !== 'https:') return;
+        url.searchParams.set('seat', String(seat));  // the view's own title; the token decides
+        a.href = url.href;
+      } catch (e) {
+        return;
+      }
+      const shown = document.createElement('span');
+      shown.textContent = ' ' + a.href;
+      item.append(a, shown);
+      list.append(item);
+    });
+    seatsButtonEl.hidden = list.childElementCount === 0;
+  }
+
+  function showSeats(open) {
+    seatsEl.hidden = !open;
+    seatsButtonEl.setAttribute('aria-expanded', String(open));
+  }
+  seatsButtonEl.addEventListener('click', () => showSeats(seatsEl.hidden));
+  document.getElementById('seats-close').addEventListener('click', () => showSeats(false));
 
   // --- Sound -----------------------------------------------------------------------------------
 
@@ -201,6 +426,7 @@
     },
     cursor() { return Object.assign({}, cursor); },
     tones() { return tones.map((t) => ({ hertz: t.hertz, start: t.start, end: t.end })); },
+    heard() { return lines.map((l) => Object.assign({}, l)); },  // the narration lines kept
     receive,
     sendKeys,
   };
@@ -257,11 +483,22 @@
       case 'Q':
         stopTones();
         return true;
+      case 'N': {
+        const line = narrationLine(m);
+        if (!line) return false;
+        hear(line);
+        return true;
+      }
+      case 'P':
+        if (watching) return false;
+        showSeatLinks(decoder.decode(m.subarray(1)));
+        return true;
       case 'M':
         messageEl.textContent = decoder.decode(m.subarray(1));
         return true;
       case 'X':
         messageEl.textContent = decoder.decode(m.subarray(1));
+        if (seatView) speak(messageEl.textContent, false);
         showState('session over', true);
         over = true;
         stopTones();
@@ -461,6 +698,11 @@
 
   document.addEventListener('keydown', (e) => {
     wakeAudio();
+    unlockVoice();
+    if (narrationKey(e)) {
+      e.preventDefault();
+      return;
+    }
     if (confirming) {
       // Y or N answers the page's question; nothing reaches the table meanwhile.
       e.preventDefault();
@@ -475,6 +717,7 @@
     sendKeys([pair]);
   });
   document.addEventListener('pointerdown', wakeAudio);
+  document.addEventListener('pointerdown', unlockVoice);
 
   for (const b of document.querySelectorAll('#keys button[data-key]')) {
     b.addEventListener('mousedown', (e) => e.preventDefault());  // keep the keyboard's focus
@@ -520,6 +763,17 @@
   showWhetherEncrypted();
 
   if (watching) document.body.classList.add('watching');
+  if (seatView) {
+    document.body.classList.add('seat');
+    document.getElementById('seat-view').hidden = false;
+    voiceEl.hidden = false;
+    setVoice(true);
+    const n = Number(params.get('seat'));
+    const letter = Number.isInteger(n) && n >= 0 && n < SEAT_LETTERS.length ? SEAT_LETTERS[n] : '';
+    document.getElementById('seat-name').textContent = letter ? 'Seat ' + letter : 'Your seat';
+    document.title = letter ? 'felt: seat ' + letter : 'felt: your seat';
+  }
+  showNarrationMode();
   showState(watching ? 'watching' : online ? 'connecting' : 'offline');
   if (online) connect();
   announce();
