@@ -77,13 +77,15 @@ TEST_F(WebBackendTest, SendsTheWholeScreenThenChangesAndTakesKeys) {
   ASSERT_TRUE(screen.apply(*first));
   EXPECT_EQ(cells_dump(screen), scripted_cells("lobby", ""));
 
-  // The rules pages: changes only, never the whole screen again.
+  // The rules pages: changes only, never the whole screen again (narration lines, which say
+  // which book has opened, may come between them).
   const std::string keys = wire::encode_keys({key::ch('r')});
   ASSERT_EQ(send(lobby.socket, keys.data(), keys.size(), 0), static_cast<ssize_t>(keys.size()));
   const std::string rules = scripted_cells("lobby", "r");
   while (cells_dump(screen) != rules) {
     const std::optional<std::string> message = receive(lobby.socket);
     ASSERT_TRUE(message);
+    if (message->front() == 'N') continue;
     EXPECT_EQ(message->front(), 'C');
     ASSERT_TRUE(screen.apply(*message));
   }
