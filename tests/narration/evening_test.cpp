@@ -30,6 +30,8 @@ test::Outcome play(const std::string& program, const fs::path& dir, const std::s
   test::Launch l = test::launch(fs::path(FELT_BIN_DIR) / program, dir, keys);
   l.env.push_back("TZ=UTC");
   l.env.push_back("LD_PRELOAD=" + kFixedClock.string());
+  // The sanitizer build's runtime must otherwise come before any preloaded module.
+  l.env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   l.env.push_back("FELT_NARRATE=" + narrate);
   l.deadline = 120s;  // a loaded machine; a program that blocks still fails the test
   return test::run_child(l);
