@@ -117,21 +117,26 @@ Renderer::Renderer(TerminfoCaps caps, bool utf8) : caps_(std::move(caps)), utf8_
     const auto which = static_cast<Move>(m);
     plain_moves_[m] = true;
     for (const auto& [p1, p2] : {std::pair{4, 6}, std::pair{11, 0}, std::pair{1, 79}}) {
-      const std::string* cap = nullptr;
-      switch (which) {
-        case Move::cup: cap = &caps_.cup; break;
-        case Move::cuf: cap = &caps_.cuf; break;
-        case Move::cub: cap = &caps_.cub; break;
-        case Move::cuu: cap = &caps_.cuu; break;
-        case Move::cud: cap = &caps_.cud; break;
-        case Move::hpa: cap = &caps_.hpa; break;
-        case Move::vpa: cap = &caps_.vpa; break;
+      if (TerminfoCaps::param(move_cap(which), p1, p2) != ecma48(which, p1, p2)) {
+        plain_moves_[m] = false;
       }
-      if (TerminfoCaps::param(*cap, p1, p2) != ecma48(which, p1, p2)) plain_moves_[m] = false;
     }
   }
   stale_.fill(true);
   if (utf8_) line_drawing_ = 0;  // never used: nothing to shift
+}
+
+const std::string& Renderer::move_cap(Move which) const {
+  switch (which) {
+    case Move::cup: return caps_.cup;
+    case Move::cuf: return caps_.cuf;
+    case Move::cub: return caps_.cub;
+    case Move::cuu: return caps_.cuu;
+    case Move::cud: return caps_.cud;
+    case Move::hpa: return caps_.hpa;
+    case Move::vpa: break;
+  }
+  return caps_.vpa;
 }
 
 std::string Renderer::ecma48(Move which, int p1, int p2) {
@@ -153,18 +158,8 @@ const std::string& Renderer::param(Move which, int p1, int p2) const {
                             static_cast<std::uint32_t>(p2);
   auto [at, added] = params_.try_emplace(key);
   if (added) {
-    const std::string* cap = nullptr;
-    switch (which) {
-      case Move::cup: cap = &caps_.cup; break;
-      case Move::cuf: cap = &caps_.cuf; break;
-      case Move::cub: cap = &caps_.cub; break;
-      case Move::cuu: cap = &caps_.cuu; break;
-      case Move::cud: cap = &caps_.cud; break;
-      case Move::hpa: cap = &caps_.hpa; break;
-      case Move::vpa: cap = &caps_.vpa; break;
-    }
-    at->second = plain_moves_[static_cast<int>(which)] ? ecma48(which, p1, p2)
-                                                       : TerminfoCaps::param(*cap, p1, p2);
+    const bool plain = plain_moves_[static_cast<int>(which)];
+    at->second = plain ? ecma48(which, p1, p2) : TerminfoCaps::param(move_cap(which), p1, p2);
   }
   return at->second;
 }

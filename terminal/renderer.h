@@ -101,6 +101,8 @@ class Renderer {
   enum class Move { cup, cuf, cub, cuu, cud, hpa, vpa };
   const std::string& param(Move which, int p1, int p2 = 0) const;
   mutable std::unordered_map<std::uint64_t, std::string> params_;
+  // The terminal's own string for a cursor movement.
+  const std::string& move_cap(Move which) const;
   static std::string ecma48(Move which, int p1, int p2);
   std::array<bool, 7> plain_moves_{};  // by Move: the terminal's string is the ECMA-48 one
 
